@@ -1,0 +1,3 @@
+#include "platform/CArchiveException.h"
+
+CArchiveException::CArchiveException(Cause cause) : std::runtime_error(UserMessage), m_Cause(cause) {}

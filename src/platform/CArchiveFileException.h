@@ -1,0 +1,22 @@
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+// The file under an archive could not be opened, read, written or put in place. The message names
+// the file and the system's reason, since the usual fixes (another folder, free space, permissions)
+// depend on both.
+class CArchiveFileException : public std::runtime_error
+{
+public:
+    // `action` completes "Could not ... the file", e.g. "open" or "write"; `error` is an errno value.
+    CArchiveFileException(const std::string& action, const std::filesystem::path& path, int error);
+
+    const std::filesystem::path& GetPath() const noexcept { return m_Path; }
+    int GetError() const noexcept { return m_Error; }
+
+private:
+    std::filesystem::path m_Path;
+    int m_Error;
+};
