@@ -1,0 +1,77 @@
+#pragma once
+
+#include "sound/CSampleBuffer.h"
+
+#include <cstdint>
+#include <string>
+
+// Sample files on disk. The readers are plain operations that turn a WAV or Ogg Vorbis file into
+// the program's one format (16-bit stereo at 44100 Hz); a CWavFile object is the writer that the
+// song writer feeds with rendered frames.
+class CWavFile
+{
+public:
+    // The result of every sample-file operation. The numbers are part of the user-visible
+    // behaviour (each has its own message), so they never change.
+    enum class Return : int32_t
+    {
+        Success = 0,
+        CannotOpen = 1,
+        ReadError = 2,
+        WriteError = 3,
+        BadFormat = 4,
+        OutOfMemory = 5,
+    };
+
+    // The text the user sees for a code; empty for success and for any unknown code.
+    static std::string GetMessage(Return code);
+
+    // Reads a WAV file of any format we can decode and converts it to 16-bit stereo 44100 Hz.
+    // On success the frames replace the buffer's contents; on failure the buffer is untouched.
+    static Return ReadWav(const std::string& path, CSampleBuffer& frames);
+
+    // Reads a sample file chosen by its name: a path whose last four characters are ".ogg" in any
+    // case is Ogg Vorbis, anything else is WAV. Throws CSampleLoadError with the code's message.
+    static CSampleBuffer LoadSampleFile(const std::string& path);
+
+    CWavFile() = default;
+    CWavFile(const CWavFile&) = delete;
+    CWavFile& operator=(const CWavFile&) = delete;
+    // An open file is closed (its sizes patched) so that an abandoned write still leaves a
+    // readable file behind.
+    ~CWavFile();
+
+    // Creates (or truncates) the file and writes the WAV header for 16-bit stereo 44100 Hz.
+    // CannotOpen when the file cannot be created or is in use; WriteError when the header fails.
+    Return OpenWav(const std::string& path);
+    // Appends frames to the open file. WriteError on a short write, when nothing is open, or when
+    // the data would grow past what a RIFF size field can describe.
+    Return Write(const StereoFrame* frames, int32_t frameCount);
+    Return Write(const CSampleBuffer& buffer) { return Write(buffer.Data(), buffer.GetFrameCount()); }
+    // Finishes the file: writes the final chunk sizes and closes it. Closing a writer that is not
+    // open does nothing and succeeds.
+    Return Close();
+
+    bool IsOpen() const noexcept { return m_mode != Mode::Closed; }
+    int64_t GetFramesWritten() const noexcept { return m_framesWritten; }
+
+private:
+    // What the open file is being written as; a further encoder (such as Ogg Vorbis) becomes one
+    // more mode with its own open, write and close steps beside the WAV ones.
+    enum class Mode
+    {
+        Closed,
+        Wav,
+    };
+
+    Return WriteWavFrames(const StereoFrame* frames, int32_t frameCount);
+    Return CloseWav();
+    void CloseDescriptor() noexcept;
+
+    Mode m_mode = Mode::Closed;
+    int m_fd = -1;
+    int64_t m_framesWritten = 0;
+    // Bytes of frames that reached the file, which is what the chunk sizes must describe even
+    // after a failed write.
+    uint64_t m_dataBytes = 0;
+};
