@@ -1,0 +1,79 @@
+#pragma once
+
+#include "platform/CDeferredSynchObject.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CPatternLine;
+
+// A node of a pattern line's beat tree. Undivided beats carry the hit and accent flags; a beat
+// with children shares its time among them by weight (3, or 2 for a triplet).
+class CBeat
+{
+public:
+    explicit CBeat(CPatternLine* line);
+    // A deep copy of the subtree, owned by the given line.
+    CBeat(const CBeat& other, CPatternLine* line);
+    CBeat(const CBeat&) = delete;
+    CBeat& operator=(const CBeat&) = delete;
+
+    int32_t GetHit() const;
+    void SetHit(int32_t hit);
+    int32_t GetAccent() const;
+    void SetAccent(int32_t accent);
+    int32_t GetTriplet() const;
+    void SetTriplet(int32_t triplet);
+    int32_t GetStart() const;
+    void SetStart(int32_t start);
+
+    bool IsUndivided() const;
+    int32_t GetChildCount() const;
+    CBeat* GetChild(int32_t index) const;
+    // The child's index, -1 when it is not a child of this beat.
+    int32_t IndexOf(const CBeat* child) const;
+    CBeat* AddChild();
+    std::vector<std::unique_ptr<CBeat>>& GetChildren() { return m_children; }
+    const std::vector<std::unique_ptr<CBeat>>& GetChildren() const { return m_children; }
+
+    // Sets the start of this beat and lays out its children in [start, start + length); the
+    // last child always ends exactly at start + length.
+    void Layout(int32_t start, int32_t length);
+    int32_t GetLastStart() const;
+    void Subdivide(int32_t levels);
+    int32_t GetDepth() const;
+    // Turns the child and its next sibling into three triplets sharing their space.
+    void MakeTriplet(CBeat* child);
+    // Turns three triplets, of which the child is the first, back into two plain beats.
+    void UndoTriplet(CBeat* child);
+    void RemoveLastChild();
+
+    static CBeat* FindParent(CBeat* root, const CBeat* beat);
+    CBeat* GetAncestor(CBeat* root, int32_t generations);
+
+    void SetLine(CPatternLine* line);
+    CPatternLine* GetLine() const noexcept { return m_line; }
+
+    // Lists the undivided beats under this one with their starts in the given span and their
+    // grid levels (1 at beat boundaries, 2 at quarter beats, deeper levels above).
+    void ListUndividedBeats(std::vector<CBeat*>& beats, std::vector<int32_t>& starts,
+                            std::vector<int32_t>& levels, int32_t start, int32_t length, int32_t depth,
+                            int32_t level);
+
+    CInternalSynchObject& GetLock() const noexcept { return m_lock; }
+
+private:
+    int32_t Weight() const { return m_triplet != 0 ? 2 : 3; }
+    // The end of child j's span relative to the parent's start: E(j) of the layout.
+    int32_t SpanEnd(int32_t length, int32_t cumulativeWeight, int32_t totalWeight) const;
+    int32_t TotalWeight() const;
+
+    int32_t m_hit = 0;
+    int32_t m_accent = 0;
+    int32_t m_triplet = 0;
+    std::vector<std::unique_ptr<CBeat>> m_children;
+    int32_t m_start = -1;
+    CPatternLine* m_line;
+    mutable CDeferredSynchObject m_lock;
+};

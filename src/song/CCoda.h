@@ -1,0 +1,30 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+class CSong;
+
+// The repeat marks of one bar on three nested levels; level 2 is the innermost. A start flag
+// opens a section at this bar; a count closes one here and says how often it is repeated.
+class CCoda
+{
+public:
+    static constexpr int32_t kLevelCount = 3;
+
+    explicit CCoda(CSong* song) noexcept;
+
+    int32_t GetRepeatStart(int32_t level) const;
+    int32_t GetRepeatCount(int32_t level) const;
+    bool IsEmpty() const;
+    CSong* GetSong() const noexcept { return m_song; }
+
+    // Each setter rebuilds the song's play order when the value changes.
+    void SetRepeatStart(int32_t level, int32_t flag);
+    void SetRepeatCount(int32_t level, int32_t count);
+
+private:
+    std::array<int32_t, kLevelCount> m_repeatStart{};
+    std::array<int32_t, kLevelCount> m_repeatCount{};
+    CSong* m_song;
+};

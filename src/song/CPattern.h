@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/CDeferredSynchObject.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CPatternLine;
+class CSong;
+
+// One bar's worth of hits: a line per drum (line i belongs to drum i; drums without a line are
+// silent in it), a name and the number of first-level beats of every line.
+class CPattern
+{
+public:
+    explicit CPattern(CSong* song);
+    // A deep copy for the same song: name, beats per bar and every line with its beats.
+    CPattern(const CPattern& other);
+    CPattern& operator=(const CPattern&) = delete;
+    ~CPattern();
+
+    // Appends lines until there is one per drum of the song.
+    void EnsureLines();
+    // The index in the song's pattern list, -1 when it is not there.
+    int32_t GetIndex() const;
+
+    int32_t GetBeatsPerBar() const;
+    void SetBeatsPerBar(int32_t beatsPerBar);
+    std::string GetName() const;
+    void SetName(std::string name);
+
+    int32_t GetLineCount() const;
+    CPatternLine* GetLine(int32_t index) const;
+    std::vector<std::unique_ptr<CPatternLine>>& GetLines() { return m_lines; }
+    const std::vector<std::unique_ptr<CPatternLine>>& GetLines() const { return m_lines; }
+
+    CSong* GetSong() const noexcept { return m_song; }
+    CInternalSynchObject& GetLock() const noexcept { return m_lock; }
+
+private:
+    std::vector<std::unique_ptr<CPatternLine>> m_lines;
+    std::string m_name;
+    int32_t m_beatsPerBar;
+    CSong* m_song;
+    mutable CDeferredSynchObject m_lock;
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/CDeferredSynchObject.h"
+
+#include <cstdint>
+#include <memory>
+
+class CBeat;
+class CPattern;
+class CSound;
+
+// One drum's row in a pattern: a beat tree whose first level has one beat per beat of the bar,
+// with its layout in sample frames cached for one tempo and one sound length.
+class CPatternLine
+{
+public:
+    explicit CPatternLine(CPattern* pattern);
+    // A deep copy, beats and caches included, owned by the given pattern.
+    CPatternLine(const CPatternLine& other, CPattern* pattern);
+    CPatternLine(const CPatternLine&) = delete;
+    CPatternLine& operator=(const CPatternLine&) = delete;
+    ~CPatternLine();
+
+    CBeat* GetRoot() const noexcept { return m_root.get(); }
+    // Replaces the tree, e.g. with one read from a file; the beats are given to this line.
+    void SetRoot(std::unique_ptr<CBeat> root);
+
+    void OnBeatsPerBarChanged();
+    // Lays the tree out for the tempo unless the cached layout is still current.
+    void UpdateLayout(CSound& sound, int32_t tempo);
+
+    int32_t GetLastEnd() const;
+    void SetLastEnd(int32_t lastEnd);
+    int32_t GetCachedTempo() const;
+    void SetCachedTempo(int32_t tempo);
+    int32_t GetCachedSoundLength() const;
+    void SetCachedSoundLength(int32_t length);
+
+    CPattern* GetPattern() const noexcept { return m_pattern; }
+    void SetPattern(CPattern* pattern);
+    CInternalSynchObject& GetLock() const noexcept { return m_lock; }
+
+private:
+    void AppendFirstLevelBeat();
+
+    std::unique_ptr<CBeat> m_root;
+    int32_t m_lastEnd = -1;
+    int32_t m_cachedTempo = -1;
+    int32_t m_cachedSoundLength = -1;
+    CPattern* m_pattern;
+    mutable CDeferredSynchObject m_lock;
+};

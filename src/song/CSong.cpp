@@ -1,0 +1,632 @@
+#include "song/CSong.h"
+
+#include "platform/CSynchLock.h"
+#include "song/CCoda.h"
+#include "song/CPattern.h"
+#include "song/CTempoChange.h"
+#include "song/CTrack.h"
+#include "sound/CSound.h"
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <limits>
+
+namespace
+{
+constexpr size_t ToIndex(int32_t i)
+{
+    return static_cast<size_t>(i);
+}
+} // namespace
+
+CSong::CSong()
+{
+    CSynchLock lock(m_lock);
+    CTempoChange* start = GetTempoChange(0);
+    start->SetTempo(120);
+    start->SetBeatsPerBar(4);
+    CPattern* pattern = AddPattern();
+    pattern->SetName("1");
+    AddTrack();
+    AddTrack();
+    m_tracks[0]->SetPattern(0, pattern);
+    AddSound();
+}
+
+CSong::~CSong() = default;
+
+// ---- The kit ---------------------------------------------------------------------------
+
+CSound* CSong::AddSound()
+{
+    CSynchLock lock(m_lock);
+    m_sounds.push_back(std::make_unique<CSound>());
+    return m_sounds.back().get();
+}
+
+int32_t CSong::GetSoundCount() const
+{
+    CSynchLock lock(m_lock);
+    return static_cast<int32_t>(m_sounds.size());
+}
+
+CSound* CSong::GetSound(int32_t index) const
+{
+    CSynchLock lock(m_lock);
+    assert(index >= 0 && index < static_cast<int32_t>(m_sounds.size()));
+    return m_sounds[ToIndex(index)].get();
+}
+
+int32_t CSong::GetUsedSoundCount() const
+{
+    CSynchLock lock(m_lock);
+    for (auto i = static_cast<int32_t>(m_sounds.size()) - 1; i >= 0; --i)
+    {
+        if (m_sounds[ToIndex(i)]->HasSample())
+            return i + 1;
+    }
+    return 0;
+}
+
+int32_t CSong::GetDrumAtDisplayPosition(int32_t position) const
+{
+    CSynchLock lock(m_lock);
+    if (position >= 0 && position < static_cast<int32_t>(m_drumDisplayOrder.size()))
+        return m_drumDisplayOrder[ToIndex(position)];
+    return position;
+}
+
+void CSong::SwapDisplayPositions(int32_t a, int32_t b)
+{
+    assert(a >= 0 && b >= 0);
+    CSynchLock lock(m_lock);
+    // Positions past the stored order show their own drum, so extending with identity values
+    // changes nothing on screen.
+    for (auto i = static_cast<int32_t>(m_drumDisplayOrder.size()); i <= std::max(a, b); ++i)
+        m_drumDisplayOrder.push_back(i);
+    const auto holdingA = std::find(m_drumDisplayOrder.begin(), m_drumDisplayOrder.end(), a);
+    const auto holdingB = std::find(m_drumDisplayOrder.begin(), m_drumDisplayOrder.end(), b);
+    // A stored order that is not a permutation may lack a value; then there is nothing to swap.
+    if (holdingA == m_drumDisplayOrder.end() || holdingB == m_drumDisplayOrder.end())
+        return;
+    std::iter_swap(holdingA, holdingB);
+}
+
+void CSong::SetDrumDisplayOrder(std::vector<int32_t> order)
+{
+    CSynchLock lock(m_lock);
+    m_drumDisplayOrder = std::move(order);
+}
+
+// ---- Patterns and tracks ---------------------------------------------------------------
+
+CPattern* CSong::AddPattern()
+{
+    CSynchLock lock(m_lock);
+    m_patterns.push_back(std::make_unique<CPattern>(this));
+    return m_patterns.back().get();
+}
+
+void CSong::DeletePattern(CPattern* pattern)
+{
+    CSynchLock lock(m_lock);
+    const auto found = std::find_if(m_patterns.begin(), m_patterns.end(),
+                                    [pattern](const auto& owned) { return owned.get() == pattern; });
+    assert(found != m_patterns.end());
+    if (found == m_patterns.end())
+        return;
+    const int32_t oldLength = GetLengthInBars();
+    for (const auto& track : m_tracks)
+        track->RemovePattern(pattern);
+    m_clipboard.ForgetPattern(pattern);
+    m_patterns.erase(found);
+    // A pattern cleared from the last bars shortens the song; the play order must not keep
+    // visiting bars that no longer exist.
+    if (GetLengthInBars() != oldLength)
+        RebuildPlayOrder();
+}
+
+int32_t CSong::GetPatternCount() const
+{
+    CSynchLock lock(m_lock);
+    return static_cast<int32_t>(m_patterns.size());
+}
+
+CPattern* CSong::GetPattern(int32_t index) const
+{
+    CSynchLock lock(m_lock);
+    assert(index >= 0 && index < static_cast<int32_t>(m_patterns.size()));
+    return m_patterns[ToIndex(index)].get();
+}
+
+int32_t CSong::GetPatternIndex(const CPattern* pattern) const
+{
+    CSynchLock lock(m_lock);
+    for (size_t i = 0; i < m_patterns.size(); ++i)
+    {
+        if (m_patterns[i].get() == pattern)
+            return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+CTrack* CSong::AddTrack()
+{
+    CSynchLock lock(m_lock);
+    m_tracks.push_back(std::make_unique<CTrack>(this));
+    return m_tracks.back().get();
+}
+
+int32_t CSong::GetTrackCount() const
+{
+    CSynchLock lock(m_lock);
+    return static_cast<int32_t>(m_tracks.size());
+}
+
+CTrack* CSong::GetTrack(int32_t index) const
+{
+    CSynchLock lock(m_lock);
+    assert(index >= 0 && index < static_cast<int32_t>(m_tracks.size()));
+    return m_tracks[ToIndex(index)].get();
+}
+
+int32_t CSong::GetUsedTrackCount() const
+{
+    CSynchLock lock(m_lock);
+    for (auto i = static_cast<int32_t>(m_tracks.size()) - 1; i >= 0; --i)
+    {
+        if (m_tracks[ToIndex(i)]->HasPatterns())
+            return i + 1;
+    }
+    return 0;
+}
+
+int32_t CSong::GetLengthInBars() const
+{
+    CSynchLock lock(m_lock);
+    int32_t length = 0;
+    for (const auto& track : m_tracks)
+        length = std::max(length, track->GetLength());
+    return length;
+}
+
+// ---- The bar timeline ------------------------------------------------------------------
+
+void CSong::InsertBar(int32_t index)
+{
+    assert(index >= 0);
+    CSynchLock lock(m_lock);
+    for (const auto& track : m_tracks)
+        track->InsertBar(index);
+    if (index < static_cast<int32_t>(m_codas.size()))
+    {
+        m_codas.insert(m_codas.begin() + index, std::make_unique<CCoda>(this));
+        RebuildPlayOrder();
+    }
+    if (index < static_cast<int32_t>(m_tempoChanges.size()))
+    {
+        // Bar 0 holds the song's start tempo, so a bar inserted before it gets its empty
+        // record in second place and the new first bar plays at the start tempo.
+        const int32_t at = index == 0 ? 1 : index;
+        m_tempoChanges.insert(m_tempoChanges.begin() + at, std::make_unique<CTempoChange>(this));
+        RebuildPlayOrder();
+    }
+}
+
+void CSong::DeleteBar(int32_t index)
+{
+    assert(index >= 0);
+    CSynchLock lock(m_lock);
+    for (const auto& track : m_tracks)
+        track->DeleteBar(index);
+    if (index < static_cast<int32_t>(m_codas.size()))
+    {
+        m_codas.erase(m_codas.begin() + index);
+        RebuildPlayOrder();
+    }
+    if (index < static_cast<int32_t>(m_tempoChanges.size()))
+    {
+        if (index == 0 && m_tempoChanges.size() == 1)
+        {
+            // The start tempo is never removed.
+        }
+        else if (index == 0 && m_tempoChanges[1]->GetTempo() == 0)
+        {
+            // Bar 1 brought no change of its own: dropping its empty record instead keeps the
+            // start tempo where it is.
+            m_tempoChanges.erase(m_tempoChanges.begin() + 1);
+        }
+        else
+        {
+            m_tempoChanges.erase(m_tempoChanges.begin() + index);
+        }
+        RebuildPlayOrder();
+    }
+}
+
+CCoda* CSong::GetCoda(int32_t bar)
+{
+    assert(bar >= 0);
+    CSynchLock lock(m_lock);
+    while (static_cast<int32_t>(m_codas.size()) <= bar)
+        m_codas.push_back(std::make_unique<CCoda>(this));
+    return m_codas[ToIndex(bar)].get();
+}
+
+CTempoChange* CSong::GetTempoChange(int32_t bar)
+{
+    assert(bar >= 0);
+    CSynchLock lock(m_lock);
+    while (static_cast<int32_t>(m_tempoChanges.size()) <= bar)
+        m_tempoChanges.push_back(std::make_unique<CTempoChange>(this));
+    return m_tempoChanges[ToIndex(bar)].get();
+}
+
+int32_t CSong::GetCodaCount() const
+{
+    CSynchLock lock(m_lock);
+    return static_cast<int32_t>(m_codas.size());
+}
+
+int32_t CSong::GetTempoChangeCount() const
+{
+    CSynchLock lock(m_lock);
+    return static_cast<int32_t>(m_tempoChanges.size());
+}
+
+int32_t CSong::GetStartTempo() const
+{
+    CSynchLock lock(m_lock);
+    return m_tempoChanges.empty() ? 0 : m_tempoChanges[0]->GetTempo();
+}
+
+int32_t CSong::GetStartBeatsPerBar() const
+{
+    CSynchLock lock(m_lock);
+    return m_tempoChanges.empty() ? 4 : m_tempoChanges[0]->GetBeatsPerBar();
+}
+
+int32_t CSong::GetMinTempo() const
+{
+    CSynchLock lock(m_lock);
+    int32_t minimum = std::numeric_limits<int32_t>::max();
+    const auto bars = std::min(static_cast<size_t>(GetLengthInBars()), m_tempoChanges.size());
+    for (size_t i = 0; i < bars; ++i)
+    {
+        const int32_t tempo = m_tempoChanges[i]->GetTempo();
+        if (tempo != 0)
+            minimum = std::min(minimum, tempo);
+    }
+    return minimum;
+}
+
+int32_t CSong::GetBarBeatsPerBar(int32_t bar)
+{
+    CSynchLock lock(m_lock);
+    if (m_playOrder.empty())
+        RebuildPlayOrder();
+    int32_t beats = -1;
+    for (const SongPosition& entry : m_playOrder)
+    {
+        if (entry.bar != bar)
+            continue;
+        if (beats != -1 && entry.beatsPerBar != beats)
+            return -1;
+        beats = entry.beatsPerBar;
+    }
+    return beats;
+}
+
+// ---- The play order --------------------------------------------------------------------
+
+void CSong::RebuildPlayOrder()
+{
+    CSynchLock lock(m_lock);
+    m_playOrder.clear();
+    const int32_t length = GetLengthInBars();
+    std::vector<int32_t> visits(ToIndex(length), 0);
+    std::array<int32_t, CCoda::kLevelCount> repeats{};
+    std::vector<int32_t> temposInUse;
+    SongPosition current{0, 0, 0, 0, 0};
+
+    int32_t i = 0;
+    while (length > 0)
+    {
+        const CTempoChange* change = GetTempoChange(i);
+        if (change->GetTempo() != 0)
+        {
+            // A bar without a change keeps what the previous entry had, so a bar reached by a
+            // jump back plays at the tempo of the bar the jump came from.
+            current.tempo = change->GetTempo();
+            current.beatsPerBar = change->GetBeatsPerBar();
+            if (std::find(temposInUse.begin(), temposInUse.end(), current.tempo) == temposInUse.end())
+                temposInUse.push_back(current.tempo);
+        }
+        m_playOrder.push_back(current);
+        ++visits[ToIndex(i)];
+        ++current.step;
+
+        // The innermost level that still has jumps left is served first.
+        const CCoda* coda = GetCoda(i);
+        int32_t target = -1;
+        int32_t jumpLevel = -1;
+        for (int32_t level = CCoda::kLevelCount - 1; level >= 0 && target < 0; --level)
+        {
+            const int32_t count = coda->GetRepeatCount(level);
+            if (count == 0 || repeats[ToIndex(level)] >= count)
+                continue;
+            for (int32_t j = i; j >= 0; --j)
+            {
+                if (GetCoda(j)->GetRepeatStart(level) != 0)
+                {
+                    ++repeats[ToIndex(level)];
+                    target = j;
+                    jumpLevel = level;
+                    break;
+                }
+            }
+        }
+
+        const int32_t next = target >= 0 ? target : i + 1;
+        const int32_t resetLevel = target >= 0 ? jumpLevel + 1 : 0;
+        if (next >= length)
+            break;
+        current.bar = next;
+        current.pass = visits[ToIndex(next)];
+        // Entering a section's start bar restarts its count; a jump restarts only the deeper
+        // sections that start on its target.
+        const CCoda* entered = GetCoda(next);
+        for (int32_t level = resetLevel; level < CCoda::kLevelCount; ++level)
+        {
+            if (entered->GetRepeatStart(level) != 0)
+                repeats[ToIndex(level)] = 0;
+        }
+        i = next;
+    }
+
+    for (const auto& sound : m_sounds)
+        sound->ForgetVersions(temposInUse);
+}
+
+void CSong::ClearPlayOrder()
+{
+    CSynchLock lock(m_lock);
+    m_playOrder.clear();
+}
+
+std::vector<SongPosition> CSong::GetPlayOrder() const
+{
+    CSynchLock lock(m_lock);
+    return m_playOrder;
+}
+
+int32_t CSong::FindPosition(const SongPosition& key)
+{
+    CSynchLock lock(m_lock);
+    if (m_playOrder.empty())
+        RebuildPlayOrder();
+    const auto count = static_cast<int32_t>(m_playOrder.size());
+    if (key.step >= 0 && key.step < count)
+    {
+        const SongPosition& entry = m_playOrder[ToIndex(key.step)];
+        if (entry.bar == key.bar && entry.pass == key.pass)
+            return key.step;
+    }
+    int32_t found = -1;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const SongPosition& entry = m_playOrder[ToIndex(i)];
+        if (entry.bar != key.bar)
+            continue;
+        if (entry.pass > key.pass)
+            break;
+        found = i;
+    }
+    return found;
+}
+
+SongPosition CSong::PositionAt(int32_t index) const
+{
+    if (index < 0 || index >= static_cast<int32_t>(m_playOrder.size()))
+        return SongPosition{};
+    return m_playOrder[ToIndex(index)];
+}
+
+SongPosition CSong::GetPreviousPosition(const SongPosition& position, bool wrap)
+{
+    CSynchLock lock(m_lock);
+    const int32_t index = FindPosition(position);
+    if (index < 0)
+        return SongPosition{};
+    if (index > 0)
+        return PositionAt(index - 1);
+    if (wrap && m_loop != 0)
+        return PositionAt(static_cast<int32_t>(m_playOrder.size()) - 1);
+    return SongPosition{};
+}
+
+SongPosition CSong::GetNextPosition(const SongPosition& position, bool wrap)
+{
+    CSynchLock lock(m_lock);
+    const int32_t index = FindPosition(position);
+    if (index < 0)
+        return SongPosition{};
+    if (index + 1 < static_cast<int32_t>(m_playOrder.size()))
+        return PositionAt(index + 1);
+    if (wrap && m_loop != 0)
+        return PositionAt(0);
+    return SongPosition{};
+}
+
+SongPosition CSong::FindBarStart(int32_t bar)
+{
+    return PositionAt(FindPosition(SongPosition{-1, bar, 0, 0, 0}));
+}
+
+SongPosition CSong::GetSelectionStart()
+{
+    CSynchLock lock(m_lock);
+    return FindBarStart(m_selectionStartBar);
+}
+
+SongPosition CSong::GetSelectionEnd()
+{
+    CSynchLock lock(m_lock);
+    return FindBarStart(m_selectionEndBar);
+}
+
+SongPosition CSong::GetLastSelectedPosition()
+{
+    CSynchLock lock(m_lock);
+    return FindBarStart(m_selectionEndBar - 1);
+}
+
+int64_t CSong::GetSelectionLengthInSamples()
+{
+    CSynchLock lock(m_lock);
+    const SongPosition end = GetSelectionEnd();
+    int64_t frames = 0;
+    for (SongPosition p = GetSelectionStart(); !p.IsEmpty() && !p.IsSameVisit(end);
+         p = GetNextPosition(p, false))
+    {
+        // A song whose first bar has no tempo has no length in time; it must not divide by 0.
+        if (p.tempo > 0)
+            frames += p.beatsPerBar * kFramesPerMinute / p.tempo;
+    }
+    return frames;
+}
+
+// ---- Plain settings --------------------------------------------------------------------
+
+int32_t CSong::GetMasterVolume() const
+{
+    CSynchLock lock(m_lock);
+    return m_masterVolume;
+}
+
+void CSong::SetMasterVolume(int32_t volume)
+{
+    CSynchLock lock(m_lock);
+    m_masterVolume = volume;
+}
+
+int32_t CSong::GetLoop() const
+{
+    CSynchLock lock(m_lock);
+    return m_loop;
+}
+
+void CSong::SetLoop(int32_t loop)
+{
+    CSynchLock lock(m_lock);
+    m_loop = loop;
+}
+
+int32_t CSong::GetPlaying() const
+{
+    CSynchLock lock(m_lock);
+    return m_playing;
+}
+
+void CSong::SetPlaying(int32_t playing)
+{
+    CSynchLock lock(m_lock);
+    m_playing = playing;
+}
+
+int32_t CSong::GetLastReportedLevel() const
+{
+    CSynchLock lock(m_lock);
+    return m_lastReportedLevel;
+}
+
+void CSong::SetLastReportedLevel(int32_t level)
+{
+    CSynchLock lock(m_lock);
+    m_lastReportedLevel = level;
+}
+
+int32_t CSong::GetLastReportedBar() const
+{
+    CSynchLock lock(m_lock);
+    return m_lastReportedBar;
+}
+
+void CSong::SetLastReportedBar(int32_t bar)
+{
+    CSynchLock lock(m_lock);
+    m_lastReportedBar = bar;
+}
+
+int32_t CSong::GetLastReportedSixteenth() const
+{
+    CSynchLock lock(m_lock);
+    return m_lastReportedSixteenth;
+}
+
+void CSong::SetLastReportedSixteenth(int32_t sixteenth)
+{
+    CSynchLock lock(m_lock);
+    m_lastReportedSixteenth = sixteenth;
+}
+
+int32_t CSong::GetSelectionStartBar() const
+{
+    CSynchLock lock(m_lock);
+    return m_selectionStartBar;
+}
+
+void CSong::SetSelectionStartBar(int32_t bar)
+{
+    CSynchLock lock(m_lock);
+    m_selectionStartBar = bar;
+}
+
+int32_t CSong::GetSelectionEndBar() const
+{
+    CSynchLock lock(m_lock);
+    return m_selectionEndBar;
+}
+
+void CSong::SetSelectionEndBar(int32_t bar)
+{
+    CSynchLock lock(m_lock);
+    m_selectionEndBar = bar;
+}
+
+std::vector<int32_t> CSong::GetSoloTracks() const
+{
+    CSynchLock lock(m_lock);
+    return m_soloTracks;
+}
+
+void CSong::SetSoloTracks(std::vector<int32_t> tracks)
+{
+    CSynchLock lock(m_lock);
+    m_soloTracks = std::move(tracks);
+}
+
+std::vector<int32_t> CSong::GetSoloDrums() const
+{
+    CSynchLock lock(m_lock);
+    return m_soloDrums;
+}
+
+void CSong::SetSoloDrums(std::vector<int32_t> drums)
+{
+    CSynchLock lock(m_lock);
+    m_soloDrums = std::move(drums);
+}
+
+int32_t CSong::GetEmbedAllAudio() const
+{
+    CSynchLock lock(m_lock);
+    return m_embedAllAudio;
+}
+
+void CSong::SetEmbedAllAudio(int32_t embed)
+{
+    CSynchLock lock(m_lock);
+    m_embedAllAudio = embed;
+}

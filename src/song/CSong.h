@@ -1,0 +1,147 @@
+#pragma once
+
+#include "platform/CRealSynchObject.h"
+#include "song/CBarClipboard.h"
+#include "song/SongPosition.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CCoda;
+class CPattern;
+class CSound;
+class CTempoChange;
+class CTrack;
+
+// Everything a user makes: the drum kit, the patterns, the tracks that place them on the bar
+// timeline, the per-bar tempo changes and repeat marks, the selection and the mix settings.
+// The play order, the sequence of bar visits that playback follows, is derived from them.
+//
+// One recursive lock guards the whole model: every object below the song forwards its lock to
+// the song's, so any operation may call any other while holding it. Operations that hand out
+// references to the lists expect the caller to hold the lock for as long as it uses them.
+class CSong
+{
+public:
+    // Bar length in frames is beats per bar x kFramesPerMinute / tempo.
+    static constexpr int32_t kFramesPerMinute = 44100 * 60;
+    static constexpr int32_t kDefaultMasterVolume = 128;
+
+    CSong();
+    CSong(const CSong&) = delete;
+    CSong& operator=(const CSong&) = delete;
+    ~CSong();
+
+    CRealSynchObject& GetLock() const noexcept { return m_lock; }
+
+    // The kit.
+    CSound* AddSound();
+    int32_t GetSoundCount() const;
+    CSound* GetSound(int32_t index) const;
+    // 1 + the index of the last drum that holds a sample, 0 if none does.
+    int32_t GetUsedSoundCount() const;
+    std::vector<std::unique_ptr<CSound>>& GetSounds() { return m_sounds; }
+    int32_t GetDrumAtDisplayPosition(int32_t position) const;
+    void SwapDisplayPositions(int32_t a, int32_t b);
+    const std::vector<int32_t>& GetDrumDisplayOrder() const { return m_drumDisplayOrder; }
+    void SetDrumDisplayOrder(std::vector<int32_t> order);
+
+    // Patterns and tracks.
+    CPattern* AddPattern();
+    // Clears every reference to the pattern (tracks and clipboard), then destroys it.
+    void DeletePattern(CPattern* pattern);
+    int32_t GetPatternCount() const;
+    CPattern* GetPattern(int32_t index) const;
+    int32_t GetPatternIndex(const CPattern* pattern) const;
+    std::vector<std::unique_ptr<CPattern>>& GetPatterns() { return m_patterns; }
+    CTrack* AddTrack();
+    int32_t GetTrackCount() const;
+    CTrack* GetTrack(int32_t index) const;
+    std::vector<std::unique_ptr<CTrack>>& GetTracks() { return m_tracks; }
+    // 1 + the index of the last track that holds a pattern, 0 if none does.
+    int32_t GetUsedTrackCount() const;
+    int32_t GetLengthInBars() const;
+    CBarClipboard& GetClipboard() { return m_clipboard; }
+
+    // The bar timeline.
+    void InsertBar(int32_t index);
+    void DeleteBar(int32_t index);
+    // Both create the missing records up to the bar, so any bar index from 0 is accepted.
+    CCoda* GetCoda(int32_t bar);
+    CTempoChange* GetTempoChange(int32_t bar);
+    int32_t GetCodaCount() const;
+    int32_t GetTempoChangeCount() const;
+    std::vector<std::unique_ptr<CCoda>>& GetCodas() { return m_codas; }
+    std::vector<std::unique_ptr<CTempoChange>>& GetTempoChanges() { return m_tempoChanges; }
+    int32_t GetStartTempo() const;
+    int32_t GetStartBeatsPerBar() const;
+    // The smallest tempo set in the song's bars; INT32_MAX when there is none.
+    int32_t GetMinTempo() const;
+    // The beats per bar every pass of the bar plays at; -1 if passes differ or it is not played.
+    int32_t GetBarBeatsPerBar(int32_t bar);
+
+    // The play order and the selection.
+    void RebuildPlayOrder();
+    // Empties the play order; the next lookup rebuilds it (used after loading).
+    void ClearPlayOrder();
+    std::vector<SongPosition> GetPlayOrder() const;
+    int32_t FindPosition(const SongPosition& key);
+    SongPosition GetPreviousPosition(const SongPosition& position, bool wrap);
+    SongPosition GetNextPosition(const SongPosition& position, bool wrap);
+    SongPosition GetSelectionStart();
+    SongPosition GetSelectionEnd();
+    SongPosition GetLastSelectedPosition();
+    int64_t GetSelectionLengthInSamples();
+
+    // Plain settings.
+    int32_t GetMasterVolume() const;
+    void SetMasterVolume(int32_t volume);
+    int32_t GetLoop() const;
+    void SetLoop(int32_t loop);
+    int32_t GetPlaying() const;
+    void SetPlaying(int32_t playing);
+    int32_t GetLastReportedLevel() const;
+    void SetLastReportedLevel(int32_t level);
+    int32_t GetLastReportedBar() const;
+    void SetLastReportedBar(int32_t bar);
+    int32_t GetLastReportedSixteenth() const;
+    void SetLastReportedSixteenth(int32_t sixteenth);
+    int32_t GetSelectionStartBar() const;
+    void SetSelectionStartBar(int32_t bar);
+    int32_t GetSelectionEndBar() const;
+    void SetSelectionEndBar(int32_t bar);
+    std::vector<int32_t> GetSoloTracks() const;
+    void SetSoloTracks(std::vector<int32_t> tracks);
+    std::vector<int32_t> GetSoloDrums() const;
+    void SetSoloDrums(std::vector<int32_t> drums);
+    int32_t GetEmbedAllAudio() const;
+    void SetEmbedAllAudio(int32_t embed);
+
+private:
+    SongPosition PositionAt(int32_t index) const;
+    SongPosition FindBarStart(int32_t bar);
+
+    // Declared first so that it outlives every object whose lock forwards to it.
+    mutable CRealSynchObject m_lock;
+
+    std::vector<std::unique_ptr<CSound>> m_sounds;
+    std::vector<std::unique_ptr<CTrack>> m_tracks;
+    std::vector<std::unique_ptr<CPattern>> m_patterns;
+    std::vector<std::unique_ptr<CCoda>> m_codas;
+    CBarClipboard m_clipboard;
+    std::vector<SongPosition> m_playOrder;
+    std::vector<std::unique_ptr<CTempoChange>> m_tempoChanges;
+    int32_t m_masterVolume = kDefaultMasterVolume;
+    int32_t m_loop = 1;
+    int32_t m_playing = 0;
+    int32_t m_lastReportedLevel = -1;
+    int32_t m_lastReportedBar = -1;
+    int32_t m_lastReportedSixteenth = -1;
+    int32_t m_selectionStartBar = 0;
+    int32_t m_selectionEndBar = 1;
+    std::vector<int32_t> m_soloTracks;
+    std::vector<int32_t> m_soloDrums;
+    std::vector<int32_t> m_drumDisplayOrder;
+    int32_t m_embedAllAudio = 0;
+};
