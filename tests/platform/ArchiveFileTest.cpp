@@ -1,0 +1,227 @@
+#include "platform/CArchiveException.h"
+#include "platform/CArchiveFileException.h"
+#include "platform/CArchiveReader.h"
+#include "platform/CArchiveWriter.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+class ArchiveFile : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "brix-archive-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_Folder = pattern;
+    }
+
+    void TearDown() override { fs::remove_all(m_Folder); }
+
+    fs::path PathOf(const std::string& name) const { return m_Folder / name; }
+
+    static void WriteRaw(const fs::path& path, const std::string& bytes)
+    {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+
+    static std::string ReadRaw(const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    std::vector<std::string> FolderContents() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_Folder))
+        {
+            names.push_back(entry.path().filename().string());
+        }
+        return names;
+    }
+
+    fs::path m_Folder;
+};
+
+// Enough values to cross several buffer boundaries at odd offsets.
+void WriteMixture(CArchiveWriter& writer)
+{
+    for (int i = 0; i < 3000; ++i)
+    {
+        writer.WriteInt32(i * 7919 - 1000000);
+        writer.WriteByte(static_cast<std::uint8_t>(i));
+        if (i % 97 == 0)
+        {
+            writer.WriteString(
+                std::string(static_cast<std::size_t>(i % 300), 'a' + static_cast<char>(i % 26)));
+        }
+    }
+    std::vector<std::int16_t> samples(5000);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+    {
+        samples[i] = static_cast<std::int16_t>(i * 13 - 30000);
+    }
+    writer.WriteInt16s(samples);
+    writer.WriteInt32(-7);
+}
+
+void CheckMixture(CArchiveReader& reader)
+{
+    for (int i = 0; i < 3000; ++i)
+    {
+        ASSERT_EQ(reader.ReadInt32(), i * 7919 - 1000000);
+        ASSERT_EQ(reader.ReadByte(), static_cast<std::uint8_t>(i));
+        if (i % 97 == 0)
+        {
+            ASSERT_EQ(reader.ReadString(),
+                      std::string(static_cast<std::size_t>(i % 300), 'a' + static_cast<char>(i % 26)));
+        }
+    }
+    std::vector<std::int16_t> samples(5000);
+    reader.ReadInt16s(samples);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+    {
+        ASSERT_EQ(samples[i], static_cast<std::int16_t>(i * 13 - 30000));
+    }
+    EXPECT_EQ(reader.ReadInt32(), -7);
+    EXPECT_TRUE(reader.IsAtEnd());
+}
+} // namespace
+
+TEST_F(ArchiveFile, FileAndMemoryHoldTheSameBytes)
+{
+    const fs::path path = PathOf("song.brixPulse2");
+    CArchiveWriter memory;
+    WriteMixture(memory);
+    {
+        CArchiveWriter file(path);
+        WriteMixture(file);
+        file.Commit();
+    }
+    const std::string onDisc = ReadRaw(path);
+    EXPECT_EQ(std::vector<std::uint8_t>(onDisc.begin(), onDisc.end()), memory.GetData());
+    EXPECT_EQ(FolderContents(), std::vector<std::string>{"song.brixPulse2"});
+}
+
+TEST_F(ArchiveFile, ReadsAcrossBufferBoundariesOfAnySize)
+{
+    const fs::path path = PathOf("song.brixPulse2");
+    {
+        CArchiveWriter writer(path, 5);
+        WriteMixture(writer);
+        writer.Commit();
+    }
+    for (const std::size_t bufferSize :
+         {std::size_t{1}, std::size_t{3}, std::size_t{4096}, std::size_t{1} << 20})
+    {
+        SCOPED_TRACE(bufferSize);
+        CArchiveReader reader(path, bufferSize);
+        CheckMixture(reader);
+    }
+}
+
+TEST_F(ArchiveFile, UncommittedWriterLeavesTheOldFileUntouched)
+{
+    const fs::path path = PathOf("song.brixPulse2");
+    WriteRaw(path, "old contents");
+    {
+        CArchiveWriter writer(path);
+        WriteMixture(writer); // far more than one buffer, so the temporary file really holds data
+        EXPECT_EQ(ReadRaw(path), "old contents");
+        EXPECT_EQ(FolderContents().size(), 2u);
+    }
+    EXPECT_EQ(ReadRaw(path), "old contents");
+    EXPECT_EQ(FolderContents(), std::vector<std::string>{"song.brixPulse2"});
+}
+
+TEST_F(ArchiveFile, CommitReplacesTheFileAndKeepsItsPermissions)
+{
+    const fs::path path = PathOf("preset.brixPulse2Preset");
+    WriteRaw(path, "old contents that are longer than the new ones");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    {
+        CArchiveWriter writer(path);
+        writer.WriteString("new");
+        EXPECT_FALSE(writer.IsCommitted());
+        writer.Commit();
+        EXPECT_TRUE(writer.IsCommitted());
+    }
+    EXPECT_EQ(ReadRaw(path), "\x03new");
+    struct stat status
+    {
+    };
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
+    EXPECT_EQ(FolderContents(), std::vector<std::string>{"preset.brixPulse2Preset"});
+}
+
+TEST_F(ArchiveFile, FileProblemsNameTheFile)
+{
+    const fs::path missing = PathOf("missing.brixPulse2");
+    const fs::path inMissingFolder = PathOf("no such folder") / "song.brixPulse2";
+    struct Case
+    {
+        const char* what;
+        std::function<void()> action;
+        fs::path path;
+    };
+    const Case cases[] = {
+        {"missing file", [&] { CArchiveReader reader(missing); }, missing},
+        {"folder instead of a file", [&] { CArchiveReader reader(m_Folder); }, m_Folder},
+        {"writer in a missing folder", [&] { CArchiveWriter writer(inMissingFolder); }, inMissingFolder},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        try
+        {
+            c.action();
+            ADD_FAILURE() << "no file error";
+        }
+        catch (const CArchiveFileException& e)
+        {
+            EXPECT_EQ(e.GetPath(), c.path);
+            EXPECT_NE(std::string(e.what()).find(c.path.string()), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST_F(ArchiveFile, TruncatedFileIsAnArchiveError)
+{
+    const fs::path path = PathOf("short.brixPulse2");
+    WriteRaw(path, std::string("\x04\x00\x00\x00\x05\x00\x00\x00\x80\x00", 10));
+    CArchiveReader reader(path, 4);
+    EXPECT_EQ(reader.ReadInt32(), 4);
+    // The count is checked against the file's size, not just against the buffer.
+    EXPECT_THROW(reader.ReadCount(1), CArchiveException);
+}
+
+TEST_F(ArchiveFile, CountsThatTheFileCanHoldAreAcceptedBeyondTheBuffer)
+{
+    const fs::path path = PathOf("long.brixPulse2");
+    {
+        CArchiveWriter writer(path);
+        writer.WriteInt32(10000);
+        for (int i = 0; i < 10000; ++i)
+        {
+            writer.WriteInt32(i);
+        }
+        writer.Commit();
+    }
+    CArchiveReader reader(path, 16);
+    EXPECT_EQ(reader.ReadCount(4), 10000);
+    EXPECT_EQ(reader.GetRemaining(), 40000u);
+}
