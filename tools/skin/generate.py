@@ -39,9 +39,9 @@ PATTERN_HINTS = {
 }
 DRUM_LIST_HINT_ITEMS = [("L", "Choose or edit sound"), ("D", "Reorder")]
 CONTROL_HINTS = {
-    "Control4": (92, [("L", "Toggle flag")]),
-    "Control5": (105, [("L", "Toggle arrow")]),
-    "Control6": (407, [("L", "Toggle arrow"), ("R", "Count up"), ("Ctrl+R", "Count down")]),
+    "Control4": (92, [("L", "Toggle start")]),
+    "Control5": (105, [("L", "Toggle repeat")]),
+    "Control6": (407, [("L", "Toggle repeat"), ("R", "Count up"), ("Ctrl+R", "Count down")]),
     "Control7": (350, [("L", "Delete bar"), ("Ctrl", "Keep deleting"), ("Esc", "Cancel")]),
     "Control8": (350, [("L", "Insert bar"), ("Ctrl", "Keep inserting"), ("Esc", "Cancel")]),
     "Control9": (187, [("D", "Select area"), ("Esc", "Cancel")]),
@@ -296,23 +296,24 @@ def drum_screen():
     lab(60, 23, "ORIGINAL", "right")
     lab(520, 23, "PRESET", "right")
 
-    group(bg, ax + 12, 58, 298, 122, (ax + 18, ax + 136))
+    group(bg, ax + 12, 58, 296, 122, (ax + 18, ax + 136))
     for i, text in enumerate(("SKIP", "LENGTH", "ATTACK (FADE IN)", "DECAY (FADE OUT)")):
         lab(47, 67 + 27 * i, text)
     lab(271, 67, "MILLISECONDS", "centre")
 
-    group(bg, ax + 310, 58, 298, 122, (ax + 316, ax + 425))
+    group(bg, ax + 310, 58, 295, 122, (ax + 316, ax + 425))
     for i, text in enumerate(("TOTAL LENGTH", "SKIP", "OUTPUT LENGTH")):
         lab(345, 67 + 27 * i, text)
     lab(570, 67, "BEATS", "centre")
 
-    group(bg, ax + 12, 194, 298, 44, (ax + 18, ax + 81))
+    group(bg, ax + 12, 194, 296, 44, (ax + 18, ax + 81))
     for x, text in ((47, "RESAMPLE"), (120, "OCTAVES"), (183, "SEMI"), (246, "FINE")):
         lab(x, 203, text)
 
     fb = k.font(9, bold=True, condensed=True)
-    for slot, x0 in ((0, 12), (1, 310)):
-        group(bg, ax + x0, 258, 298, 180)
+    # The frames stay inside the veil the program lays over the panel when the drum has no sample.
+    for slot, x0, gw in ((0, 12, 296), (1, 310, 295)):
+        group(bg, ax + x0, 258, gw, 180)
         legend = "EFFECT %d" % (slot + 1)
         lw = k.text_width(legend, fb)
         k.fill(bg, ax + x0 + 8, 258, lw + 8, 1, k.PAPER)
