@@ -204,7 +204,9 @@ def song_screen():
     k.fill(bg, 126, 21, 629, 10, (221, 216, 208))
     k.fill(bg, 126, 97, 629, 9, (221, 216, 208))
     k.fill(bg, 126, 96, 629, 1, (196, 191, 183))
-    faces.hint_bar(bg, *ARRANGER_HINT[:3])
+    # The bar runs on past the hint strip's width: in a wider window it stretches, and the strips
+    # the program lays over its left part must not carry its rounded end into the middle.
+    faces.hint_bar(bg, ARRANGER_HINT[0], ARRANGER_HINT[1], ARRANGER_HINT[2] + 6)
     wordmark(bg, 772, 140, right=True)
     k.fill(bg, 0, 144, W, 1, k.GROOVE)
 
@@ -229,7 +231,7 @@ def song_screen():
     well(bg, px + gx, py + gy, gw, gh, k.GRID_WELL)
     small_label(bg, px + 341, py + 307, "BEATS", align="right")
     hx, hy, hw, hh = PATTERN_HINT
-    faces.hint_bar(bg, px + hx, py + hy, hw)
+    faces.hint_bar(bg, px + hx, py + hy, hw + 8)
     k.fill(bg, 0, 486, W, 1, k.GROOVE)
 
     sheets = {s: k.new_layer(W, H) for s in SHEETS}

@@ -462,6 +462,81 @@ def hints(skin):
     return out.resize((out.width * 2, out.height * 2), Image.Resampling.NEAREST)
 
 
+def stretched(img, sx, sy, ew, eh):
+    """PaintBackground of a section ew wider and eh taller: column sx and row sy repeat."""
+    W, H = img.size
+    ew = ew if sx >= 0 else 0
+    eh = eh if sy >= 0 else 0
+    out = Image.new("RGB", (W + ew, H + eh))
+    cols = [x if x < sx or sx < 0 else (sx if x < sx + ew else x - ew) for x in range(W + ew)]
+    rows = [y if y < sy or sy < 0 else (sy if y < sy + eh else y - eh) for y in range(H + eh)]
+    src, dst = img.load(), out.load()
+    for y, ry in enumerate(rows):
+        for x, rx in enumerate(cols):
+            dst[x, y] = src[rx, ry]
+    return out
+
+
+def large_window(skin, ew=120, eh=68):
+    """The song screen in a window ew wider and eh taller than the minimum, laid out as the view
+    does: backgrounds stretched, controls right of or below the stretch lines moved."""
+    cw, ch = 780 + ew, 538 + eh
+    out = Image.new("RGB", (cw, ch), (255, 255, 255))
+    bar = skin.opaque("ControlBarBackground")
+    out.paste(stretched(bar, 350, -1, ew, 0), (0, 0))
+    song_bg = skin.opaque("SongScreenBackground")
+    composed = {s: sheet(skin, song_bg, "SongScreenButtons" + s, SONG_SHEET_OFFSET)
+                for s in ("", "Alt", "Over", "Pressed", "PressedAlt")}
+    bar_sheet = sheet(skin, bar, "ControlBarButtons", CONTROL_BAR_SHEET_OFFSET)
+    hs, vs = Scroll(skin, True), Scroll(skin, False)
+    sections = [(SONG_ARRANGER, 200, -1, (0, 39)), (DRUM_LIST, -1, 100, (0, 184)),
+                (PATTERN_EDITOR, 143, 100, (324, 184))]
+    for section, sx, sy, (vx, vy) in sections:
+        ox, oy = section.origin
+        w, h = section.size
+        part = song_bg.crop((ox, oy, ox + w, oy + h))
+        e_w = ew if sx >= 0 else 0
+        e_h = eh if sy >= 0 else 0
+        big = stretched(part, sx, sy, e_w, e_h)
+        for c in section.controls:
+            x, y, cw_, ch_ = rect(c)
+            dx = e_w if sx >= 0 and x >= sx else 0
+            dy = e_h if sy >= 0 and y >= sy else 0
+            if section is DRUM_LIST:
+                dx = dy = 0
+                if (c.id % 100) >= len(DRUMS):
+                    continue
+            if c.kind in ("button", "checkbox"):
+                src = composed["" if c.kind == "button" or c.id in (2002, 3001) else "Alt"]
+                big.paste(src.crop((x + ox, y + oy, x + ox + cw_, y + oy + ch_)), (x + dx, y + dy))
+            elif c.kind == "hscroll":
+                n = c.w + (e_w if c.id in (2020, 3020) else 0)
+                hs.bar(big, x + dx, y + dy, n, 0, 256, 64, 100)
+            elif c.kind == "vscroll":
+                vs.bar(big, x + dx, y + dy, c.w + (e_h if c.id == 3021 else 0), 0, 4, 2, 1)
+            elif c.kind == "option":
+                hs.option(big, x + dx, y + dy, c.w, "Verse")
+        if section is PATTERN_EDITOR:
+            hx, hy, hw, hh = PATTERN_HINT
+            big.paste(composed["Alt"].crop((ox + hx, oy + hy, ox + hx + hw, oy + hy + hh)), (hx, hy + e_h))
+        if section is SONG_ARRANGER:
+            hx, hy, hw, hh = ARRANGER_HINT
+            big.paste(composed[""].crop((hx, hy, hx + hw, hy + hh)), (hx, hy))
+        if section is DRUM_LIST:
+            hx, hy, hw, hh = 9, 323, 250, 18
+            big.paste(composed[""].crop((hx + ox, hy + oy, hx + ox + hw, hy + oy + hh)), (hx, hy + e_h))
+        out.paste(big, (vx, vy))
+    for c in CONTROL_BAR.controls:
+        x, y, w, h = rect(c)
+        dx = ew if x >= 350 else 0
+        if c.kind == "button":
+            out.paste(bar_sheet.crop((x, y, x + w, y + h)), (x + dx, y))
+        elif c.kind == "hscroll":
+            hs.bar(out, x, y, c.w, 0, 256, 64, 180)
+    out.paste(skin.opaque("Copyright"), (cw - 780, ch - 13))
+    return out
+
+
 def main(argv):
     folder = argv[1] if len(argv) > 1 else DEFAULT_SKIN
     out = argv[2] if len(argv) > 2 else DEFAULT_OUT
@@ -474,6 +549,7 @@ def main(argv):
         window(top, drum_screen(skin, state), strip).save(os.path.join(out, "sounds-%s.png" % state))
     window(control_bar(skin, "normal"), drum_screen(skin, "normal", with_sample=False), strip).save(
         os.path.join(out, "sounds-no-sample.png"))
+    large_window(skin).save(os.path.join(out, "song-larger-window.png"))
     skin.opaque("Logo").save(os.path.join(out, "logo.png"))
     sheet_overview(skin).save(os.path.join(out, "sheets.png"))
     small_parts(skin, folder).save(os.path.join(out, "parts.png"))
