@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <functional>
 #include <limits>
+#include <unordered_set>
 
 namespace
 {
@@ -18,6 +20,26 @@ constexpr size_t ToIndex(int32_t i)
 {
     return static_cast<size_t>(i);
 }
+
+// The bar about to be visited and the repeat counters of the three levels at that moment.
+struct WalkState
+{
+    int32_t bar;
+    std::array<int32_t, CCoda::kLevelCount> repeats;
+
+    bool operator==(const WalkState& other) const = default;
+};
+
+struct WalkStateHash
+{
+    size_t operator()(const WalkState& state) const noexcept
+    {
+        size_t hash = std::hash<int32_t>{}(state.bar);
+        for (const int32_t counter : state.repeats)
+            hash = hash * 1000003u ^ std::hash<int32_t>{}(counter);
+        return hash;
+    }
+};
 } // namespace
 
 CSong::CSong()
@@ -330,9 +352,18 @@ void CSong::RebuildPlayOrder()
     std::vector<int32_t> temposInUse;
     SongPosition current{0, 0, 0, 0, 0};
 
+    // Where play goes next depends only on the bar and the three repeat counters. Marks that
+    // do not nest (an outer section that restarts an inner count on every jump) can bring play
+    // back to a bar with the same counters, from where it would go round forever; the walk
+    // stops before visiting such a state a second time, which never happens for marks that
+    // end.
+    std::unordered_set<WalkState, WalkStateHash> seen;
+
     int32_t i = 0;
     while (length > 0)
     {
+        if (!seen.insert(WalkState{i, repeats}).second)
+            break;
         const CTempoChange* change = GetTempoChange(i);
         if (change->GetTempo() != 0)
         {

@@ -107,6 +107,17 @@ TEST(PlayOrder, RepeatMarksGiveTheBarSequence)
     }
 }
 
+// Level 2 spans bars 0-1 and holds a level-1 section on bar 0 alone; every level-1 jump lands
+// on bar 0, which restarts the level-2 count, so the marks would repeat forever. The walk ends
+// where it would come back to a bar with the same counters.
+TEST(PlayOrder, MarksThatDoNotNestStopInsteadOfRepeatingForever)
+{
+    auto song = MakeSong(2);
+    Apply(*song, {{0, 1, 1, 3}, {0, 2, 1, -1}, {1, 0, 1, -1}, {1, 1, 1, -1}, {1, 2, -1, 2}});
+    EXPECT_EQ(PlayedBars(*song), (std::vector<int32_t>{0, 0, 0, 0, 1, 0}));
+    EXPECT_EQ(PlayedPasses(*song), (std::vector<int32_t>{0, 1, 2, 3, 0, 4}));
+}
+
 TEST(PlayOrder, BarReachedByAJumpBackInheritsTheTempoItCameFrom)
 {
     auto song = MakeSong(4);
