@@ -321,6 +321,10 @@ def drum_screen():
         k.fill(bg, ax + x0 + 8, 258, lw + 8, 1, k.PAPER)
         k.draw_text(bg, ax + x0 + 12, 255 + k.cap_top_offset(fb), legend, fb, (70, 66, 60))
         lab(x0 + 35, 268, "DISABLE / EFFECT TYPE")
+    # Round letters overshoot the baseline by one faint row, which would stick out below the
+    # rectangles the program paints over switched-off stretch and tuning blocks; cut it there.
+    k.fill(bg, ax + 345, 127, 257, 1, k.PAPER)
+    k.fill(bg, ax + 47, 209, 224, 1, k.PAPER)
     lab(43, 446, "ACCENT LEVEL")
     lab(565, 449, "PROCESSED", "right")
 

@@ -276,6 +276,21 @@ class Legibility(unittest.TestCase):
         for x in range(2, 14):
             self.assertGreaterEqual(luminance(track.getpixel((x, 3))), 180)
 
+    def test_switched_off_blocks_hide_their_labels_whole(self):
+        """The program paints RGB (245, 241, 235) over the trim, stretch and tuning blocks when they
+        are off: each block's labels must lie wholly inside that rectangle, so none is cut in half,
+        and the rest of the panel around it must not reach into it."""
+        drum = generated()["DrumScreenBackground"][1]
+        ax = layout.AUDIO_SETTINGS.origin[0]
+        for name, (x, y, w, h) in (("trim", (47, 67, 256, 89)), ("stretch", (345, 67, 257, 60)),
+                                    ("tuning", (47, 203, 224, 6))):
+            with self.subTest(block=name):
+                inside = drum.crop((ax + x, y, ax + x + w, y + h))
+                self.assertGreater(len(inside.getcolors(1 << 16)), 1)  # the labels are there
+                ring = [drum.getpixel((ax + i, j)) for i in range(x - 1, x + w + 1) for j in (y - 1, y + h)]
+                ring += [drum.getpixel((ax + i, j)) for i in (x - 1, x + w) for j in range(y, y + h)]
+                self.assertEqual(set(ring), {k.PAPER})
+
     def test_white_pattern_names_land_on_dark_cells(self):
         for name in ("SongPattern", "SongPatternMisfit"):
             img = generated()[name][1]
