@@ -132,3 +132,19 @@ TEST(FilterAndDynamics, EmptyAndMissingBlocksAreLeftAlone)
         EXPECT_EQ(none, nullptr) << c.label;
     }
 }
+
+TEST(FilterAndDynamics, MonoBlocksAreOneChannel)
+{
+    // The drum sound only hands over stereo, but a mono block must not be read as stereo
+    // frames: each sample is the previous one's successor on the left channel.
+    CFilter filter;
+    filter.SetValue(CFilter::LeftFrequency, 256);
+    filter.SetValue(CFilter::EffectMix, 256);
+    auto block = CAudioBlock::Create(0, 3);
+    (*block)[0] = 10;
+    (*block)[1] = -20;
+    (*block)[2] = 30;
+    filter.Reset();
+    filter.Process(block);
+    EXPECT_EQ(SamplesOf(*block), (std::vector<int16_t>{0, 10, -20}));
+}
