@@ -19,7 +19,7 @@ from layout import (  # noqa: E402
     ARRANGER_HINT, AUDIO_SETTINGS, CLIP_LIGHT, CONTROL_BAR, CONTROL_BAR_SHEET_OFFSET,
     CONTROL_BAR_SHEET_SIZE, DRUM_LIST, DRUM_LIST_HINT, DRUM_SCREEN_SIZE, DRUM_SHEET_OFFSET,
     DRUM_SHEET_SIZE, METER, NAME_CELL, PATTERN_EDITOR, PATTERN_HINT, SONG_ARRANGER, SONG_SCREEN_SIZE,
-    SONG_SHEET_OFFSET, SONG_SHEET_SHORT, SONG_SHEET_TALL, SOUND_BROWSER, STOP_BUTTON, rect)
+    SONG_SHEET_OFFSET, SONG_SHEET_SHORT, SONG_SHEET_TALL, SOUND_BROWSER, STOP_BUTTON)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_OUT = os.path.join(HERE, "..", "..", "resources", "skin")
@@ -339,7 +339,7 @@ def drum_screen():
 # ---------------------------------------------------------------- small images
 
 
-def control_hints(song_bg):
+def control_hints():
     """The arranger's extra hint images, drawn at (0, -1) over the empty hint bar, so their first row
     never shows."""
     out = {}
@@ -615,12 +615,14 @@ def crossed_circle():
 
 
 def cursors():
-    colours = {"K": (16, 16, 18), "W": (255, 255, 255), "A": k.ACCENT_DARK}
+    """The seven cursors: the arrow with its tip on the hot spot, the sign to its lower left."""
+    outline, white = (16, 16, 18), (255, 255, 255)
+    sign_ink = {106: (30, 140, 60), 108: (200, 40, 30)}
     out = {}
     for cid in (106, 108, 109, 110, 112, 113, 114):
         hot = (16, 1) if cid == 112 else (12, 1)
         img = k.new_layer(32, 32)
-        arrow = k.from_art(ARROW, colours)
+        arrow = k.from_art(ARROW, {"K": outline, "W": white})
         shadow = Image.new("RGBA", arrow.size, (0, 0, 0, 0))
         shadow.putalpha(arrow.getchannel("A").point(lambda v: v * 60 // 255))
         k.put(img, shadow, (hot[0] + 1, hot[1] + 1))
@@ -628,13 +630,8 @@ def cursors():
         if cid == 109:
             sign = crossed_circle()
         else:
-            art = SIGNS[cid]
-            sign = k.from_art(art, {"K": (16, 16, 18), "W": (255, 255, 255), "A": (16, 16, 18)})
-            if cid in (106, 108):
-                sign = k.from_art(art, {"K": (16, 16, 18), "W": (255, 255, 255), "A": (30, 140, 60) if cid == 106 else (200, 40, 30)})
-        sx = max(0, hot[0] - 1 - sign.width)
-        sy = 13 + (13 - sign.height) // 2
-        k.put(img, sign, (sx, sy))
+            sign = k.from_art(SIGNS[cid], {"K": outline, "W": white, "A": sign_ink.get(cid, outline)})
+        k.put(img, sign, (max(0, hot[0] - 1 - sign.width), 13 + (13 - sign.height) // 2))
         out[cid] = (img, hot)
     return out
 
@@ -670,7 +667,7 @@ def all_images():
     for s in SHEETS:
         alpha("DrumScreenButtons" + s, drum_sheets[s])
 
-    for name, img in control_hints(song_bg).items():
+    for name, img in control_hints().items():
         alpha(name, img)
     for group_images in (hit_marks(), song_cells(), repeat_marks(), folder_marks(), scroll_images()):
         for name, img in group_images.items():

@@ -8,7 +8,7 @@ colour at its soft edges instead of picking up the black of the empty pixels aro
 import struct
 import zlib
 
-from PIL import Image, ImageDraw, ImageFont
+from PIL import Image, ImageChops, ImageDraw, ImageFont
 
 FONT_DIR = "/usr/share/fonts/truetype/dejavu/"
 
@@ -129,12 +129,10 @@ def polygon_mask(w, h, points, scale=4):
 
 
 def multiply_mask(a, b):
-    from PIL import ImageChops
     return ImageChops.multiply(a, b)
 
 
 def subtract_mask(a, b):
-    from PIL import ImageChops
     return ImageChops.subtract(a, b)
 
 
@@ -153,7 +151,6 @@ def shape(img, x, y, w, h, r, colour_or_layer, opacity=255):
         mask = mask.point(lambda v: v * opacity // 255)
     if isinstance(colour_or_layer, Image.Image):
         layer = colour_or_layer.copy()
-        from PIL import ImageChops
         layer.putalpha(ImageChops.multiply(layer.getchannel("A"), mask))
         put(img, layer, (x, y))
     else:
