@@ -561,45 +561,45 @@ SIGNS = {
           "KWWWWWWWWWK",
           "KKKKKKKKKKK"],
     # horizontal double arrow with a bar: moves a selection marker
-    110: ["....WKW....",
-          "..W.WKW.W..",
-          ".WKWWKWWKW.",
-          "WKKKKKKKKKW",
-          ".WKWWKWWKW.",
-          "..W.WKW.W..",
-          "....WKW...."],
+    110: [".....X.....",
+          "..X..X..X..",
+          ".XX..X..XX.",
+          "XXXXXXXXXXX",
+          "XXXXXXXXXXX",
+          ".XX..X..XX.",
+          "..X..X..X..",
+          ".....X....."],
     # dotted cross: adds an envelope node
-    112: ["....WWW....",
-          "....WKW....",
-          "....WWW....",
-          "....WKW....",
-          "WWWWWWWWWWW",
-          "WKWKWKWKWKW",
-          "WWWWWWWWWWW",
-          "....WKW....",
-          "....WWW....",
-          "....WKW....",
-          "....WWW...."],
+    112: [".....X.....",
+          "...........",
+          ".....X.....",
+          "...........",
+          ".....X.....",
+          "X.X.XXX.X.X",
+          ".....X.....",
+          "...........",
+          ".....X.....",
+          "...........",
+          ".....X....."],
     # four-way arrow: moves an envelope node
-    113: ["....WKW....",
-          "...WKKKW...",
-          "..WKKKKKW..",
-          ".W.WWKWW.W.",
-          "WKWWWKWWWKW",
-          "KKKKKKKKKKK",
-          "WKWWWKWWWKW",
-          ".W.WWKWW.W.",
-          "..WKKKKKW..",
-          "...WKKKW...",
-          "....WKW...."],
+    113: [".....X.....",
+          "....XXX....",
+          "...XXXXX...",
+          ".X...X...X.",
+          "XX...X...XX",
+          "XXXXXXXXXXX",
+          "XX...X...XX",
+          ".X...X...X.",
+          "...XXXXX...",
+          "....XXX....",
+          ".....X....."],
     # horizontal double arrow: inserts a bar
-    114: ["..W.....W..",
-          ".WKW...WKW.",
-          "WKKWWWWWKKW",
-          "KKKKKKKKKKK",
-          "WKKWWWWWKKW",
-          ".WKW...WKW.",
-          "..W.....W.."],
+    114: ["..X.....X..",
+          ".XX.....XX.",
+          "XXXXXXXXXXX",
+          "XXXXXXXXXXX",
+          ".XX.....XX.",
+          "..X.....X.."],
 }
 
 
@@ -614,6 +614,18 @@ def crossed_circle():
     return img
 
 
+def with_halo(ink):
+    """Dark ink with a one-pixel white outline, so a sign reads on light and dark ground alike."""
+    from PIL import ImageFilter
+    w, h = ink.size
+    alpha = Image.new("L", (w + 2, h + 2), 0)
+    alpha.paste(ink.getchannel("A"), (1, 1))
+    out = Image.new("RGBA", (w + 2, h + 2), (255, 255, 255, 0))
+    out.putalpha(alpha.filter(ImageFilter.MaxFilter(3)))
+    k.put(out, ink, (1, 1))
+    return out
+
+
 def cursors():
     """The seven cursors: the arrow with its tip on the hot spot, the sign to its lower left."""
     outline, white = (16, 16, 18), (255, 255, 255)
@@ -622,16 +634,18 @@ def cursors():
     for cid in (106, 108, 109, 110, 112, 113, 114):
         hot = (16, 1) if cid == 112 else (12, 1)
         img = k.new_layer(32, 32)
+        if cid == 109:
+            sign = crossed_circle()
+        elif cid in (106, 108):
+            sign = k.from_art(SIGNS[cid], {"K": outline, "W": white, "A": sign_ink[cid]})
+        else:
+            sign = with_halo(k.from_art(SIGNS[cid], {"X": outline}))
+        k.put(img, sign, (max(0, hot[0] - sign.width), 14 + (13 - sign.height) // 2))
         arrow = k.from_art(ARROW, {"K": outline, "W": white})
         shadow = Image.new("RGBA", arrow.size, (0, 0, 0, 0))
         shadow.putalpha(arrow.getchannel("A").point(lambda v: v * 60 // 255))
         k.put(img, shadow, (hot[0] + 1, hot[1] + 1))
         k.put(img, arrow, hot)
-        if cid == 109:
-            sign = crossed_circle()
-        else:
-            sign = k.from_art(SIGNS[cid], {"K": outline, "W": white, "A": sign_ink.get(cid, outline)})
-        k.put(img, sign, (max(0, hot[0] - 1 - sign.width), 13 + (13 - sign.height) // 2))
         out[cid] = (img, hot)
     return out
 
