@@ -125,12 +125,9 @@ def draw_icon(layer, icon, x, y, w, h, state, colour):
         d.rectangle((0, 32, 39, 39), fill=255)
         k.paint_mask(layer, img.resize((w, h), Image.Resampling.BOX), colour, (x, y))
     elif icon == "write":
-        # A waveform: the song written out as audio.
-        d = ImageDraw.Draw(img := Image.new("L", (w * 4, h * 4), 0))
-        for i, hh in enumerate((10, 22, 38, 26, 34, 16, 8)):
-            cx = 1 + i * 6
-            d.rectangle((cx, 20 - hh // 2, cx + 3, 19 + hh // 2), fill=255)
-        k.paint_mask(layer, img.resize((w, h), Image.Resampling.BOX), colour, (x, y))
+        # A waveform, the song written out as audio; whole pixels so its bars stay sharp.
+        for i, bar in enumerate((4, 8, 10, 6, 8, 3)):
+            k.fill(layer, x + 2 * i, y + (h - bar) // 2, 1, bar, colour)
     elif icon == "help":
         f = k.font(12, bold=True)
         k.draw_text(layer, x + 2, y + h, "?", f, colour)
