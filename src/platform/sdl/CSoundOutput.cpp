@@ -1,0 +1,217 @@
+#include "platform/sdl/CSoundOutput.h"
+
+#include "effects/CAudioBlock.h"
+#include "platform/sdl/CPreviewFeeder.h"
+#include "platform/sdl/CSoundOutputError.h"
+#include "platform/sdl/TickCount.h"
+#include "sound/CSampleBuffer.h"
+
+#include <SDL.h>
+#include <algorithm>
+#include <cassert>
+#include <chrono>
+#include <new>
+
+namespace
+{
+// How long to wait for the device when the ring has no room, short against any block length.
+constexpr uint32_t RoomPollMs = 5;
+
+void SDLCALL PlayFromRing(void* ring, Uint8* stream, int length)
+{
+    static_cast<CSoundRing*>(ring)->Play(stream, static_cast<uint32_t>(length));
+}
+
+void SleepMs(uint32_t ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+class COutputTarget : public CPreviewFeeder::Target
+{
+public:
+    explicit COutputTarget(CSoundOutput& output) : m_output(output) {}
+
+    void Queue(std::unique_ptr<CAudioBlock> block) override { m_output.Queue(std::move(block)); }
+    uint32_t GetEndTime() const override { return m_output.GetEndTime(); }
+    uint32_t GetTickCount() override { return GetTickCount32(); }
+    void Sleep(uint32_t ms) override { SleepMs(ms); }
+
+private:
+    CSoundOutput& m_output;
+};
+
+void RunPreview(const CAudioSystem& system, const CAudioBlock& sample,
+                const CSoundOutput::MessageHandler& onFailure)
+{
+    try
+    {
+        CSoundOutput output(system);
+        output.Open();
+        COutputTarget target(output);
+        CPreviewFeeder::Feed(target, sample);
+        output.Drain();
+        output.Close();
+    }
+    catch (const std::exception&)
+    {
+        // The user gets the one explanation that covers the usual cause, a card already busy
+        // with the rhythm or another test; the library's own reason would not help them.
+        if (onFailure)
+            onFailure(CSoundOutput::PreviewFailedText, CSoundOutput::PreviewFailedCaption);
+    }
+}
+} // namespace
+
+CSoundOutput::CSoundOutput(const CAudioSystem& system) : m_system(&system) {}
+
+CSoundOutput::~CSoundOutput()
+{
+    Close();
+}
+
+void CSoundOutput::Open()
+{
+    assert(!IsOpen());
+    try
+    {
+        m_ring = std::make_unique<CSoundRing>();
+    }
+    catch (const std::bad_alloc&)
+    {
+        throw CSoundOutputError(CSoundOutputError::BufferCreateFailed);
+    }
+
+    SDL_AudioSpec wanted{};
+    wanted.freq = SampleRate;
+    wanted.format = AUDIO_S16LSB;
+    wanted.channels = 2;
+    wanted.samples = DeviceFrames;
+    wanted.callback = PlayFromRing;
+    wanted.userdata = m_ring.get();
+    SDL_AudioSpec obtained{};
+    // No changes allowed: the library converts for the device when its own format differs, so
+    // the ring's byte arithmetic always holds.
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (device == 0)
+    {
+        m_ring.reset();
+        throw CSoundOutputError(CSoundOutputError::DeviceOpenFailed, SDL_GetError());
+    }
+    if (obtained.freq != SampleRate || obtained.format != AUDIO_S16LSB || obtained.channels != 2)
+    {
+        SDL_CloseAudioDevice(device);
+        m_ring.reset();
+        throw CSoundOutputError(CSoundOutputError::FormatRefused);
+    }
+    m_device = device;
+    m_deviceBufferBytes = static_cast<uint32_t>(obtained.samples) * CSoundRing::BytesPerFrame;
+    m_endTime = 0;
+}
+
+void CSoundOutput::Queue(std::unique_ptr<CAudioBlock> block)
+{
+    assert(IsOpen() && block);
+    int32_t done = 0;
+    for (;;)
+    {
+        done += m_ring->Write(*block, done);
+        if (done == block->GetFrameCount())
+            break;
+        // Only a caller that runs far ahead of its end time gets here; the device is playing,
+        // because a ring can only fill up after a block has started it.
+        StartPlaying();
+        SleepMs(RoomPollMs);
+    }
+    block.reset();
+
+    StartPlaying();
+    const uint32_t queued = m_ring->GetQueuedBytes();
+    m_endTime = GetTickCount32() + queued * 10 / 1764;
+}
+
+void CSoundOutput::StopOutput() noexcept
+{
+    if (!IsOpen())
+        return;
+    SDL_PauseAudioDevice(m_device, 1);
+    // The lock waits for a callback that is under way, so the ring is idle while it is reset.
+    SDL_LockAudioDevice(m_device);
+    m_ring->Reset();
+    SDL_UnlockAudioDevice(m_device);
+}
+
+void CSoundOutput::Drain()
+{
+    assert(IsOpen());
+    const uint64_t silenceStart = m_ring->GetWrittenBytes();
+    uint32_t silence = 0;
+    for (;;)
+    {
+        silence += m_ring->WriteSilence(DrainBytes - silence);
+        if (silence == DrainBytes)
+            break;
+        StartPlaying();
+        SleepMs(RoomPollMs);
+    }
+    StartPlaying();
+
+    // Waiting for the callback to take the last audio is not quite enough: the device still
+    // has it in its own buffer. Two buffers into the silence it has surely been heard, and the
+    // position is still well inside the silent stretch.
+    const uint64_t heard = silenceStart + std::min(2 * m_deviceBufferBytes, DrainBytes);
+    while (m_ring->GetPlayedBytes() < heard)
+    {
+        SleepMs(DrainPollMs);
+        CheckDevice(CSoundOutputError::PositionFailed);
+    }
+    StopOutput();
+}
+
+void CSoundOutput::Close() noexcept
+{
+    if (m_device != 0)
+    {
+        SDL_CloseAudioDevice(m_device);
+        m_device = 0;
+    }
+    m_ring.reset();
+    m_deviceBufferBytes = 0;
+}
+
+uint32_t CSoundOutput::GetWriteOffset() const noexcept
+{
+    return m_ring ? m_ring->GetWriteOffset() : 0;
+}
+
+uint32_t CSoundOutput::GetPlayOffset() const noexcept
+{
+    return m_ring ? m_ring->GetPlayOffset() : 0;
+}
+
+std::thread CSoundOutput::PlayPreview(const CAudioSystem& system, const CSampleBuffer& sample,
+                                      MessageHandler onFailure)
+{
+    auto block = CAudioBlock::Create(1, sample.GetFrameCount());
+    for (int32_t i = 0; i < sample.GetFrameCount(); ++i)
+    {
+        (*block)[2 * i] = sample[i].left;
+        (*block)[2 * i + 1] = sample[i].right;
+    }
+    return std::thread([&system, block = std::move(block), onFailure = std::move(onFailure)]
+                       { RunPreview(system, *block, onFailure); });
+}
+
+void CSoundOutput::StartPlaying()
+{
+    SDL_PauseAudioDevice(m_device, 0);
+    CheckDevice(CSoundOutputError::PlayFailed);
+}
+
+void CSoundOutput::CheckDevice(const char* message) const
+{
+    // A device that was unplugged or taken away stops for good; without this check a caller
+    // waiting for it to play would wait forever.
+    if (SDL_GetAudioDeviceStatus(m_device) == SDL_AUDIO_STOPPED)
+        throw CSoundOutputError(message, SDL_GetError());
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "platform/sdl/CSoundRing.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+class CAudioBlock;
+class CAudioSystem;
+class CSampleBuffer;
+
+// Plays a stream of 16-bit stereo 44.1 kHz blocks on the default sound device. Blocks go into a
+// ring of our own at its write offset; the device's callback plays from the ring and hears
+// silence once it has caught up, so the caller keeps it fed before the end time it reports.
+// One thread uses an output; the device's callback is the only other party, and it touches
+// nothing but the ring. Failures raise CSoundOutputError with the message for the user.
+class CSoundOutput
+{
+public:
+    static constexpr int32_t SampleRate = 44100;
+    static constexpr int32_t DeviceFrames = 512;
+    static constexpr uint32_t DrainBytes = 0x8000;
+    static constexpr uint32_t DrainPollMs = 50;
+
+    static constexpr const char* PreviewFailedCaption = "Sound play failed";
+    static constexpr const char* PreviewFailedText =
+        "Failed to play sound.\r\n\r\nThis is probably because you have a sound card that can only play "
+        "one sound at a time (it depends on the drivers), and you are already playing the drum rhythm or "
+        "another sound test.\r\n\r\nTo avoid seeing this message in future, stop the drum rhythm before "
+        "you test sounds, and wait for one sound test to finish before you attempt another.";
+
+    // Shows a message to the user: the text and the caption of its box.
+    using MessageHandler = std::function<void(const std::string& text, const std::string& caption)>;
+
+    // The audio system must outlive the output.
+    explicit CSoundOutput(const CAudioSystem& system);
+    ~CSoundOutput();
+    CSoundOutput(const CSoundOutput&) = delete;
+    CSoundOutput& operator=(const CSoundOutput&) = delete;
+
+    // Opens the default device, paused, with an empty ring; write offset and end time start at 0.
+    void Open();
+    // Appends the block at the write offset and keeps the device playing. If the ring is too
+    // full for the whole block, waits for the device to make room rather than overwrite audio
+    // not yet heard.
+    void Queue(std::unique_ptr<CAudioBlock> block);
+    // The tick count (GetTickCount32) at which the queued audio runs out; 0 before any block.
+    uint32_t GetEndTime() const noexcept { return m_endTime; }
+    // Stops at once, drops what is queued and rewinds both offsets to 0.
+    void StopOutput() noexcept;
+    // Queues a stretch of silence after the last block, waits until the device has played into
+    // it, then stops as StopOutput does.
+    void Drain();
+    // Closes the device; the output may be opened again.
+    void Close() noexcept;
+
+    bool IsOpen() const noexcept { return m_device != 0; }
+    // The ring's byte offsets, 0 while closed.
+    uint32_t GetWriteOffset() const noexcept;
+    uint32_t GetPlayOffset() const noexcept;
+
+    // The sound test: copies the sample and plays it on a thread of its own, with its own output.
+    // On any failure the handler is called on that thread with PreviewFailedText and
+    // PreviewFailedCaption. The audio system must outlive the thread.
+    static std::thread PlayPreview(const CAudioSystem& system, const CSampleBuffer& sample,
+                                   MessageHandler onFailure);
+
+private:
+    void StartPlaying();
+    void CheckDevice(const char* message) const;
+
+    const CAudioSystem* m_system;
+    std::unique_ptr<CSoundRing> m_ring;
+    uint32_t m_device = 0;
+    uint32_t m_deviceBufferBytes = 0;
+    uint32_t m_endTime = 0;
+};

@@ -1,0 +1,116 @@
+#include "platform/sdl/CSoundRing.h"
+
+#include "effects/CAudioBlock.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
+namespace
+{
+inline void StoreLittleEndian(uint8_t* out, int16_t value) noexcept
+{
+    const auto bits = static_cast<uint16_t>(value);
+    out[0] = static_cast<uint8_t>(bits & 0xFF);
+    out[1] = static_cast<uint8_t>(bits >> 8);
+}
+} // namespace
+
+CSoundRing::CSoundRing() : m_bytes(std::make_unique<uint8_t[]>(RingBytes)) {}
+
+uint32_t CSoundRing::GetWriteOffset() const noexcept
+{
+    return static_cast<uint32_t>(m_written.load(std::memory_order_acquire) % RingBytes);
+}
+
+uint32_t CSoundRing::GetPlayOffset() const noexcept
+{
+    return static_cast<uint32_t>(m_played.load(std::memory_order_acquire) % RingBytes);
+}
+
+uint32_t CSoundRing::GetQueuedBytes() const noexcept
+{
+    // Read the consumer's total first: it can only grow towards the producer's, so the
+    // difference never comes out negative even while the callback is running.
+    const uint64_t played = m_played.load(std::memory_order_acquire);
+    const uint64_t written = m_written.load(std::memory_order_acquire);
+    return static_cast<uint32_t>(written - played);
+}
+
+uint32_t CSoundRing::GetFreeBytes() const noexcept
+{
+    return RingBytes - GetQueuedBytes();
+}
+
+uint64_t CSoundRing::GetWrittenBytes() const noexcept
+{
+    return m_written.load(std::memory_order_acquire);
+}
+
+uint64_t CSoundRing::GetPlayedBytes() const noexcept
+{
+    return m_played.load(std::memory_order_acquire);
+}
+
+int32_t CSoundRing::Write(const CAudioBlock& block, int32_t firstFrame) noexcept
+{
+    assert(firstFrame >= 0 && firstFrame <= block.GetFrameCount());
+    const uint64_t written = m_written.load(std::memory_order_relaxed);
+    const uint64_t played = m_played.load(std::memory_order_acquire);
+    const auto room = static_cast<int32_t>((RingBytes - (written - played)) / BytesPerFrame);
+    const int32_t frames = std::min(room, block.GetFrameCount() - firstFrame);
+
+    const int16_t* samples = block.Samples();
+    const bool stereo = block.IsStereo();
+    auto offset = static_cast<uint32_t>(written % RingBytes);
+    for (int32_t i = 0; i < frames; ++i)
+    {
+        const int32_t frame = firstFrame + i;
+        const int16_t left = stereo ? samples[2 * frame] : samples[frame];
+        const int16_t right = stereo ? samples[2 * frame + 1] : samples[frame];
+        // The ring holds whole frames and its size is a multiple of a frame, so a frame never
+        // straddles the end.
+        StoreLittleEndian(&m_bytes[offset], left);
+        StoreLittleEndian(&m_bytes[offset + 2], right);
+        offset = (offset + BytesPerFrame) % RingBytes;
+    }
+    m_written.store(written + static_cast<uint64_t>(frames) * BytesPerFrame, std::memory_order_release);
+    return frames;
+}
+
+uint32_t CSoundRing::WriteSilence(uint32_t bytes) noexcept
+{
+    assert(bytes % BytesPerFrame == 0);
+    const uint64_t written = m_written.load(std::memory_order_relaxed);
+    const uint64_t played = m_played.load(std::memory_order_acquire);
+    const uint32_t count = std::min(bytes, static_cast<uint32_t>(RingBytes - (written - played)));
+
+    const auto offset = static_cast<uint32_t>(written % RingBytes);
+    const uint32_t first = std::min(count, RingBytes - offset);
+    std::memset(&m_bytes[offset], 0, first);
+    std::memset(&m_bytes[0], 0, count - first);
+    m_written.store(written + count, std::memory_order_release);
+    return count;
+}
+
+uint32_t CSoundRing::Play(uint8_t* output, uint32_t bytes) noexcept
+{
+    assert(bytes % BytesPerFrame == 0);
+    const uint64_t played = m_played.load(std::memory_order_relaxed);
+    const uint64_t written = m_written.load(std::memory_order_acquire);
+    const uint32_t count = std::min(bytes, static_cast<uint32_t>(written - played));
+
+    const auto offset = static_cast<uint32_t>(played % RingBytes);
+    const uint32_t first = std::min(count, RingBytes - offset);
+    std::memcpy(output, &m_bytes[offset], first);
+    std::memcpy(output + first, &m_bytes[0], count - first);
+    std::memset(output + count, 0, bytes - count);
+    m_played.store(played + count, std::memory_order_release);
+    return count;
+}
+
+void CSoundRing::Reset() noexcept
+{
+    m_played.store(0, std::memory_order_release);
+    m_written.store(0, std::memory_order_release);
+}

@@ -1,0 +1,9 @@
+#include "platform/sdl/TickCount.h"
+
+#include <chrono>
+
+uint32_t GetTickCount32() noexcept
+{
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
