@@ -8,7 +8,7 @@
 
 // Settings kept only for the life of the object: for the command line, which has nowhere
 // to remember anything, and for tests that need a store they can inspect.
-class CMemorySettingsStore final : public CSettingsStore
+class CMemorySettingsStore : public CSettingsStore
 {
 public:
     int32_t GetInt(const std::string& section, const std::string& key, int32_t defaultValue) const override;

@@ -2,6 +2,8 @@
 #include "sound/CSoundLibrary.h"
 
 #include <gtest/gtest.h>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -157,4 +159,24 @@ TEST(SoundLibraryRoots, EditingTheList)
     EXPECT_FALSE(library.DeleteRoot(0));
     EXPECT_EQ(library.GetRoots(), std::vector<std::string>{"/three/"});
     EXPECT_EQ(library.GetDefaultFolder(), "/three/");
+}
+
+TEST(SoundLibraryRoots, AStoreThatCannotBeWrittenDoesNotStopTheProgramClosing)
+{
+    // The desktop's store can fail (a read-only settings file); the roots are then lost but
+    // the program still exits normally.
+    class ReadOnlyStore final : public CMemorySettingsStore
+    {
+    public:
+        void SetInt(const std::string&, const std::string&, int32_t) override
+        {
+            throw std::runtime_error("settings are read-only");
+        }
+    };
+    ReadOnlyStore settings;
+    settings.SetString(kSection, "Folder 0", "/srv/a");
+    auto library = std::make_unique<CSoundLibrary>(&settings, "/opt/brix");
+    ASSERT_TRUE(library->AddRoot("/srv/b"));
+    EXPECT_THROW(library->SaveRoots(), std::runtime_error);
+    EXPECT_NO_THROW(library.reset());
 }
