@@ -52,10 +52,19 @@ void SyncFolder(const std::filesystem::path& file) noexcept
 CArchiveWriter::CArchiveWriter() = default;
 
 CArchiveWriter::CArchiveWriter(const std::filesystem::path& target, std::size_t bufferSize)
-    : m_Target(target), m_BufferSize(bufferSize)
+    : m_Target(target), m_Destination(target), m_BufferSize(bufferSize)
 {
     assert(bufferSize > 0);
-    m_File = OpenTemporary(target, m_Temporary);
+    std::error_code error;
+    if (std::filesystem::is_symlink(target, error))
+    {
+        const std::filesystem::path resolved = std::filesystem::canonical(target, error);
+        if (!error)
+        {
+            m_Destination = resolved;
+        }
+    }
+    m_File = OpenTemporary(m_Destination, m_Temporary);
     if (m_File < 0)
     {
         throw CArchiveFileException("create", target, errno);
@@ -64,7 +73,7 @@ CArchiveWriter::CArchiveWriter(const std::filesystem::path& target, std::size_t 
     struct stat status
     {
     };
-    if (::stat(target.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+    if (::stat(m_Destination.c_str(), &status) == 0 && S_ISREG(status.st_mode))
     {
         ::fchmod(m_File, status.st_mode & 07777);
     }
@@ -260,13 +269,13 @@ void CArchiveWriter::Commit()
             ::unlink(m_Temporary.c_str());
             throw CArchiveFileException("write", m_Target, error);
         }
-        if (::rename(m_Temporary.c_str(), m_Target.c_str()) != 0)
+        if (::rename(m_Temporary.c_str(), m_Destination.c_str()) != 0)
         {
             const int error = errno;
             ::unlink(m_Temporary.c_str());
             throw CArchiveFileException("replace", m_Target, error);
         }
-        SyncFolder(m_Target);
+        SyncFolder(m_Destination);
     }
     m_Committed = true;
 }

@@ -62,7 +62,10 @@ private:
     void TakeMapIndex();
 
     int m_File = -1;
+    // The path the user chose, for messages, and the file that is actually replaced: a symbolic link
+    // is followed so that saving through it updates the file it points to instead of replacing the link.
     std::filesystem::path m_Target;
+    std::filesystem::path m_Destination;
     std::filesystem::path m_Temporary;
     std::size_t m_BufferSize = 0;
     std::vector<std::uint8_t> m_Buffer;

@@ -263,3 +263,53 @@ TEST(EffectArchive, DamagedEffectRecordsAreArchiveErrors)
     CArchiveReader intact(fullTable);
     EXPECT_NE(ReadEffect(intact), nullptr);
 }
+
+TEST(EffectArchive, EveryTruncationAndEveryFlippedByteEndsInAnArchiveErrorOrAnEffect)
+{
+    // Two slots' worth of effects, the second a class reference: every way of cutting the data short
+    // must be noticed, and no damaged byte may lead anywhere but to an archive error or an effect.
+    CArchiveWriter writer;
+    CDelay delay;
+    delay.SetValue(CDelay::EffectMix, 128);
+    WriteEffect(writer, delay);
+    WriteEffect(writer, CDelay());
+    const Bytes& data = writer.GetData();
+
+    auto readBoth = [](const Bytes& bytes)
+    {
+        CArchiveReader reader(bytes);
+        ReadEffect(reader);
+        ReadEffect(reader);
+    };
+    for (std::size_t length = 0; length < data.size(); ++length)
+    {
+        SCOPED_TRACE(length);
+        const Bytes cut(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(length));
+        try
+        {
+            readBoth(cut);
+            ADD_FAILURE() << "read two effects from cut-off data";
+        }
+        catch (const CArchiveException& e)
+        {
+            EXPECT_EQ(e.GetCause(), CArchiveException::Cause::EndOfFile);
+        }
+    }
+    for (std::size_t position = 0; position < data.size(); ++position)
+    {
+        SCOPED_TRACE(position);
+        Bytes damaged = data;
+        damaged[position] ^= 0xA5;
+        try
+        {
+            readBoth(damaged);
+        }
+        catch (const CArchiveException&)
+        {
+        }
+        catch (const std::exception& e)
+        {
+            ADD_FAILURE() << "unexpected error: " << e.what();
+        }
+    }
+}

@@ -168,6 +168,22 @@ TEST_F(ArchiveFile, CommitReplacesTheFileAndKeepsItsPermissions)
     EXPECT_EQ(FolderContents(), std::vector<std::string>{"preset.brixPulse2Preset"});
 }
 
+TEST_F(ArchiveFile, SavingThroughASymbolicLinkUpdatesTheFileItPointsTo)
+{
+    const fs::path real = PathOf("real.brixPulse2");
+    const fs::path link = PathOf("link.brixPulse2");
+    WriteRaw(real, "old");
+    fs::create_symlink(real, link);
+    {
+        CArchiveWriter writer(link);
+        writer.WriteString("new");
+        writer.Commit();
+    }
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadRaw(real), "\x03new");
+    EXPECT_EQ(FolderContents().size(), 2u);
+}
+
 TEST_F(ArchiveFile, FileProblemsNameTheFile)
 {
     const fs::path missing = PathOf("missing.brixPulse2");
