@@ -85,10 +85,12 @@ CWavFile::Return COggReader::Decode(const std::string& path)
         return CWavFile::Return::ReadError;
     }
 
+    // The file is read front to back as a stream. Opened as seekable, vorbisfile first maps every
+    // link and then seeks back, and that seek loses a first link whose audio fits in one page.
     OggVorbis_File vorbis;
-    if (ov_open(file, &vorbis, nullptr, 0) < 0)
+    if (ov_open_callbacks(file, &vorbis, nullptr, 0, OV_CALLBACKS_STREAMONLY) < 0)
     {
-        // A failed ov_open leaves the file to us.
+        // A failed open leaves the file to us.
         std::fclose(file);
         return CWavFile::Return::BadFormat;
     }

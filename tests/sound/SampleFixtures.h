@@ -276,12 +276,11 @@ inline Bytes EncodeOgg(const std::vector<float>& samples, int channels, int rate
             vorbis_bitrate_addblock(&block);
             ogg_packet packet;
             while (vorbis_bitrate_flushpacket(&dsp, &packet) != 0)
-            {
                 ogg_stream_packetin(&stream, &packet);
-                while (ogg_stream_pageout(&stream, &page) != 0)
-                    writePage(page);
-            }
         }
+        // A page for every round keeps pages small, so a test has many of them to damage.
+        while (ogg_stream_flush(&stream, &page) != 0)
+            writePage(page);
         if (n == 0)
             break;
     }
