@@ -40,8 +40,7 @@ std::string Utf16ToUtf8(const std::vector<char16_t>& text)
 }
 } // namespace
 
-CArchiveReader::CArchiveReader(const std::filesystem::path& path, std::size_t bufferSize)
-    : m_Path(path), m_Map{{false, {}}}
+CArchiveReader::CArchiveReader(const std::filesystem::path& path, std::size_t bufferSize) : m_Path(path)
 {
     assert(bufferSize > 0);
     m_File = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -77,7 +76,7 @@ CArchiveReader::CArchiveReader(const std::filesystem::path& path, std::size_t bu
 }
 
 CArchiveReader::CArchiveReader(std::vector<std::uint8_t> data)
-    : m_Buffer(std::move(data)), m_Filled(m_Buffer.size()), m_Map{{false, {}}}
+    : m_Buffer(std::move(data)), m_Filled(m_Buffer.size())
 {
 }
 
@@ -263,13 +262,13 @@ std::string CArchiveReader::ReadString()
     return Windows1252ToUtf8(text);
 }
 
-void CArchiveReader::AddMapEntry(MapEntry entry)
+std::uint32_t CArchiveReader::TakeMapIndex()
 {
-    if (m_Map.size() >= ArchiveTags::MaxMapCount)
+    if (m_NextMapIndex >= ArchiveTags::MaxMapCount)
     {
         throw CArchiveException(CArchiveException::Cause::BadIndex);
     }
-    m_Map.push_back(std::move(entry));
+    return m_NextMapIndex++;
 }
 
 bool CArchiveReader::ReadObjectTag(std::uint16_t schema, std::string& className)
@@ -289,7 +288,7 @@ bool CArchiveReader::ReadObjectTag(std::uint16_t schema, std::string& className)
         {
             throw CArchiveException(CArchiveException::Cause::BadSchema);
         }
-        AddMapEntry({true, className});
+        m_Classes.emplace_back(TakeMapIndex(), className);
     }
     else
     {
@@ -314,12 +313,16 @@ bool CArchiveReader::ReadObjectTag(std::uint16_t schema, std::string& className)
             throw CArchiveException(CArchiveException::Cause::BadIndex);
         }
         const std::uint32_t classIndex = objectTag & ~ArchiveTags::BigClassFlag;
-        if (classIndex == 0 || classIndex >= m_Map.size() || !m_Map[classIndex].isClass)
+        const auto found = std::lower_bound(m_Classes.begin(), m_Classes.end(), classIndex,
+                                            [](const std::pair<std::uint32_t, std::string>& entry,
+                                               std::uint32_t index) { return entry.first < index; });
+        if (found == m_Classes.end() || found->first != classIndex)
         {
+            // Index 0, an index not given out yet, or the index of an object.
             throw CArchiveException(CArchiveException::Cause::BadIndex);
         }
-        className = m_Map[classIndex].className;
+        className = found->second;
     }
-    AddMapEntry({false, {}});
+    TakeMapIndex();
     return true;
 }

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Reads the little-endian values, texts and tagged objects that CArchiveWriter writes, from a file
@@ -72,16 +73,11 @@ public:
     }
 
 private:
-    struct MapEntry
-    {
-        bool isClass;
-        std::string className;
-    };
-
     // Returns false for the null tag; otherwise the name of the object's class, whose schema must be
     // `schema`. Either way the object has taken its map index when this returns true.
     bool ReadObjectTag(std::uint16_t schema, std::string& className);
-    void AddMapEntry(MapEntry entry);
+    // Gives the next map index to a class or an object.
+    std::uint32_t TakeMapIndex();
     std::uint64_t ReadStringLength(bool& wide);
     void Refill();
 
@@ -92,6 +88,8 @@ private:
     std::size_t m_Filled = 0;
     // Bytes of the file that have not yet been read into the buffer.
     std::uint64_t m_FileLeft = 0;
-    // Index 0 is the null object, so that indices from the file can be used directly.
-    std::vector<MapEntry> m_Map;
+    // Objects are never referenced again, so only the classes are kept, in index order; an object
+    // just uses up its index. Memory thus grows with the number of classes, not of objects.
+    std::vector<std::pair<std::uint32_t, std::string>> m_Classes;
+    std::uint32_t m_NextMapIndex = 1;
 };
