@@ -10,6 +10,12 @@ CCoda::CCoda(CSong* song) noexcept : m_song(song)
     assert(song);
 }
 
+CCoda::CCoda(CSong* song, const Levels& repeatStarts, const Levels& repeatCounts) noexcept
+    : m_repeatStart(repeatStarts), m_repeatCount(repeatCounts), m_song(song)
+{
+    assert(song);
+}
+
 int32_t CCoda::GetRepeatStart(int32_t level) const
 {
     assert(level >= 0 && level < kLevelCount);

@@ -12,7 +12,12 @@ class CCoda
 public:
     static constexpr int32_t kLevelCount = 3;
 
+    using Levels = std::array<int32_t, kLevelCount>;
+
     explicit CCoda(CSong* song) noexcept;
+    // A record with the given marks, as read from a file: no rebuild of the play order, which
+    // may not be consistent while a song is being read.
+    CCoda(CSong* song, const Levels& repeatStarts, const Levels& repeatCounts) noexcept;
 
     int32_t GetRepeatStart(int32_t level) const;
     int32_t GetRepeatCount(int32_t level) const;
@@ -24,7 +29,7 @@ public:
     void SetRepeatCount(int32_t level, int32_t count);
 
 private:
-    std::array<int32_t, kLevelCount> m_repeatStart{};
-    std::array<int32_t, kLevelCount> m_repeatCount{};
+    Levels m_repeatStart{};
+    Levels m_repeatCount{};
     CSong* m_song;
 };

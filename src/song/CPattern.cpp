@@ -55,6 +55,12 @@ void CPattern::SetBeatsPerBar(int32_t beatsPerBar)
         line->OnBeatsPerBarChanged();
 }
 
+void CPattern::StoreBeatsPerBar(int32_t beatsPerBar)
+{
+    CSynchLock lock(m_lock);
+    m_beatsPerBar = beatsPerBar;
+}
+
 std::string CPattern::GetName() const
 {
     CSynchLock lock(m_lock);

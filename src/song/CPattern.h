@@ -28,6 +28,8 @@ public:
 
     int32_t GetBeatsPerBar() const;
     void SetBeatsPerBar(int32_t beatsPerBar);
+    // Stores the number as read from a file, leaving the lines' trees as they were read.
+    void StoreBeatsPerBar(int32_t beatsPerBar);
     std::string GetName() const;
     void SetName(std::string name);
 

@@ -42,6 +42,7 @@ public:
     // 1 + the index of the last drum that holds a sample, 0 if none does.
     int32_t GetUsedSoundCount() const;
     std::vector<std::unique_ptr<CSound>>& GetSounds() { return m_sounds; }
+    const std::vector<std::unique_ptr<CSound>>& GetSounds() const { return m_sounds; }
     int32_t GetDrumAtDisplayPosition(int32_t position) const;
     void SwapDisplayPositions(int32_t a, int32_t b);
     const std::vector<int32_t>& GetDrumDisplayOrder() const { return m_drumDisplayOrder; }
@@ -55,14 +56,17 @@ public:
     CPattern* GetPattern(int32_t index) const;
     int32_t GetPatternIndex(const CPattern* pattern) const;
     std::vector<std::unique_ptr<CPattern>>& GetPatterns() { return m_patterns; }
+    const std::vector<std::unique_ptr<CPattern>>& GetPatterns() const { return m_patterns; }
     CTrack* AddTrack();
     int32_t GetTrackCount() const;
     CTrack* GetTrack(int32_t index) const;
     std::vector<std::unique_ptr<CTrack>>& GetTracks() { return m_tracks; }
+    const std::vector<std::unique_ptr<CTrack>>& GetTracks() const { return m_tracks; }
     // 1 + the index of the last track that holds a pattern, 0 if none does.
     int32_t GetUsedTrackCount() const;
     int32_t GetLengthInBars() const;
     CBarClipboard& GetClipboard() { return m_clipboard; }
+    const CBarClipboard& GetClipboard() const { return m_clipboard; }
 
     // The bar timeline.
     void InsertBar(int32_t index);
@@ -73,7 +77,9 @@ public:
     int32_t GetCodaCount() const;
     int32_t GetTempoChangeCount() const;
     std::vector<std::unique_ptr<CCoda>>& GetCodas() { return m_codas; }
+    const std::vector<std::unique_ptr<CCoda>>& GetCodas() const { return m_codas; }
     std::vector<std::unique_ptr<CTempoChange>>& GetTempoChanges() { return m_tempoChanges; }
+    const std::vector<std::unique_ptr<CTempoChange>>& GetTempoChanges() const { return m_tempoChanges; }
     int32_t GetStartTempo() const;
     int32_t GetStartBeatsPerBar() const;
     // The smallest tempo set in the song's bars; INT32_MAX when there is none.

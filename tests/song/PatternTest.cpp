@@ -220,6 +220,11 @@ TEST(Pattern, ChangingBeatsPerBarDropsAndAddsWholeBeats)
     for (CBeat* beat : undivided)
         EXPECT_EQ(beat->GetHit(), 0);
 
+    // A number read from a file is taken as it is; the trees read with it keep their shape.
+    pattern->StoreBeatsPerBar(2);
+    EXPECT_EQ(pattern->GetBeatsPerBar(), 2);
+    EXPECT_EQ(line->GetRoot()->GetChildCount(), 4);
+
     // A pattern made later takes the song's start time signature.
     song.GetTempoChange(0)->SetBeatsPerBar(7);
     EXPECT_EQ(song.AddPattern()->GetBeatsPerBar(), 7);
