@@ -120,6 +120,8 @@ void CGraphicAlphaImage::Draw(CGraphicImage& canvas, int32_t dx, int32_t dy, int
     {
         return;
     }
+    assert(block.sx >= 0 && block.sy >= 0 && block.sx + block.width <= m_width &&
+           block.sy + block.height <= m_height && "drawing from outside the alpha image");
     for (int32_t row = 0; row < block.height; ++row)
     {
         const uint8_t* src = PixelAddress(block.sx, block.sy + row);
@@ -143,6 +145,8 @@ void CGraphicAlphaImage::DrawInverse(CGraphicImage& canvas, int32_t dx, int32_t 
     {
         return;
     }
+    assert(block.sx >= 0 && block.sy >= 0 && block.sx + block.width <= m_width &&
+           block.sy + block.height <= m_height && "drawing from outside the alpha image");
     for (int32_t row = 0; row < block.height; ++row)
     {
         const uint8_t* src = PixelAddress(block.sx, block.sy + row);

@@ -143,6 +143,8 @@ void CGraphicImage::Blit(CGraphicImage& destination, int32_t dx, int32_t dy, int
     {
         return;
     }
+    assert(block.sx >= 0 && block.sy >= 0 && block.sx + block.width <= m_width &&
+           block.sy + block.height <= m_height && "blit from outside the source image");
     const std::size_t rowBytes = static_cast<std::size_t>(block.width) * 3;
     // A blit within one image may overlap itself; copying rows in the direction of the move keeps
     // every source row intact until it has been read.
