@@ -1,0 +1,73 @@
+#pragma once
+
+#include "toolkit/CGraphicalProducer.h"
+#include "toolkit/CScrollSkin.h"
+#include "toolkit/CScrollbarBehaviour.h"
+
+#include <QTimer>
+#include <string_view>
+
+// A skinned scrollbar drawn from the skin a scheme descriptor names: two arrow keys, a track of
+// tiles and a thumb of tiles over a background cut from a sheet. The base of the vertical and the
+// horizontal bar, which differ only in their axis.
+class CGraphicScrollbar : public CGraphicalProducer, private CScrollbarBehaviour::Host
+{
+    Q_OBJECT
+
+public:
+    // Throws CResourceException when the scheme descriptor is missing or damaged.
+    CGraphicScrollbar(QWidget* parent, int32_t id, CScrollSkin::Axis axis, int32_t x, int32_t y,
+                      int32_t length, const CGraphicImage& backgroundSheet, const QPoint& backgroundAt,
+                      std::string_view skinName, bool visible, const char* windowText);
+
+    void SetRange(int32_t minimum, int32_t maximum, int32_t page)
+    {
+        m_behaviour.SetRange(minimum, maximum, page);
+    }
+    void SetPos(int32_t position) { m_behaviour.SetPos(position); }
+    void SetLineStep(int32_t step) noexcept { m_behaviour.SetLineStep(step); }
+    void SetSnap(int32_t snap) noexcept { m_behaviour.SetSnap(snap); }
+    int32_t GetPos() const noexcept { return m_behaviour.Position(); }
+
+    // Makes the bar `length` long: the first `lead` pixels and the last (creation length - lead) of
+    // the background keep their places and the line at `lead` fills the space between. A length
+    // below the creation length keeps the end whole and cuts the lead short.
+    void SetLength(int32_t length, int32_t lead);
+
+    const CScrollbarBehaviour& Behaviour() const noexcept { return m_behaviour; }
+    const CScrollSkin& Skin() const noexcept { return m_skin; }
+
+    void DrawInto(CGraphicImage& canvas, int32_t x, int32_t y) override;
+    void CancelMode() override;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void TakeCapture() override;
+    void ReleaseCapture() override;
+    void StartTimer(int32_t periodMs) override;
+    void StopTimer() override;
+    void RedrawAll() override;
+    void RedrawTrack() override;
+    void RedrawArrow(CScrollbarBehaviour::Arrow arrow) override;
+    void Scrolled(int32_t position) override;
+
+    int32_t Along(const QPoint& point) const noexcept;
+    int32_t Across(const QPoint& point) const noexcept;
+    void Press(const QPoint& point);
+    // A rectangle given along and across the bar, in control coordinates.
+    QRect AxisRect(int32_t along, int32_t across, int32_t length, int32_t thickness) const noexcept;
+    void DrawArrow(CGraphicImage& canvas, CScrollbarBehaviour::Arrow arrow) const;
+    void DrawTrackAndThumb(CGraphicImage& canvas) const;
+
+    CScrollSkin m_skin;
+    CGraphicImage m_creationBackground;
+    CGraphicImage m_background;
+    CScrollbarBehaviour m_behaviour;
+    QTimer m_timer;
+};

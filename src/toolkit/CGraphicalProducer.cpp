@@ -1,0 +1,108 @@
+#include "toolkit/CGraphicalProducer.h"
+
+#include "toolkit/CControlListener.h"
+#include "toolkit/CGraphicScreenImage.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+
+CGraphicalProducer::CGraphicalProducer(QWidget* parent, int32_t id, const QRect& rect, const char* windowText)
+    : QWidget(parent), m_id(id)
+{
+    setObjectName(QString::fromLatin1(windowText));
+    setGeometry(rect);
+    // Every pixel is painted from the control's own image, so there is nothing to erase first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setMouseTracking(true);
+    setCursor(Qt::ArrowCursor);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+CGraphicalProducer::~CGraphicalProducer()
+{
+    if (m_holdsCapture)
+    {
+        qApp->removeEventFilter(this);
+    }
+}
+
+CControlListener* CGraphicalProducer::Listener() const
+{
+    return m_listener != nullptr ? m_listener : dynamic_cast<CControlListener*>(parentWidget());
+}
+
+CGraphicImage CGraphicalProducer::CutFromSheet(const CGraphicImage& sheet, const QPoint& at,
+                                               const QSize& size)
+{
+    CGraphicImage image(size.width(), size.height());
+    sheet.Blit(image, 0, 0, at.x(), at.y(), size.width(), size.height());
+    return image;
+}
+
+void CGraphicalProducer::GrabPointer()
+{
+    if (!m_holdsCapture)
+    {
+        m_holdsCapture = true;
+        // Esc reaches the focused window, never this one; watching the application sees it anyway.
+        qApp->installEventFilter(this);
+    }
+    // Only a visible window can hold the mouse; a hidden control keeps its own flag all the same.
+    if (isVisible() && QWidget::mouseGrabber() != this)
+    {
+        grabMouse();
+    }
+}
+
+void CGraphicalProducer::ReleasePointer()
+{
+    if (m_holdsCapture)
+    {
+        m_holdsCapture = false;
+        qApp->removeEventFilter(this);
+    }
+    if (QWidget::mouseGrabber() == this)
+    {
+        releaseMouse();
+    }
+}
+
+bool CGraphicalProducer::IsVisibleAt(const QPoint& point) const
+{
+    if (!rect().contains(point))
+    {
+        return false;
+    }
+    QWidget* top = window();
+    const QPoint inTop = mapTo(top, point);
+    return top->rect().contains(inTop) && top->childAt(inTop) == this;
+}
+
+void CGraphicalProducer::paintEvent(QPaintEvent*)
+{
+    CGraphicScreenImage image(width(), height());
+    DrawInto(image, 0, 0);
+    QPainter painter(this);
+    image.CopyToDC(painter, 0, 0, 0, 0, width(), height());
+}
+
+bool CGraphicalProducer::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowDeactivate)
+    {
+        CancelMode();
+    }
+    return QWidget::event(event);
+}
+
+bool CGraphicalProducer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+    {
+        // The key goes on to the view, which cancels its own sections' drags with it.
+        CancelMode();
+    }
+    return QWidget::eventFilter(watched, event);
+}
