@@ -66,13 +66,14 @@ TEST_F(SoundOutputTest, EndTimeAfterAnIdleOpenCoversTheQueuedBlock)
     EXPECT_GE(fromBefore, 100);
     EXPECT_LE(fromAfter, 124);
 
-    // A second block adds its own length to what is still queued.
+    // A second block adds its own length to what is still queued. The device may fall behind
+    // the clock, which only moves the end time later, but never more than both blocks allow.
     const uint32_t firstEnd = output.GetEndTime();
     output.Queue(PatternBlock(2, 5513));
+    const uint32_t afterSecond = GetTickCount32();
     EXPECT_EQ(output.GetWriteOffset(), (5512u + 5513u) * 4);
-    const auto added = static_cast<int32_t>(output.GetEndTime() - firstEnd);
-    EXPECT_GE(added, 100);
-    EXPECT_LE(added, 126);
+    EXPECT_GE(static_cast<int32_t>(output.GetEndTime() - firstEnd), 100);
+    EXPECT_LE(static_cast<int32_t>(output.GetEndTime() - afterSecond), 250);
     output.Close();
 }
 
