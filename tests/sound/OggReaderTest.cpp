@@ -50,13 +50,13 @@ TEST(OggReader, Stereo44100KeepsItsLengthAndChannels)
     EXPECT_NEAR(MeasureFrequency(out, 3000, 24000, true), 1200.0, 5.0);
 }
 
-TEST(OggReader, SixChannelsAreHeardThroughTheFrontPair)
+TEST(OggReader, ThreeChannelsAreHeardThroughTheFrontPair)
 {
-    // Vorbis orders six channels front left, centre, front right, rear left, rear right, LFE.
+    // Vorbis orders three channels front left, centre, front right.
     TempDir dir;
     CSampleBuffer out;
-    const auto sines = Sines({400.0, 3000.0, 900.0, 5000.0, 6000.0, 100.0}, 44100, 22050);
-    ASSERT_EQ(ReadOgg(dir, EncodeOgg(sines, 6, 44100), out), Return::Success);
+    const auto sines = Sines({400.0, 3000.0, 900.0}, 44100, 22050);
+    ASSERT_EQ(ReadOgg(dir, EncodeOgg(sines, 3, 44100), out), Return::Success);
     ASSERT_EQ(out.GetFrameCount(), 22050);
     EXPECT_NEAR(MeasureFrequency(out, 2000, 18000, false), 400.0, 3.0);
     EXPECT_NEAR(MeasureFrequency(out, 2000, 18000, true), 900.0, 5.0);

@@ -150,7 +150,7 @@ TEST(WavFileRead, Mono22050SineKeepsItsFrequencyAndDoublesItsLength)
         ASSERT_EQ(out[i].left, out[i].right) << "frame " << i;
 }
 
-TEST(WavFileRead, Stereo48000Float24BitKeepsBothChannelsApart)
+TEST(WavFileRead, Stereo48000At24BitKeepsBothChannelsApart)
 {
     TempDir dir;
     const size_t frames = 48000;
