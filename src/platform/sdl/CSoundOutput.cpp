@@ -113,15 +113,15 @@ void CSoundOutput::Queue(std::unique_ptr<CAudioBlock> block)
 {
     assert(IsOpen() && block);
     int32_t done = 0;
+    CProgress progress(*m_ring);
     for (;;)
     {
         done += m_ring->Write(*block, done);
         if (done == block->GetFrameCount())
             break;
-        // Only a caller that runs far ahead of its end time gets here; the device is playing,
-        // because a ring can only fill up after a block has started it.
+        // Only a caller that runs far ahead of its end time gets here.
         StartPlaying();
-        SleepMs(RoomPollMs);
+        AwaitDevice(RoomPollMs, CSoundOutputError::PlayFailed, progress);
     }
     block.reset();
 
@@ -146,13 +146,14 @@ void CSoundOutput::Drain()
     assert(IsOpen());
     const uint64_t silenceStart = m_ring->GetWrittenBytes();
     uint32_t silence = 0;
+    CProgress progress(*m_ring);
     for (;;)
     {
         silence += m_ring->WriteSilence(DrainBytes - silence);
         if (silence == DrainBytes)
             break;
         StartPlaying();
-        SleepMs(RoomPollMs);
+        AwaitDevice(RoomPollMs, CSoundOutputError::PositionFailed, progress);
     }
     StartPlaying();
 
@@ -161,10 +162,7 @@ void CSoundOutput::Drain()
     // position is still well inside the silent stretch.
     const uint64_t heard = silenceStart + std::min(2 * m_deviceBufferBytes, DrainBytes);
     while (m_ring->GetPlayedBytes() < heard)
-    {
-        SleepMs(DrainPollMs);
-        CheckDevice(CSoundOutputError::PositionFailed);
-    }
+        AwaitDevice(DrainPollMs, CSoundOutputError::PositionFailed, progress);
     StopOutput();
 }
 
@@ -206,6 +204,30 @@ void CSoundOutput::StartPlaying()
 {
     SDL_PauseAudioDevice(m_device, 0);
     CheckDevice(CSoundOutputError::PlayFailed);
+}
+
+CSoundOutput::CProgress::CProgress(const CSoundRing& ring)
+    : played(ring.GetPlayedBytes()), sinceTick(GetTickCount32())
+{
+}
+
+void CSoundOutput::AwaitDevice(uint32_t ms, const char* message, CProgress& progress) const
+{
+    SleepMs(ms);
+    CheckDevice(message);
+    // A device that still claims to play but takes nothing would keep the caller, and the
+    // window waiting for playback to stop, waiting for ever; give up on it instead.
+    const uint64_t played = m_ring->GetPlayedBytes();
+    const uint32_t now = GetTickCount32();
+    if (played != progress.played)
+    {
+        progress.played = played;
+        progress.sinceTick = now;
+    }
+    else if (now - progress.sinceTick > StallMs)
+    {
+        throw CSoundOutputError(message, "the sound device stopped taking audio");
+    }
 }
 
 void CSoundOutput::CheckDevice(const char* message) const

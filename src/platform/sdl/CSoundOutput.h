@@ -24,6 +24,9 @@ public:
     static constexpr int32_t DeviceFrames = 512;
     static constexpr uint32_t DrainBytes = 0x8000;
     static constexpr uint32_t DrainPollMs = 50;
+    // How long the device may take no audio at all, while it should be playing, before the
+    // output reports it as failed.
+    static constexpr uint32_t StallMs = 2000;
 
     static constexpr const char* PreviewFailedCaption = "Sound play failed";
     static constexpr const char* PreviewFailedText =
@@ -69,8 +72,19 @@ public:
                                    MessageHandler onFailure);
 
 private:
+    // The play position last seen to move, and when.
+    struct CProgress
+    {
+        explicit CProgress(const CSoundRing& ring);
+        uint64_t played;
+        uint32_t sinceTick;
+    };
+
     void StartPlaying();
     void CheckDevice(const char* message) const;
+    // Sleeps, then raises an error with the message if the device has stopped or has taken no
+    // audio for StallMs.
+    void AwaitDevice(uint32_t ms, const char* message, CProgress& progress) const;
 
     const CAudioSystem* m_system;
     std::unique_ptr<CSoundRing> m_ring;
