@@ -53,7 +53,7 @@ void RunPreview(const CAudioSystem& system, const CAudioBlock& sample,
         output.Drain();
         output.Close();
     }
-    catch (const std::exception&)
+    catch (...)
     {
         // The user gets the one explanation that covers the usual cause, a card already busy
         // with the rhythm or another test; the library's own reason would not help them.

@@ -12,7 +12,9 @@
 namespace
 {
 // Points the sound library's disk driver at a file of our own, so that the test can read back
-// every byte the device was given, in the order it was given.
+// every byte the device was given, in the order it was given. The driver writes a buffer and
+// then waits as long as the buffer would take to play (SDL_DISKAUDIODELAY left unset), so the
+// device takes audio at about the pace of a real card, and writes silence while paused.
 class DiskOutputTest : public ::testing::Test
 {
 protected:
