@@ -1,7 +1,17 @@
 #include "sound/CSound.h"
 
+#include "sound/CSoundLibrary.h"
+#include "sound/CSoundPath.h"
+#include "sound/CWavFile.h"
+
 #include <algorithm>
 #include <cassert>
+#include <stdexcept>
+#include <utility>
+
+CSound::CSound(CSoundLibrary* library) : m_library(library) {}
+
+CSound::~CSound() = default;
 
 bool CSound::HasSample() const
 {
@@ -39,6 +49,305 @@ void CSound::SetSample(CSampleBuffer sample)
     DropVersions();
 }
 
+void CSound::Load(const std::string& fileName, const std::string& folder, bool reset)
+{
+    const std::string normalFolder = CSoundPath::NormaliseFolder(folder);
+    if (fileName == m_fileName && normalFolder == m_folder)
+        return;
+    if (fileName.empty() && normalFolder.empty())
+    {
+        Clear();
+        return;
+    }
+
+    // The file is read before the lock is taken, so the renderer keeps playing the old sample
+    // meanwhile, and a failed read leaves the drum as it was.
+    CSampleBuffer sample;
+    const CSampleBuffer* embedded =
+        m_library != nullptr ? m_library->GetEmbeddedStore().Find(normalFolder, fileName) : nullptr;
+    if (embedded != nullptr)
+    {
+        sample = *embedded;
+    }
+    else
+    {
+        const std::string path =
+            m_library != nullptr ? m_library->GetFullPath(normalFolder, fileName) : std::string();
+        if (path.empty())
+            throw std::runtime_error(kNotFoundMessage + normalFolder + fileName);
+        sample = CWavFile::LoadSampleFile(path);
+    }
+
+    std::lock_guard guard(m_lock);
+    m_sample = std::move(sample);
+    m_reversed = 0;
+    m_trimOn = 0;
+    m_trimStart = 0;
+    m_trimLength = m_sample.GetFrameCount();
+    m_fadeInLength.store(0, std::memory_order_relaxed);
+    m_fadeOutLength.store(0, std::memory_order_relaxed);
+    if (reset)
+    {
+        m_stretchOn = 0;
+        m_stretchLength = kDefaultStretchLength;
+        m_stretchStart = kDefaultStretchStart;
+        m_stretchOutputLength = kDefaultStretchOutputLength;
+        m_tuningOn = 0;
+        m_pitch = 0;
+    }
+    m_fileName = fileName;
+    m_folder = normalFolder;
+    DropVersions();
+}
+
+void CSound::Clear()
+{
+    // The old audio and effects are freed after the lock is dropped, so the renderer does not
+    // wait for the deallocation.
+    CSampleBuffer oldSample;
+    EffectSlots oldEffects;
+    std::vector<Version> oldVersions;
+    {
+        std::lock_guard guard(m_lock);
+        m_fileName.clear();
+        m_folder.clear();
+        oldSample = std::move(m_sample);
+        oldVersions.swap(m_versions);
+        oldEffects.swap(m_effects);
+        ResetSettings();
+        ++m_generation;
+    }
+}
+
+void CSound::ResetSettings()
+{
+    m_reversed = 0;
+    m_stretchOn = 0;
+    m_stretchLength = kDefaultStretchLength;
+    m_stretchStart = kDefaultStretchStart;
+    m_stretchOutputLength = kDefaultStretchOutputLength;
+    m_trimOn = 0;
+    m_trimStart = 0;
+    m_trimLength = 0;
+    m_fadeInLength.store(0, std::memory_order_relaxed);
+    m_fadeOutLength.store(0, std::memory_order_relaxed);
+    m_tuningOn = 0;
+    m_pitch = 0;
+    SetVolume(kDefaultVolume);
+    SetAccent(kDefaultAccent);
+    SetPan(kDefaultPan);
+    SetMuted(false);
+}
+
+void CSound::SetStretch(int32_t length, int32_t start, int32_t outputLength)
+{
+    std::lock_guard guard(m_lock);
+    if (m_stretchOn != 0 && m_stretchLength == length && m_stretchStart == start &&
+        m_stretchOutputLength == outputLength)
+        return;
+    m_stretchOn = 1;
+    m_stretchLength = length;
+    m_stretchStart = start;
+    m_stretchOutputLength = outputLength;
+    DropVersions();
+}
+
+void CSound::ClearStretch()
+{
+    std::lock_guard guard(m_lock);
+    if (m_stretchOn == 0)
+        return;
+    m_stretchOn = 0;
+    DropVersions();
+}
+
+void CSound::SetTrim(int32_t start, int32_t length, int32_t fadeIn, int32_t fadeOut)
+{
+    std::lock_guard guard(m_lock);
+    if (m_trimOn != 0 && m_trimStart == start && m_trimLength == length && GetFadeInLength() == fadeIn &&
+        GetFadeOutLength() == fadeOut)
+        return;
+    m_trimOn = 1;
+    m_trimStart = start;
+    m_trimLength = length;
+    m_fadeInLength.store(fadeIn, std::memory_order_relaxed);
+    m_fadeOutLength.store(fadeOut, std::memory_order_relaxed);
+    DropVersions();
+}
+
+void CSound::ClearTrim()
+{
+    std::lock_guard guard(m_lock);
+    if (m_trimOn == 0)
+        return;
+    m_trimOn = 0;
+    DropVersions();
+}
+
+void CSound::SetTuning(int32_t pitch)
+{
+    std::lock_guard guard(m_lock);
+    if (m_tuningOn != 0 && m_pitch == pitch)
+        return;
+    m_tuningOn = 1;
+    m_pitch = pitch;
+    DropVersions();
+}
+
+void CSound::ClearTuning()
+{
+    std::lock_guard guard(m_lock);
+    if (m_tuningOn == 0)
+        return;
+    m_tuningOn = 0;
+    DropVersions();
+}
+
+void CSound::SetReversed(bool reversed)
+{
+    std::lock_guard guard(m_lock);
+    if ((m_reversed != 0) == reversed)
+        return;
+    m_reversed = reversed ? 1 : 0;
+    if (m_sample.GetFrameCount() > 0)
+    {
+        ReverseSample();
+        DropVersions();
+    }
+}
+
+void CSound::ReverseSample() noexcept
+{
+    StereoFrame* frames = m_sample.Data();
+    std::reverse(frames, frames + m_sample.GetFrameCount());
+}
+
+CSound::Shaping CSound::GetShaping() const
+{
+    Shaping shaping;
+    shaping.stretchOn = m_stretchOn;
+    shaping.stretchLength = m_stretchLength;
+    shaping.stretchStart = m_stretchStart;
+    shaping.stretchOutputLength = m_stretchOutputLength;
+    shaping.trimOn = m_trimOn;
+    shaping.trimStart = m_trimStart;
+    shaping.trimLength = m_trimLength;
+    shaping.fadeInLength = GetFadeInLength();
+    shaping.fadeOutLength = GetFadeOutLength();
+    shaping.tuningOn = m_tuningOn;
+    shaping.pitch = m_pitch;
+    return shaping;
+}
+
+void CSound::SetShaping(const Shaping& shaping)
+{
+    std::lock_guard guard(m_lock);
+    m_stretchOn = shaping.stretchOn;
+    m_stretchLength = shaping.stretchLength;
+    m_stretchStart = shaping.stretchStart;
+    m_stretchOutputLength = shaping.stretchOutputLength;
+    m_trimOn = shaping.trimOn;
+    m_trimStart = shaping.trimStart;
+    m_trimLength = shaping.trimLength;
+    m_fadeInLength.store(shaping.fadeInLength, std::memory_order_relaxed);
+    m_fadeOutLength.store(shaping.fadeOutLength, std::memory_order_relaxed);
+    m_tuningOn = shaping.tuningOn;
+    m_pitch = shaping.pitch;
+    DropVersions();
+}
+
+void CSound::StoreReversedFlag(bool reversed)
+{
+    std::lock_guard guard(m_lock);
+    m_reversed = reversed ? 1 : 0;
+}
+
+CEffect* CSound::GetEffect(int slot) const
+{
+    assert(slot >= 0 && slot < kEffectSlotCount);
+    return m_effects[static_cast<size_t>(slot)].get();
+}
+
+void CSound::SetEffect(int slot, const CEffectClassList::Record* record, const CEffect* source)
+{
+    assert(slot >= 0 && slot < kEffectSlotCount);
+    // The new effect is made before the old one goes, so a source that is the slot's own
+    // effect is still there to copy from.
+    std::unique_ptr<CEffect> effect;
+    if (record != nullptr)
+    {
+        effect = CEffectClassList::Create(*record);
+        if (source != nullptr)
+            effect->CopyValues(*source);
+    }
+    PlaceEffect(slot, std::move(effect));
+}
+
+void CSound::PlaceEffect(int slot, std::unique_ptr<CEffect> effect)
+{
+    assert(slot >= 0 && slot < kEffectSlotCount);
+    std::unique_ptr<CEffect> old;
+    {
+        std::lock_guard guard(m_lock);
+        old = std::exchange(m_effects[static_cast<size_t>(slot)], std::move(effect));
+        ++m_generation;
+    }
+    old.reset();
+    ReapplyEffects();
+}
+
+void CSound::ReapplyEffects()
+{
+    std::vector<int32_t> keys;
+    {
+        std::lock_guard guard(m_lock);
+        keys.reserve(m_versions.size());
+        for (const Version& version : m_versions)
+            keys.push_back(version.tempoKey);
+    }
+
+    for (const int32_t key : keys)
+    {
+        // The effects run on copies: the renderer may build a new version with the slots'
+        // own effects (and their running state) while this pass works unlocked.
+        CSampleBuffer source;
+        EffectSlots effects;
+        uint64_t generation = 0;
+        {
+            std::lock_guard guard(m_lock);
+            const int32_t index = FindVersion(key);
+            if (index < 0)
+                continue;
+            const Version& version = m_versions[static_cast<size_t>(index)];
+            source = version.stage1.GetFrameCount() > 0 ? version.stage1 : m_sample;
+            for (size_t slot = 0; slot < m_effects.size(); ++slot)
+            {
+                const CEffect* effect = m_effects[slot].get();
+                if (effect == nullptr)
+                    continue;
+                const CEffectClassList::Record* record = CEffectClassList::FindByEffect(*effect);
+                assert(record != nullptr);
+                if (record == nullptr)
+                    continue;
+                effects[slot] = CEffectClassList::Create(*record);
+                effects[slot]->ReplaceTable(effect->GetTable());
+            }
+            generation = m_generation;
+        }
+
+        CSampleBuffer processed = ProcessEffects(source, effects);
+
+        std::lock_guard guard(m_lock);
+        // A setting or slot that changed meanwhile has dropped or will rebuild this version
+        // from newer values; this result would put old audio back.
+        if (generation != m_generation)
+            return;
+        const int32_t index = FindVersion(key);
+        if (index >= 0)
+            std::swap(m_versions[static_cast<size_t>(index)].stage2, processed);
+    }
+}
+
 void CSound::ForgetVersions(std::vector<int32_t> tempos)
 {
     std::lock_guard guard(m_lock);
@@ -49,14 +358,22 @@ void CSound::ForgetVersions(std::vector<int32_t> tempos)
                   { return std::find(tempos.begin(), tempos.end(), version.tempoKey) == tempos.end(); });
 }
 
-int32_t CSound::GetVersionIndex(int32_t tempo)
+int32_t CSound::FindVersion(int32_t key) const
 {
-    const int32_t key = m_stretchOn != 0 ? tempo : 0;
     for (size_t i = 0; i < m_versions.size(); ++i)
     {
         if (m_versions[i].tempoKey == key)
             return static_cast<int32_t>(i);
     }
+    return -1;
+}
+
+int32_t CSound::GetVersionIndex(int32_t tempo)
+{
+    const int32_t key = m_stretchOn != 0 ? tempo : 0;
+    const int32_t found = FindVersion(key);
+    if (found >= 0)
+        return found;
     Version version;
     version.tempoKey = key;
     BuildStage1(version);
@@ -77,24 +394,20 @@ int32_t CSound::GetVersionKey(int32_t index) const
     return m_versions[static_cast<size_t>(index)].tempoKey;
 }
 
-void CSound::BuildStage1(Version& version) const
+CSampleBuffer CSound::GetProcessed(int32_t tempo)
 {
-    // Stretch, trim and tuning each replace stage 1 with reshaped audio; with all of them off
-    // stage 1 stays empty and stands for the sample itself. Their settings cannot be switched
-    // on yet, so only that case arises.
-    assert(m_stretchOn == 0 && m_trimOn == 0 && m_tuningOn == 0);
-    version.stage1.Release();
+    std::lock_guard guard(m_lock);
+    return GetVersion(GetVersionIndex(tempo));
 }
 
-void CSound::BuildStage2(Version& version) const
+int32_t CSound::GetProcessedLength(int32_t tempo)
 {
-    // The effect slots run here on a copy of stage 1 (or of the sample when stage 1 is empty);
-    // with no effect the copy is mixed as it is.
-    const CSampleBuffer& source = version.stage1.GetFrameCount() > 0 ? version.stage1 : m_sample;
-    version.stage2 = source;
+    std::lock_guard guard(m_lock);
+    return GetVersion(GetVersionIndex(tempo)).GetFrameCount();
 }
 
 void CSound::DropVersions()
 {
     m_versions.clear();
+    ++m_generation;
 }

@@ -1,16 +1,36 @@
 #pragma once
 
+#include "effects/CEffect.h"
+#include "effects/CEffectClassList.h"
 #include "sound/CSampleBuffer.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+class CArchiveReader;
+class CArchiveWriter;
+class CSoundLibrary;
+
+// One frame of the renderer's accumulator: 32-bit sums, so that many hits add up before the
+// block is clipped to 16 bits.
+struct MixFrame
+{
+    int32_t left;
+    int32_t right;
+};
+
 // One drum of the kit: its sample, where the sample came from, the settings that shape it
 // and the settings that place it in the mix. Shaping is paid once per prepared version (one
 // per tempo while stretch to fit is on), so the renderer only adds finished audio.
+//
+// Locking: every public operation takes the drum's own lock itself, except GetVersionIndex,
+// GetVersion, GetVersionCount and GetVersionKey, whose caller holds it. The lock is not
+// recursive, so no operation may be called while holding it other than those four.
 class CSound
 {
 public:
@@ -23,16 +43,46 @@ public:
         CSampleBuffer stage2;
     };
 
+    // The settings that shape the sample, as the drum's record stores them.
+    struct Shaping
+    {
+        int32_t stretchOn = 0;
+        int32_t stretchLength = 16;
+        int32_t stretchStart = 0;
+        int32_t stretchOutputLength = 16;
+        int32_t trimOn = 0;
+        int32_t trimStart = 0;
+        int32_t trimLength = 0;
+        int32_t fadeInLength = 0;
+        int32_t fadeOutLength = 0;
+        int32_t tuningOn = 0;
+        int32_t pitch = 0;
+
+        bool operator==(const Shaping&) const = default;
+    };
+
+    static constexpr int kEffectSlotCount = 2;
     static constexpr int32_t kDefaultVolume = 128;
     static constexpr int32_t kDefaultAccent = 384;
     static constexpr int32_t kDefaultPan = 128;
     static constexpr int32_t kDefaultStretchLength = 16;
     static constexpr int32_t kDefaultStretchStart = 0;
     static constexpr int32_t kDefaultStretchOutputLength = 16;
+    // Past this, an effect's tail is cut (and faded) unless the sound is longer than half of it.
+    static constexpr int32_t kTailLimitFrames = 176400;
+    static constexpr int32_t kTailFadeFrames = 4095;
+    static constexpr int32_t kMixRunFrames = 256;
+    static constexpr const char* kNotFoundMessage = "Could not find desired file: ";
 
-    CSound() = default;
+    // The library, when given, is where Load finds samples (its embedded audio first); it must
+    // outlive the drum.
+    explicit CSound(CSoundLibrary* library = nullptr);
+    ~CSound();
     CSound(const CSound&) = delete;
     CSound& operator=(const CSound&) = delete;
+
+    void SetLibrary(CSoundLibrary* library) { m_library = library; }
+    CSoundLibrary* GetLibrary() const { return m_library; }
 
     // Identity and audio.
     bool HasSample() const;
@@ -43,11 +93,31 @@ public:
     // Stores where the sample came from as given (the record reader and tests use it; loading
     // normalises the folder first).
     void SetSource(std::string fileName, std::string folder);
+    // The caller holds the lock or is the only thread using the drum.
     const CSampleBuffer& GetSample() const { return m_sample; }
     // Replaces the sample and drops every prepared version; takes the drum's lock.
     void SetSample(CSampleBuffer sample);
 
-    // Shaping settings (read-only here; changing them drops the versions).
+    // Finds the sample (the library's embedded audio first, then its root folders) and makes
+    // it the drum's audio, with reverse and trim switched off; with reset, stretch and tuning
+    // go back to their defaults too. Does nothing when name and folder are the current ones;
+    // both empty clears the drum. Throws std::runtime_error carrying the user's message; the
+    // drum is then unchanged.
+    void Load(const std::string& fileName, const std::string& folder, bool reset);
+    // No sample, no effects, every setting at its default.
+    void Clear();
+
+    // Shaping settings. Each setter does nothing when the setting already has those values;
+    // otherwise it changes them and drops every prepared version.
+    void SetStretch(int32_t length, int32_t start, int32_t outputLength);
+    void ClearStretch();
+    void SetTrim(int32_t start, int32_t length, int32_t fadeIn, int32_t fadeOut);
+    void ClearTrim();
+    void SetTuning(int32_t pitch);
+    void ClearTuning();
+    // Reverses the frames of the sample in place (switching off reverses them back).
+    void SetReversed(bool reversed);
+
     bool IsStretchOn() const { return m_stretchOn != 0; }
     int32_t GetStretchLength() const { return m_stretchLength; }
     int32_t GetStretchStart() const { return m_stretchStart; }
@@ -55,11 +125,21 @@ public:
     bool IsTrimOn() const { return m_trimOn != 0; }
     int32_t GetTrimStart() const { return m_trimStart; }
     int32_t GetTrimLength() const { return m_trimLength; }
-    int32_t GetFadeInLength() const { return m_fadeInLength; }
-    int32_t GetFadeOutLength() const { return m_fadeOutLength; }
+    // Building a version may shorten the fades to the trimmed length, so they are read
+    // atomically.
+    int32_t GetFadeInLength() const { return m_fadeInLength.load(std::memory_order_relaxed); }
+    int32_t GetFadeOutLength() const { return m_fadeOutLength.load(std::memory_order_relaxed); }
     bool IsTuningOn() const { return m_tuningOn != 0; }
     int32_t GetPitch() const { return m_pitch; }
     bool IsReversed() const { return m_reversed != 0; }
+
+    // All shaping values at once, stored as given (the record and preset readers use this:
+    // a stored record keeps the values of switched-off settings). Drops the versions.
+    Shaping GetShaping() const;
+    void SetShaping(const Shaping& shaping);
+    // Records the reverse switch without touching the frames, for a record read without its
+    // audio.
+    void StoreReversedFlag(bool reversed);
 
     // Mix settings: read by the mixer at mixing time, so changing them needs no rebuild and
     // no lock.
@@ -72,6 +152,19 @@ public:
     bool IsMuted() const { return m_muted.load(std::memory_order_relaxed) != 0; }
     void SetMuted(bool muted) { m_muted.store(muted ? 1 : 0, std::memory_order_relaxed); }
 
+    // Effect slots (0 and 1). The audio screen changes parameters through GetEffect and then
+    // calls ReapplyEffects.
+    CEffect* GetEffect(int slot) const;
+    // Puts a new effect of the class (or nothing, for a null record) into the slot, copying the
+    // source's values when one is given, then reprocesses every version.
+    void SetEffect(int slot, const CEffectClassList::Record* record, const CEffect* source = nullptr);
+    // Puts an effect read from a file into the slot as it is (its table wins), then reprocesses
+    // every version.
+    void PlaceEffect(int slot, std::unique_ptr<CEffect> effect);
+    // Runs the effects again over every prepared version. The effects run on copies with the
+    // lock released, so the renderer keeps mixing the previous audio meanwhile.
+    void ReapplyEffects();
+
     // Versions. With stretch on, drops the versions whose tempo is not in the list, keeping
     // the order of the rest; otherwise does nothing. Takes the drum's lock.
     void ForgetVersions(std::vector<int32_t> tempos);
@@ -81,14 +174,46 @@ public:
     const CSampleBuffer& GetVersion(int32_t index) const;
     int32_t GetVersionCount() const { return static_cast<int32_t>(m_versions.size()); }
     int32_t GetVersionKey(int32_t index) const;
+    // A copy of the audio mixed at this tempo, built on first use; takes the lock.
+    CSampleBuffer GetProcessed(int32_t tempo);
+    // The frame count of the audio mixed at this tempo, built on first use; takes the lock.
+    int32_t GetProcessedLength(int32_t tempo);
+
+    // Adds count frames of this tempo's version, starting sourceOffset frames into it, to the
+    // accumulator from destOffset on. The envelopes are 16.16 levels (256.0 is unity) with
+    // per-frame steps. A negative source offset means the hit starts inside the window. Takes
+    // the lock; builds the version on first use.
+    void Mix(MixFrame* accumulator, int32_t destOffset, int32_t sourceOffset, int32_t count,
+             int32_t leftEnvelope, int32_t leftStep, int32_t rightEnvelope, int32_t rightStep, bool accent,
+             int32_t tempo);
+
+    // The drum's stored record, shared by song files and presets (defined in CSoundRecord.cpp).
+    // Reading with loadAudio fetches the sample through Load; without, only the name and
+    // folder are kept.
+    void Serialize(CArchiveWriter& archive);
+    void Serialize(CArchiveReader& archive, bool loadAudio);
 
     // The drum's own lock; taken after the song's lock, never before it.
     std::mutex& GetLock() { return m_lock; }
 
 private:
-    void BuildStage1(Version& version) const;
-    void BuildStage2(Version& version) const;
+    using EffectSlots = std::array<std::unique_ptr<CEffect>, kEffectSlotCount>;
+
+    // The lock is held for all of these.
+    void BuildStage1(Version& version);
+    void BuildStretched(Version& version, int32_t tempo) const;
+    void BuildTrimmed(Version& version);
+    void BuildTuned(Version& version) const;
+    void BuildStage2(Version& version);
     void DropVersions();
+    void ResetSettings();
+    void ReverseSample() noexcept;
+    int32_t FindVersion(int32_t key) const;
+    // Runs the slots over a source, as one version's effect stage; called with the lock held
+    // for the drum's own slots and without it for copies.
+    static CSampleBuffer ProcessEffects(const CSampleBuffer& source, const EffectSlots& effects);
+    static void MixRun(MixFrame* destination, const StereoFrame* source, int32_t frames, int32_t gainLeft,
+                       int32_t gainRight) noexcept;
 
     CSampleBuffer m_sample;
     std::vector<Version> m_versions;
@@ -103,18 +228,24 @@ private:
     int32_t m_trimOn = 0;
     int32_t m_trimStart = 0;
     int32_t m_trimLength = 0;
-    int32_t m_fadeInLength = 0;
-    int32_t m_fadeOutLength = 0;
+    std::atomic<int32_t> m_fadeInLength{0};
+    std::atomic<int32_t> m_fadeOutLength{0};
 
     int32_t m_tuningOn = 0;
     int32_t m_pitch = 0;
 
     int32_t m_reversed = 0;
 
+    EffectSlots m_effects;
+    // Bumped whenever the versions are dropped or a slot changes, so that a reprocessing pass
+    // that ran without the lock can tell its result has gone stale.
+    uint64_t m_generation = 0;
+
     std::atomic<int32_t> m_volume{kDefaultVolume};
     std::atomic<int32_t> m_accent{kDefaultAccent};
     std::atomic<int32_t> m_pan{kDefaultPan};
     std::atomic<int32_t> m_muted{0};
 
+    CSoundLibrary* m_library = nullptr;
     std::mutex m_lock;
 };

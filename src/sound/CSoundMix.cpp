@@ -1,0 +1,97 @@
+// The renderer's hot path: adding a prepared version into the accumulator with integer gains.
+
+#include "sound/CSound.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace
+{
+// The gains are 32-bit products that the mix has always let wrap; doing the arithmetic on
+// unsigned values keeps that wrap defined.
+constexpr int32_t WrapMul(int32_t a, int32_t b) noexcept
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+
+constexpr int32_t WrapAdd(int32_t a, int32_t b) noexcept
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+constexpr int32_t WrapSub(int32_t a, int32_t b) noexcept
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
+// (envelope's integer part × pan factor × level) >> 15, the shift taken on the product as an
+// unsigned number.
+constexpr int32_t Gain(int32_t envelope, int32_t panFactor, int32_t level) noexcept
+{
+    const uint32_t product = static_cast<uint32_t>(WrapMul(WrapMul(envelope >> 16, panFactor), level));
+    return static_cast<int32_t>(product >> 15);
+}
+} // namespace
+
+void CSound::MixRun(MixFrame* destination, const StereoFrame* source, int32_t frames, int32_t gainLeft,
+                    int32_t gainRight) noexcept
+{
+    for (int32_t i = 0; i < frames; ++i)
+    {
+        destination[i].left = WrapAdd(destination[i].left, WrapMul(source[i].left, gainLeft) >> 8);
+        destination[i].right = WrapAdd(destination[i].right, WrapMul(source[i].right, gainRight) >> 8);
+    }
+}
+
+void CSound::Mix(MixFrame* accumulator, int32_t destOffset, int32_t sourceOffset, int32_t count,
+                 int32_t leftEnvelope, int32_t leftStep, int32_t rightEnvelope, int32_t rightStep,
+                 bool accent, int32_t tempo)
+{
+    std::lock_guard guard(m_lock);
+    if (IsMuted())
+        return;
+
+    if (sourceOffset < 0)
+    {
+        // The hit starts inside the window: skip to where it starts, with the envelopes as
+        // they stand there.
+        destOffset -= sourceOffset;
+        count += sourceOffset;
+        leftEnvelope = WrapSub(leftEnvelope, WrapMul(leftStep, sourceOffset));
+        rightEnvelope = WrapSub(rightEnvelope, WrapMul(rightStep, sourceOffset));
+        sourceOffset = 0;
+    }
+
+    const CSampleBuffer& version = GetVersion(GetVersionIndex(tempo));
+    const int32_t frames = std::min(count, version.GetFrameCount() - sourceOffset);
+    if (frames <= 0)
+        return;
+
+    const int32_t volume = GetVolume();
+    const int32_t pan = GetPan();
+    const int32_t level = accent ? WrapMul(GetAccent(), volume) >> 8 : volume;
+    MixFrame* destination = accumulator + destOffset;
+    const StereoFrame* source = version.Data() + sourceOffset;
+
+    if (leftStep == 0 && rightStep == 0)
+    {
+        // A negative level cannot come from the renderer; read as a huge unsigned gain it
+        // would be noise, so it counts as silence.
+        const int32_t gainLeft = Gain(std::max(leftEnvelope, 0), 256 - pan, level);
+        const int32_t gainRight = Gain(std::max(rightEnvelope, 0), pan, level);
+        MixRun(destination, source, frames, gainLeft, gainRight);
+        return;
+    }
+
+    for (int32_t done = 0; done < frames; done += kMixRunFrames)
+    {
+        leftEnvelope = std::max(leftEnvelope, 0);
+        rightEnvelope = std::max(rightEnvelope, 0);
+        const int32_t gainLeft = Gain(leftEnvelope, 256 - pan, level);
+        const int32_t gainRight = Gain(rightEnvelope, pan, level);
+        MixRun(destination + done, source + done, std::min(kMixRunFrames, frames - done), gainLeft,
+               gainRight);
+        leftEnvelope = WrapAdd(leftEnvelope, WrapMul(leftStep, kMixRunFrames));
+        rightEnvelope = WrapAdd(rightEnvelope, WrapMul(rightStep, kMixRunFrames));
+    }
+}
