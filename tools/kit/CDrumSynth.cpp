@@ -53,8 +53,7 @@ private:
 // Cymbals get their width from two sources detuned by a few cents and fed with different noise;
 // most of the difference is folded back into the middle so that the drum stays centred and
 // still sums to mono without losing its body.
-template <typename RenderChannel>
-CKitSample StereoMetal(double seconds, double width, RenderChannel render)
+template <typename RenderChannel> CKitSample StereoMetal(double seconds, double width, RenderChannel render)
 {
     CKitSample sample(seconds);
     const std::vector<double> left = render(sample, 1.0, 1u);
@@ -76,6 +75,8 @@ std::vector<double> HatChannel(const CKitSample& shape, double pitch, uint32_t s
     CBiquad band(CBiquad::Type::BandPass, bandCentre, 0.9);
     CBiquad high(CBiquad::Type::HighPass, 6800.0, 0.707);
     CBiquad noiseHigh(CBiquad::Type::HighPass, 7500.0, 0.707);
+    // Above this the hat only adds hiss that tires the ear without making it sound brighter.
+    CBiquad air(CBiquad::Type::LowPass, 16000.0, 0.707);
     std::vector<double> out(static_cast<size_t>(shape.GetFrameCount()));
     for (int32_t i = 0; i < shape.GetFrameCount(); ++i)
     {
@@ -83,7 +84,7 @@ std::vector<double> HatChannel(const CKitSample& shape, double pitch, uint32_t s
         const double env = Attack(t, 0.0004) * Decay(t, decay);
         const double tone = band.Process(metal.Next());
         const double hiss = noiseHigh.Process(noise.Next());
-        out[static_cast<size_t>(i)] = high.Process(1.6 * tone + 0.22 * hiss) * env;
+        out[static_cast<size_t>(i)] = air.Process(high.Process(1.6 * tone + 0.22 * hiss)) * env;
     }
     return out;
 }
@@ -168,7 +169,8 @@ CKitSample CDrumSynth::RimShot()
     for (int32_t i = 0; i < sample.GetFrameCount(); ++i)
     {
         const double t = sample.TimeOf(i);
-        const double ring = 0.8 * low.Next(480.0) * Decay(t, 0.016) + 0.65 * high.Next(1680.0) * Decay(t, 0.009);
+        const double ring =
+            0.8 * low.Next(480.0) * Decay(t, 0.016) + 0.65 * high.Next(1680.0) * Decay(t, 0.009);
         const double click = clickHigh.Process(noise.Next()) * Decay(t, 0.0012);
         sample.SetMono(i, Saturate(body.Process(ring + 0.7 * click), 2.4));
     }
@@ -177,14 +179,14 @@ CKitSample CDrumSynth::RimShot()
 
 CKitSample CDrumSynth::ClosedHat()
 {
-    return StereoMetal(0.15, 0.35,
+    return StereoMetal(0.15, 0.3,
                        [](const CKitSample& shape, double pitch, uint32_t seed)
                        { return HatChannel(shape, pitch, seed, 0.024, 9500.0); });
 }
 
 CKitSample CDrumSynth::OpenHat()
 {
-    return StereoMetal(0.4, 0.4,
+    return StereoMetal(0.4, 0.3,
                        [](const CKitSample& shape, double pitch, uint32_t seed)
                        {
                            // The open hat is a touch lower and brighter in its noise than the closed.
@@ -194,59 +196,62 @@ CKitSample CDrumSynth::OpenHat()
 
 CKitSample CDrumSynth::Crash()
 {
-    return StereoMetal(
-        2.0, 0.55,
-        [](const CKitSample& shape, double pitch, uint32_t seed)
-        {
-            // Two metal banks a wide interval apart make the spectrum dense enough for a wash.
-            CMetalOscillator metal(pitch, static_cast<int>(seed));
-            CMetalOscillator upperMetal(pitch * 1.4427, static_cast<int>(seed) + 3);
-            CNoise noise(0xC4A5u * seed + 5u);
-            CBiquad band(CBiquad::Type::BandPass, 5200.0, 0.6);
-            CBiquad high(CBiquad::Type::HighPass, 3000.0, 0.707);
-            CBiquad noiseHigh(CBiquad::Type::HighPass, 4500.0, 0.707);
-            CBiquad air(CBiquad::Type::LowPass, 15000.0, 0.707);
-            std::vector<double> out(static_cast<size_t>(shape.GetFrameCount()));
-            for (int32_t i = 0; i < shape.GetFrameCount(); ++i)
-            {
-                const double t = shape.TimeOf(i);
-                const double env = Attack(t, 0.0015) * (0.4 * Decay(t, 0.05) + 0.6 * Decay(t, 0.5));
-                const double noiseEnv = Attack(t, 0.0015) * (0.5 * Decay(t, 0.03) + 0.5 * Decay(t, 0.38));
-                const double tone = band.Process(metal.Next() + upperMetal.Next());
-                const double hiss = noiseHigh.Process(noise.Next());
-                out[static_cast<size_t>(i)] = air.Process(high.Process(1.3 * tone * env + 0.3 * hiss * noiseEnv));
-            }
-            return out;
-        });
+    return StereoMetal(2.0, 0.4,
+                       [](const CKitSample& shape, double pitch, uint32_t seed)
+                       {
+                           // Two metal banks a wide interval apart make the spectrum dense enough for a wash.
+                           CMetalOscillator metal(pitch, static_cast<int>(seed));
+                           CMetalOscillator upperMetal(pitch * 1.4427, static_cast<int>(seed) + 3);
+                           CNoise noise(0xC4A5u * seed + 5u);
+                           CBiquad band(CBiquad::Type::BandPass, 5200.0, 0.6);
+                           CBiquad high(CBiquad::Type::HighPass, 3000.0, 0.707);
+                           CBiquad noiseHigh(CBiquad::Type::HighPass, 4500.0, 0.707);
+                           CBiquad air(CBiquad::Type::LowPass, 15000.0, 0.707);
+                           std::vector<double> out(static_cast<size_t>(shape.GetFrameCount()));
+                           for (int32_t i = 0; i < shape.GetFrameCount(); ++i)
+                           {
+                               const double t = shape.TimeOf(i);
+                               const double env =
+                                   Attack(t, 0.0015) * (0.4 * Decay(t, 0.05) + 0.6 * Decay(t, 0.5));
+                               const double noiseEnv =
+                                   Attack(t, 0.0015) * (0.5 * Decay(t, 0.03) + 0.5 * Decay(t, 0.38));
+                               const double tone = band.Process(metal.Next() + upperMetal.Next());
+                               const double hiss = noiseHigh.Process(noise.Next());
+                               out[static_cast<size_t>(i)] =
+                                   air.Process(high.Process(1.3 * tone * env + 0.3 * hiss * noiseEnv));
+                           }
+                           return out;
+                       });
 }
 
 CKitSample CDrumSynth::Ride()
 {
-    return StereoMetal(
-        1.6, 0.45,
-        [](const CKitSample& shape, double pitch, uint32_t seed)
-        {
-            CMetalOscillator metal(pitch * 1.1, static_cast<int>(seed) + 20);
-            CMetalOscillator bellMetal(pitch * 1.1, static_cast<int>(seed) + 30);
-            CNoise noise(0x41DEu * seed + 3u);
-            CBiquad band(CBiquad::Type::BandPass, 6200.0, 1.3);
-            CBiquad high(CBiquad::Type::HighPass, 3600.0, 0.707);
-            // The bell: a narrow band of the same metal lower down, ringing longer than the stick.
-            CBiquad bell(CBiquad::Type::BandPass, 2950.0, 4.0);
-            CBiquad noiseHigh(CBiquad::Type::HighPass, 6000.0, 0.707);
-            std::vector<double> out(static_cast<size_t>(shape.GetFrameCount()));
-            for (int32_t i = 0; i < shape.GetFrameCount(); ++i)
-            {
-                const double t = shape.TimeOf(i);
-                const double ping = Attack(t, 0.0008) * (0.45 * Decay(t, 0.018) + 0.55 * Decay(t, 0.45));
-                const double bellEnv = Attack(t, 0.0008) * Decay(t, 0.35);
-                const double shimmer = high.Process(band.Process(metal.Next())) * ping;
-                const double ring = bell.Process(bellMetal.Next()) * bellEnv;
-                const double stick = noiseHigh.Process(noise.Next()) * Decay(t, 0.012);
-                out[static_cast<size_t>(i)] = 1.6 * shimmer + 0.9 * ring + 0.15 * stick;
-            }
-            return out;
-        });
+    return StereoMetal(1.6, 0.35,
+                       [](const CKitSample& shape, double pitch, uint32_t seed)
+                       {
+                           CMetalOscillator metal(pitch * 1.1, static_cast<int>(seed) + 20);
+                           CMetalOscillator bellMetal(pitch * 1.1, static_cast<int>(seed) + 30);
+                           CNoise noise(0x41DEu * seed + 3u);
+                           CBiquad band(CBiquad::Type::BandPass, 6200.0, 1.3);
+                           CBiquad high(CBiquad::Type::HighPass, 3600.0, 0.707);
+                           // The bell: a narrow band of the same metal lower down, ringing longer than the
+                           // stick.
+                           CBiquad bell(CBiquad::Type::BandPass, 2950.0, 4.0);
+                           CBiquad noiseHigh(CBiquad::Type::HighPass, 6000.0, 0.707);
+                           std::vector<double> out(static_cast<size_t>(shape.GetFrameCount()));
+                           for (int32_t i = 0; i < shape.GetFrameCount(); ++i)
+                           {
+                               const double t = shape.TimeOf(i);
+                               const double ping =
+                                   Attack(t, 0.0008) * (0.45 * Decay(t, 0.018) + 0.55 * Decay(t, 0.45));
+                               const double bellEnv = Attack(t, 0.0008) * Decay(t, 0.35);
+                               const double shimmer = high.Process(band.Process(metal.Next())) * ping;
+                               const double ring = bell.Process(bellMetal.Next()) * bellEnv;
+                               const double stick = noiseHigh.Process(noise.Next()) * Decay(t, 0.012);
+                               out[static_cast<size_t>(i)] = 1.6 * shimmer + 0.9 * ring + 0.15 * stick;
+                           }
+                           return out;
+                       });
 }
 
 CKitSample CDrumSynth::Tom(double pitch, double seconds, double decay, uint32_t seed)
@@ -276,7 +281,7 @@ CKitSample CDrumSynth::LowTom()
 
 CKitSample CDrumSynth::MidTom()
 {
-    return Tom(132.0, 0.55, 0.17, 0x70A2u);
+    return Tom(132.0, 0.4, 0.17, 0x70A2u);
 }
 
 CKitSample CDrumSynth::HighTom()

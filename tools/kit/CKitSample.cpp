@@ -52,8 +52,7 @@ void Fade(std::vector<double>& channel)
 } // namespace
 
 CKitSample::CKitSample(double seconds)
-    : m_left(static_cast<size_t>(std::lround(seconds * SampleRate)), 0.0),
-      m_right(m_left.size(), 0.0)
+    : m_left(static_cast<size_t>(std::lround(seconds * SampleRate)), 0.0), m_right(m_left.size(), 0.0)
 {
     assert(!m_left.empty());
 }
@@ -91,6 +90,7 @@ CSampleBuffer CKitSample::Finish() const
     auto toSample = [gain](double x)
     { return static_cast<int16_t>(std::clamp(std::lround(x * gain), -32767L, 32767L)); };
     for (int32_t i = 0; i < GetFrameCount(); ++i)
-        frames[i] = StereoFrame{toSample(left[static_cast<size_t>(i)]), toSample(right[static_cast<size_t>(i)])};
+        frames[i] =
+            StereoFrame{toSample(left[static_cast<size_t>(i)]), toSample(right[static_cast<size_t>(i)])};
     return frames;
 }
