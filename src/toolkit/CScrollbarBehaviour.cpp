@@ -47,8 +47,12 @@ int32_t CScrollbarBehaviour::ThumbOffset() const noexcept
         return 0;
     }
     const int64_t free = TrackLength() - ThumbLength();
-    return static_cast<int32_t>(free * (static_cast<int64_t>(m_position) - m_minimum) /
-                                (static_cast<int64_t>(m_maximum) - m_minimum));
+    const int64_t offset =
+        free * (static_cast<int64_t>(m_position) - m_minimum) / (static_cast<int64_t>(m_maximum) - m_minimum);
+    // A position set far outside the range puts the thumb far off the bar; bounding the offset keeps
+    // the pixel arithmetic that adds to it within 32 bits.
+    constexpr int64_t kFarOff = int64_t{1} << 28;
+    return static_cast<int32_t>(std::clamp(offset, -kFarOff, kFarOff));
 }
 
 void CScrollbarBehaviour::ShowArrow(Arrow arrow, ArrowLook look)

@@ -1,19 +1,20 @@
-#include <QGuiApplication>
+#include <QApplication>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace
 {
-// Fonts are measured and rasterised by Qt, which needs one application object for the whole run.
+// Fonts are measured and rasterised by Qt and the controls are widgets: one application object
+// with widgets serves the whole run.
 class GuiEnvironment : public ::testing::Environment
 {
 public:
     void SetUp() override
     {
-        // The tests never show a window; the offscreen platform also works without a display.
+        // Windows the tests show go to the offscreen platform, which also works without a display.
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        m_application = std::make_unique<QGuiApplication>(m_argc, m_argv);
+        m_application = std::make_unique<QApplication>(m_argc, m_argv);
     }
 
     void TearDown() override { m_application.reset(); }
@@ -22,7 +23,7 @@ private:
     int m_argc = 1;
     char m_name[16] = "test_toolkit";
     char* m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<QGuiApplication> m_application;
+    std::unique_ptr<QApplication> m_application;
 };
 
 const ::testing::Environment* const kGuiEnvironment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
