@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+class CArchiveReader;
+class CArchiveWriter;
+class CEmbeddedAudioStore;
+class CSound;
+class CSoundLibrary;
+
+// The part of a song file that carries drum audio, so that a song opens on a machine without its
+// sample files. It comes right before the drum records, which look here first when they load.
+class CEmbeddedAudioSection
+{
+public:
+    static constexpr int32_t kVersion = 1;
+
+    CEmbeddedAudioSection() = delete;
+
+    // Writes one entry per distinct sample of the kit that needs carrying: every sample with
+    // `embedAll`, otherwise only those the library cannot find. A reversed drum's frames are
+    // turned back into the file's order, so the entry is the sample as anyone else would load it.
+    static void Write(CArchiveWriter& archive, const std::vector<std::unique_ptr<CSound>>& sounds,
+                      const CSoundLibrary& library, bool embedAll);
+
+    // Empties the store and fills it from the section. Entries read before an error stay, which
+    // is harmless because the next song load empties the store again.
+    static void Read(CArchiveReader& archive, CEmbeddedAudioStore& store);
+};
