@@ -84,7 +84,8 @@ std::vector<double> HatChannel(const CKitSample& shape, double pitch, uint32_t s
         const double env = Attack(t, 0.0004) * Decay(t, decay);
         const double tone = band.Process(metal.Next());
         const double hiss = noiseHigh.Process(noise.Next());
-        out[static_cast<size_t>(i)] = air.Process(high.Process(1.6 * tone + 0.22 * hiss)) * env;
+        // The metal carries the character; the noise only fills the gaps between its partials.
+        out[static_cast<size_t>(i)] = air.Process(high.Process(5.0 * tone + 0.12 * hiss)) * env;
     }
     return out;
 }
@@ -218,7 +219,7 @@ CKitSample CDrumSynth::Crash()
                                const double tone = band.Process(metal.Next() + upperMetal.Next());
                                const double hiss = noiseHigh.Process(noise.Next());
                                out[static_cast<size_t>(i)] =
-                                   air.Process(high.Process(1.3 * tone * env + 0.3 * hiss * noiseEnv));
+                                   air.Process(high.Process(3.0 * tone * env + 0.3 * hiss * noiseEnv));
                            }
                            return out;
                        });
