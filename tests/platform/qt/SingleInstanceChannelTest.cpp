@@ -1,0 +1,109 @@
+#include "platform/qt/CSingleInstanceChannel.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalServer>
+#include <QSignalSpy>
+#include <QThread>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <memory>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+QString UniqueName()
+{
+    static int counter = 0;
+    return QStringLiteral("brixPulse2-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+}
+
+// The sender blocks until the receiver has read, so it runs on a thread of its own while the
+// receiver's event loop turns here.
+bool SendFromThread(const QString& name, const QString& path)
+{
+    std::atomic<int> result{-1};
+    std::thread sender(
+        [&]()
+        {
+            CSingleInstanceChannel client(name);
+            result = client.SendToRunning(path, 2000) ? 1 : 0;
+        });
+    QElapsedTimer timer;
+    timer.start();
+    while (result < 0 && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    sender.join();
+    return result == 1;
+}
+
+void WaitForSignals(QSignalSpy& spy, int count)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (spy.count() < count && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+} // namespace
+
+TEST(SingleInstanceChannelTest, DefaultNameBelongsToTheUser)
+{
+    EXPECT_EQ(CSingleInstanceChannel::DefaultName(),
+              QStringLiteral("brixPulse2-") + QString::number(static_cast<qulonglong>(getuid())));
+}
+
+TEST(SingleInstanceChannelTest, NoRunningInstanceMeansTheSenderStartsItself)
+{
+    CSingleInstanceChannel client(UniqueName());
+    EXPECT_FALSE(client.SendToRunning("/tmp/a.brixPulse2", 200));
+}
+
+TEST(SingleInstanceChannelTest, ThePathReachesTheRunningInstanceWhole)
+{
+    const QString name = UniqueName();
+    CSingleInstanceChannel running(name);
+    ASSERT_TRUE(running.Listen());
+    QSignalSpy received(&running, &CSingleInstanceChannel::PathReceived);
+
+    const QString path = QString::fromUtf8("/home/user/Songs/Gr\xc3\xbcve with spaces.brixPulse2");
+    ASSERT_TRUE(SendFromThread(name, path));
+    WaitForSignals(received, 1);
+    ASSERT_EQ(received.count(), 1);
+    EXPECT_EQ(received.at(0).at(0).toString(), path);
+
+    ASSERT_TRUE(SendFromThread(name, "/second.brixPulse2"));
+    WaitForSignals(received, 2);
+    ASSERT_EQ(received.count(), 2);
+    EXPECT_EQ(received.at(1).at(0).toString(), "/second.brixPulse2");
+}
+
+TEST(SingleInstanceChannelTest, ASecondInstanceCannotTakeOverTheChannel)
+{
+    const QString name = UniqueName();
+    CSingleInstanceChannel first(name);
+    ASSERT_TRUE(first.Listen());
+    CSingleInstanceChannel second(name);
+    EXPECT_FALSE(second.Listen());
+    EXPECT_TRUE(first.IsListening());
+}
+
+TEST(SingleInstanceChannelTest, ASocketLeftByACrashedInstanceIsReplaced)
+{
+    const QString name = UniqueName();
+    {
+        // A server that is gone without removing its socket file, as after a crash.
+        QLocalServer crashed;
+        ASSERT_TRUE(crashed.listen(name));
+        const QString file = crashed.fullServerName();
+        crashed.close();
+        if (!QFile::exists(file))
+        {
+            QFile stale(file);
+            ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+        }
+    }
+    CSingleInstanceChannel channel(name);
+    EXPECT_TRUE(channel.Listen());
+}
