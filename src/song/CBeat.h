@@ -6,7 +6,9 @@
 #include <memory>
 #include <vector>
 
+struct MixFrame;
 class CPatternLine;
+class CSound;
 
 // A node of a pattern line's beat tree. Undivided beats carry the hit and accent flags; a beat
 // with children shares its time among them by weight (3, or 2 for a triplet).
@@ -62,6 +64,12 @@ public:
                             int32_t level);
 
     CInternalSynchObject& GetLock() const noexcept { return m_lock; }
+
+    // Mixes every hit undivided beat under this one that starts before the window's end and
+    // before barEnd, the end of the bar it is played in (CBeatRender.cpp).
+    void Render(MixFrame* accumulator, int32_t accumulatorOffset, int32_t windowStart, int32_t count,
+                CSound& sound, int32_t leftGain, int32_t leftStep, int32_t rightGain, int32_t rightStep,
+                int32_t tempo, int32_t barEnd) const;
 
 private:
     int32_t Weight() const { return m_triplet != 0 ? 2 : 3; }

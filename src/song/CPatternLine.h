@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+struct MixFrame;
 class CBeat;
 class CPattern;
 class CSound;
@@ -39,6 +40,12 @@ public:
     CPattern* GetPattern() const noexcept { return m_pattern; }
     void SetPattern(CPattern* pattern);
     CInternalSynchObject& GetLock() const noexcept { return m_lock; }
+
+    // Mixes the line's hits that sound in the window; the gains are 16.16 with per-frame steps
+    // (CPatternLineRender.cpp).
+    void Render(MixFrame* accumulator, int32_t accumulatorOffset, int32_t windowStart, int32_t count,
+                CSound& sound, int32_t leftGain, int32_t leftStep, int32_t rightGain, int32_t rightStep,
+                int32_t tempo, int32_t beatsPerBar);
 
 private:
     void AppendFirstLevelBeat();

@@ -2,13 +2,16 @@
 
 #include "platform/CRealSynchObject.h"
 #include "song/CBarClipboard.h"
+#include "song/SoloLists.h"
 #include "song/SongPosition.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+struct MixFrame;
 class CCoda;
+class CSampleBuffer;
 class CPattern;
 class CSound;
 class CTempoChange;
@@ -124,6 +127,12 @@ public:
     int32_t GetEmbedAllAudio() const;
     void SetEmbedAllAudio(int32_t embed);
 
+    // Rendering (CSongRender.cpp). Mixes frames [offset, offset + count) of the position's bar,
+    // with the ringing ends of up to nine bar visits before it, and stores them clipped to 16
+    // bits into the output from outputOffset on. Returns the peak, 0 to 32768.
+    int32_t MixBlock(CSampleBuffer& output, int32_t outputOffset, const SongPosition& position,
+                     int32_t offset, int32_t count, const SoloLists& solo);
+
 private:
     SongPosition PositionAt(int32_t index) const;
     SongPosition FindBarStart(int32_t bar);
@@ -150,4 +159,7 @@ private:
     std::vector<int32_t> m_soloDrums;
     std::vector<int32_t> m_drumDisplayOrder;
     int32_t m_embedAllAudio = 0;
+    // The renderer's 32-bit sums, kept between blocks so that playback does not allocate per
+    // block; only MixBlock uses it, under the song lock.
+    std::vector<MixFrame> m_accumulator;
 };

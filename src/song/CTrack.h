@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+struct MixFrame;
+struct SoloLists;
+struct SongPosition;
 class CPattern;
 class CSong;
 
@@ -47,6 +50,12 @@ public:
 
     CSong* GetSong() const noexcept { return m_song; }
     CInternalSynchObject& GetLock() const noexcept { return m_lock; }
+
+    // Adds the track's share of frames [offset, offset + count) of the position's bar to the
+    // accumulator from accumulatorOffset on, with the masters as gains (CTrackRender.cpp).
+    void Render(MixFrame* accumulator, int32_t accumulatorOffset, const SongPosition& position,
+                int32_t offset, int32_t count, CSong& song, int32_t leftMaster, int32_t rightMaster,
+                const SoloLists& solo) const;
 
 private:
     std::vector<CPattern*> m_bars;

@@ -1,6 +1,7 @@
 #include "sound/CWavFile.h"
 
 #include "sound/COggReader.h"
+#include "sound/COggWriter.h"
 #include "sound/CSampleConverter.h"
 #include "sound/CSampleLoadError.h"
 
@@ -513,6 +514,8 @@ CSampleBuffer CWavFile::LoadSampleFile(const std::string& path)
     return buffer;
 }
 
+CWavFile::CWavFile() = default;
+
 CWavFile::~CWavFile()
 {
     Close();
@@ -564,6 +567,21 @@ CWavFile::Return CWavFile::OpenWav(const std::string& path)
     return Return::Success;
 }
 
+CWavFile::Return CWavFile::OpenOgg(const std::string& path, float quality)
+{
+    assert(!IsOpen() && "close the previous file first");
+    Close();
+    auto ogg = std::make_unique<COggWriter>();
+    const Return code = ogg->Open(path, quality);
+    if (code != Return::Success)
+        return code;
+    m_ogg = std::move(ogg);
+    m_mode = Mode::Ogg;
+    m_framesWritten = 0;
+    m_dataBytes = 0;
+    return Return::Success;
+}
+
 CWavFile::Return CWavFile::Write(const StereoFrame* frames, int32_t frameCount)
 {
     assert(frameCount >= 0);
@@ -571,6 +589,13 @@ CWavFile::Return CWavFile::Write(const StereoFrame* frames, int32_t frameCount)
     {
     case Mode::Wav:
         return WriteWavFrames(frames, frameCount);
+    case Mode::Ogg:
+    {
+        const Return code = m_ogg->Write(frames, frameCount);
+        if (code == Return::Success)
+            m_framesWritten += frameCount;
+        return code;
+    }
     case Mode::Closed:
         break;
     }
@@ -584,6 +609,10 @@ CWavFile::Return CWavFile::Close()
     {
     case Mode::Wav:
         code = CloseWav();
+        break;
+    case Mode::Ogg:
+        code = m_ogg->Close();
+        m_ogg.reset();
         break;
     case Mode::Closed:
         break;

@@ -3,7 +3,10 @@
 #include "sound/CSampleBuffer.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+class COggWriter;
 
 // Sample files on disk. The readers are plain operations that turn a WAV or Ogg Vorbis file into
 // the program's one format (16-bit stereo at 44100 Hz); a CWavFile object is the writer that the
@@ -34,7 +37,7 @@ public:
     // case is Ogg Vorbis, anything else is WAV. Throws CSampleLoadError with the code's message.
     static CSampleBuffer LoadSampleFile(const std::string& path);
 
-    CWavFile() = default;
+    CWavFile();
     CWavFile(const CWavFile&) = delete;
     CWavFile& operator=(const CWavFile&) = delete;
     // An open file is closed (its sizes patched) so that an abandoned write still leaves a
@@ -44,6 +47,10 @@ public:
     // Creates (or truncates) the file and writes the WAV header for 16-bit stereo 44100 Hz.
     // CannotOpen when the file cannot be created or is in use; WriteError when the header fails.
     Return OpenWav(const std::string& path);
+    // Creates (or truncates) the file and starts an Ogg Vorbis stream of variable bit rate at the
+    // given base quality (0.6 high, 0.2 for the web). CannotOpen when the file cannot be
+    // created, BadFormat when the encoder refuses the quality, WriteError when the headers fail.
+    Return OpenOgg(const std::string& path, float quality);
     // Appends frames to the open file. WriteError on a short write, when nothing is open, or when
     // the data would grow past what a RIFF size field can describe.
     Return Write(const StereoFrame* frames, int32_t frameCount);
@@ -62,6 +69,7 @@ private:
     {
         Closed,
         Wav,
+        Ogg,
     };
 
     Return WriteWavFrames(const StereoFrame* frames, int32_t frameCount);
@@ -74,4 +82,6 @@ private:
     // Bytes of frames that reached the file, which is what the chunk sizes must describe even
     // after a failed write.
     uint64_t m_dataBytes = 0;
+    // The encoder while the file is written in Ogg mode.
+    std::unique_ptr<COggWriter> m_ogg;
 };

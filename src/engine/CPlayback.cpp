@@ -1,0 +1,341 @@
+#include "engine/CPlayback.h"
+
+#include "effects/CAudioBlock.h"
+#include "engine/CSoundDeviceError.h"
+#include "engine/CSystemClock.h"
+#include "engine/IPlaybackObserver.h"
+#include "engine/ISoundOutput.h"
+#include "platform/CSynchLock.h"
+#include "song/CSong.h"
+#include "song/SoloLists.h"
+#include "sound/CSampleBuffer.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cerrno>
+#include <limits>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace
+{
+// The smallest latency target, enough for a scheduler hiccup at ordinary tempos.
+constexpr uint32_t kMinLatencyMs = 250;
+// Added to a slow song's sixteenth so that a whole block is queued ahead of the card.
+constexpr uint32_t kSlowSongMarginMs = 100;
+// How much friendlier the thread's nice value becomes where real-time scheduling is refused.
+constexpr int kNiceBoost = 5;
+
+// Lifts the calling thread above ordinary work so that the card is fed in time while the editor
+// keeps the machine busy. Real-time round robin at its lowest priority is enough; where that is
+// not allowed a lower nice value for this thread alone may be, and where neither is, playback
+// simply runs at normal priority.
+void RaiseThreadPriority() noexcept
+{
+    sched_param param{};
+    param.sched_priority = sched_get_priority_min(SCHED_RR);
+    if (pthread_setschedparam(pthread_self(), SCHED_RR, &param) == 0)
+        return;
+    const pid_t thread = gettid();
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(thread));
+    if (errno == 0)
+        setpriority(PRIO_PROCESS, static_cast<id_t>(thread), nice - kNiceBoost);
+}
+
+std::unique_ptr<CAudioBlock> MakeStereoBlock(const CSampleBuffer& frames, int32_t count)
+{
+    auto block = CAudioBlock::Create(1, count);
+    int16_t* samples = block->Samples();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        samples[2 * i] = frames[i].left;
+        samples[2 * i + 1] = frames[i].right;
+    }
+    return block;
+}
+} // namespace
+
+CPlayback::CPlayback(CSong& song, OutputFactory outputFactory, IPlaybackObserver* observer,
+                     IPlaybackClock* clock)
+    : CPlayback(song, std::move(outputFactory), observer, clock, Options{})
+{
+}
+
+CPlayback::CPlayback(CSong& song, OutputFactory outputFactory, IPlaybackObserver* observer,
+                     IPlaybackClock* clock, Options options)
+    : m_song(song), m_outputFactory(std::move(outputFactory)), m_observer(observer), m_clock(clock),
+      m_options(options)
+{
+    assert(m_outputFactory);
+    if (!m_clock)
+    {
+        m_ownClock = std::make_unique<CSystemClock>();
+        m_clock = m_ownClock.get();
+    }
+}
+
+CPlayback::~CPlayback()
+{
+    StopPlayback();
+}
+
+bool CPlayback::StartPlayback()
+{
+    if (m_thread.joinable())
+    {
+        if (IsRunning())
+            return false;
+        // The last run has finished its work; only the thread's exit is left to collect.
+        m_thread.join();
+    }
+
+    CSynchLock lock(m_song.GetLock());
+    if (m_song.GetPlaying() != 0)
+        return false;
+    m_song.SetPlaying(1);
+    m_song.SetLastReportedLevel(0);
+    m_song.SetLastReportedBar(m_song.GetSelectionStartBar());
+    m_song.SetLastReportedSixteenth(0);
+    // A stop asked for after the last run had already ended must not end this one.
+    m_stopRequested.store(false, std::memory_order_release);
+    m_running.store(true, std::memory_order_release);
+    try
+    {
+        m_thread = std::thread([this] { PlaybackThread(); });
+    }
+    catch (...)
+    {
+        m_running.store(false, std::memory_order_release);
+        m_song.SetPlaying(0);
+        throw;
+    }
+    return true;
+}
+
+void CPlayback::RequestStop() noexcept
+{
+    m_stopRequested.store(true, std::memory_order_release);
+}
+
+void CPlayback::StopPlayback()
+{
+    RequestStop();
+    WaitUntilEnded();
+}
+
+void CPlayback::WaitUntilEnded()
+{
+    // The thread cannot wait for itself; from the observer a stop can only be asked for.
+    if (m_threadId.load(std::memory_order_acquire) == std::this_thread::get_id())
+        return;
+    if (!m_thread.joinable())
+        return;
+    assert(!m_song.GetLock().IsHeldByCurrentThread());
+    m_thread.join();
+}
+
+uint32_t CPlayback::GetLatencyTarget(int32_t minTempo) noexcept
+{
+    if (minTempo <= 0)
+        return kMinLatencyMs;
+    const auto sixteenth = static_cast<uint32_t>(15000 / minTempo);
+    return sixteenth > kMinLatencyMs ? sixteenth + kSlowSongMarginMs : kMinLatencyMs;
+}
+
+CPlayback::BlockSpan CPlayback::GetBlockSpan(int32_t barLength, int32_t sixteenth) noexcept
+{
+    assert(barLength >= 0 && sixteenth >= 0 && sixteenth < kBlocksPerBar);
+    // 64-bit products give the same quotients as 32-bit ones, and stay right for bars too long
+    // for sixteen times their length to fit in 32 bits.
+    const auto start = static_cast<int64_t>(sixteenth) * barLength / kBlocksPerBar;
+    const auto end = static_cast<int64_t>(sixteenth + 1) * barLength / kBlocksPerBar;
+    return {static_cast<int32_t>(start), static_cast<int32_t>(end - start)};
+}
+
+int32_t CPlayback::GetBarLength(const SongPosition& position) noexcept
+{
+    if (position.tempo <= 0 || position.beatsPerBar <= 0)
+        return 0;
+    const int64_t frames =
+        static_cast<int64_t>(position.beatsPerBar) * CSong::kFramesPerMinute / position.tempo;
+    return static_cast<int32_t>(std::min<int64_t>(frames, std::numeric_limits<int32_t>::max()));
+}
+
+void CPlayback::PlaybackThread()
+{
+    m_threadId.store(std::this_thread::get_id(), std::memory_order_release);
+    if (m_options.raisePriority)
+        RaiseThreadPriority();
+
+    std::unique_ptr<ISoundOutput> output;
+    try
+    {
+        output = m_outputFactory();
+        output->Open();
+        Play(*output);
+        output->Close();
+    }
+    catch (const CSoundDeviceError& error)
+    {
+        if (output)
+            output->Close();
+        ReportError(error.what(), kOpenFailureCaption);
+    }
+    catch (const std::exception& error)
+    {
+        if (output)
+            output->Close();
+        ReportError(error.what(), kDeviceErrorCaption);
+    }
+    catch (...)
+    {
+        if (output)
+            output->Close();
+        ReportError("Playback failed.", kDeviceErrorCaption);
+    }
+    output.reset();
+
+    m_stopRequested.store(false, std::memory_order_release);
+    OnPlaybackEnded();
+    m_running.store(false, std::memory_order_release);
+}
+
+void CPlayback::Play(ISoundOutput& output)
+{
+    std::fill(std::begin(m_levels), std::end(m_levels), 0);
+    m_levelIndex = 0;
+    SongPosition position;
+    {
+        CSynchLock lock(m_song.GetLock());
+        position = m_song.GetSelectionStart();
+        m_latencyTarget = GetLatencyTarget(m_song.GetMinTempo());
+    }
+    int32_t sixteenth = 0;
+    CSampleBuffer rendered;
+
+    for (;;)
+    {
+        CSynchLock lock(m_song.GetLock());
+        // A visit without a tempo has no length to play; it ends playback like the end of the
+        // song rather than dividing by zero.
+        const int32_t barLength = GetBarLength(position);
+        if (position.IsEmpty() || position.IsSameVisit(m_song.GetSelectionEnd()) || barLength <= 0)
+        {
+            lock.Unlock();
+            output.Drain();
+            return;
+        }
+        const BlockSpan span = GetBlockSpan(barLength, sixteenth);
+        if (rendered.GetFrameCount() < span.length)
+            rendered.Allocate(span.length);
+        const SoloLists solo{m_song.GetSoloDrums(), m_song.GetSoloTracks()};
+        const int32_t peak = m_song.MixBlock(rendered, 0, position, span.start, span.length, solo);
+        lock.Unlock();
+
+        m_levels[m_levelIndex] = peak;
+        m_levelIndex = (m_levelIndex + 1) % kLevelHistorySize;
+        output.Queue(MakeStereoBlock(rendered, span.length));
+
+        if (output.GetEndTime() != 0)
+            AwaitQueue(output, position, sixteenth, span.length);
+
+        lock.Lock();
+        if (++sixteenth == kBlocksPerBar)
+        {
+            sixteenth = 0;
+            // The turn comes at the first pass of the last selected bar, so repeats that would
+            // jump back from it are not heard while playing a selection.
+            if (position.IsSameVisit(m_song.GetLastSelectedPosition()))
+                position = m_song.GetLoop() != 0 ? m_song.GetSelectionStart() : SongPosition{};
+            else
+                position = m_song.GetNextPosition(position, true);
+        }
+        lock.Unlock();
+
+        if (IsStopRequested())
+        {
+            output.StopOutput();
+            return;
+        }
+    }
+}
+
+void CPlayback::AwaitQueue(ISoundOutput& output, const SongPosition& position, int32_t sixteenth,
+                           int32_t blockFrames)
+{
+    // Block time in whole milliseconds; a block too short to last one still counts as one so
+    // that the queue can be measured in blocks at all.
+    const uint32_t blockMs = std::max<uint32_t>(1, static_cast<uint32_t>(blockFrames) * 10 / 441);
+    for (;;)
+    {
+        // Read as a signed difference so that a tick count that wrapped between the output's
+        // reading and ours still gives the right distance.
+        const auto ahead = static_cast<int32_t>(output.GetEndTime() - m_clock->GetTickCount());
+        const uint32_t remaining = ahead > 0 ? static_cast<uint32_t>(ahead) : 0;
+        if (remaining > kMaxWaitMs)
+            throw CSoundDeviceError(kWaitTooHighText);
+
+        {
+            CSynchLock lock(m_song.GetLock());
+            // The blocks still queued, this one included, are not heard yet; the one before
+            // them is.
+            const auto queuedBlocks = static_cast<int32_t>(remaining / blockMs);
+            int32_t audible = sixteenth - queuedBlocks;
+            SongPosition heard = position;
+            while (audible < 0 && !heard.IsEmpty())
+            {
+                audible += kBlocksPerBar;
+                SongPosition before;
+                if (heard.IsSameVisit(m_song.GetSelectionStart()))
+                    before = m_song.GetLastSelectedPosition();
+                // A selection that ends past the song has no last selected bar; what played
+                // before its start was then simply the entry before it in play order.
+                if (before.IsEmpty())
+                    before = m_song.GetPreviousPosition(heard, true);
+                heard = before;
+            }
+            int32_t level = (m_levelIndex - queuedBlocks - 1) % kLevelHistorySize;
+            if (level < 0)
+                level += kLevelHistorySize;
+            if (!heard.IsEmpty())
+                ReportPosition(heard.bar, audible, m_levels[level]);
+        }
+
+        if (remaining < m_latencyTarget || IsStopRequested())
+            return;
+        // Never more than a quarter block, so that the reported position moves smoothly, and
+        // never zero, so that a clock that has not moved is given the chance to.
+        m_clock->Sleep(std::max<uint32_t>(1, std::min(remaining - m_latencyTarget, blockMs / 4)));
+    }
+}
+
+void CPlayback::ReportPosition(int32_t bar, int32_t sixteenth, int32_t level)
+{
+    CSynchLock lock(m_song.GetLock());
+    if (bar == m_song.GetLastReportedBar() && sixteenth == m_song.GetLastReportedSixteenth())
+        return;
+    m_song.SetLastReportedLevel(level);
+    m_song.SetLastReportedBar(bar);
+    m_song.SetLastReportedSixteenth(sixteenth);
+    if (m_observer)
+        m_observer->OnPlayPosition(bar, sixteenth, level);
+}
+
+void CPlayback::OnPlaybackEnded()
+{
+    {
+        CSynchLock lock(m_song.GetLock());
+        m_song.SetPlaying(0);
+    }
+    if (m_observer)
+        m_observer->OnPlaybackStopped();
+}
+
+void CPlayback::ReportError(const std::string& message, const char* caption)
+{
+    if (m_observer)
+        m_observer->OnPlaybackError(message, caption);
+}

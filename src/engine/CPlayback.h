@@ -1,0 +1,116 @@
+#pragma once
+
+#include "song/SongPosition.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+class CSong;
+class IPlaybackClock;
+class IPlaybackObserver;
+class ISoundOutput;
+
+// Live playback of a song's selected bars on a thread of its own. The thread renders each bar
+// visit of the play order in sixteen blocks under the song lock, queues them to a sound output
+// without the lock, keeps between the latency target and one block more of audio ahead of the
+// card, and tells its observer which sixteenth of which bar is being heard. The editor keeps
+// working meanwhile: every block takes the song lock, so an edit is heard from the next block,
+// and the thread finds its place in a rebuilt play order by step, bar and pass.
+//
+// One playback runs per song at a time (the song's playing flag says so); each run opens an
+// output of its own from the factory and closes it at the end.
+class CPlayback
+{
+public:
+    using OutputFactory = std::function<std::unique_ptr<ISoundOutput>()>;
+
+    static constexpr const char* kOpenFailureCaption = "Sound device open failure";
+    static constexpr const char* kDeviceErrorCaption = "Sound device error";
+    static constexpr const char* kWaitTooHighText = "Error, wait too high.";
+    // A queue that claims to run further ahead than this means the output's clock is broken.
+    static constexpr uint32_t kMaxWaitMs = 10000;
+    static constexpr int32_t kLevelHistorySize = 64;
+    static constexpr int32_t kBlocksPerBar = 16;
+
+    struct Options
+    {
+        // Raise the playback thread above ordinary threads while it plays. Left off where a
+        // simulated clock lets the thread run without ever sleeping.
+        bool raisePriority = true;
+    };
+
+    // The frames [start, start + length) of one sixteenth of a bar.
+    struct BlockSpan
+    {
+        int32_t start;
+        int32_t length;
+    };
+
+    // The song, the observer and the clock are linked, not owned, and must outlive the object;
+    // the observer may be null, the clock null for the system clock.
+    CPlayback(CSong& song, OutputFactory outputFactory, IPlaybackObserver* observer = nullptr,
+              IPlaybackClock* clock = nullptr);
+    CPlayback(CSong& song, OutputFactory outputFactory, IPlaybackObserver* observer, IPlaybackClock* clock,
+              Options options);
+    // Stops a playback that is still running.
+    ~CPlayback();
+    CPlayback(const CPlayback&) = delete;
+    CPlayback& operator=(const CPlayback&) = delete;
+
+    // Starts playing from the selection start unless the song is already playing (by this or any
+    // other playback object). Returns whether a thread was started. The caller must not hold
+    // the song lock across a later StopPlayback.
+    bool StartPlayback();
+    // Stops the sound at once and waits for the thread to end. Must not be called while holding
+    // the song lock (the thread needs it to finish). On the playback thread itself, for instance
+    // from the observer, it only asks for the stop.
+    void StopPlayback();
+    // Asks the thread to stop and returns at once; it stops within one block and one sleep.
+    void RequestStop() noexcept;
+    // Waits for the thread to end by itself: the selection played out without looping, an error,
+    // or a stop asked for elsewhere.
+    void WaitUntilEnded();
+    // Whether this object's thread is still running.
+    bool IsRunning() const noexcept { return m_running.load(std::memory_order_acquire); }
+
+    // How much audio playback keeps queued ahead of the card for a song whose slowest tempo is
+    // minTempo: 250 ms, or one four-beat sixteenth plus 100 ms when that is longer.
+    static uint32_t GetLatencyTarget(int32_t minTempo) noexcept;
+    // Sixteenth b (0 to 15) of a bar of barLength frames; the sixteen spans cover it exactly.
+    static BlockSpan GetBlockSpan(int32_t barLength, int32_t sixteenth) noexcept;
+    // The length of a bar visit in frames: beats per bar x 2646000 / tempo, 0 when it has none.
+    static int32_t GetBarLength(const SongPosition& position) noexcept;
+
+private:
+    void PlaybackThread();
+    void Play(ISoundOutput& output);
+    // Waits while more than the latency target is queued, reporting the audible position.
+    void AwaitQueue(ISoundOutput& output, const SongPosition& position, int32_t sixteenth,
+                    int32_t blockFrames);
+    void ReportPosition(int32_t bar, int32_t sixteenth, int32_t level);
+    void OnPlaybackEnded();
+    void ReportError(const std::string& message, const char* caption);
+    bool IsStopRequested() const noexcept { return m_stopRequested.load(std::memory_order_acquire); }
+
+    CSong& m_song;
+    OutputFactory m_outputFactory;
+    IPlaybackObserver* m_observer;
+    IPlaybackClock* m_clock;
+    std::unique_ptr<IPlaybackClock> m_ownClock;
+    Options m_options;
+
+    std::thread m_thread;
+    std::atomic<bool> m_stopRequested{false};
+    std::atomic<bool> m_running{false};
+    // Set by the thread itself, so that calls from the observer can tell they are on it.
+    std::atomic<std::thread::id> m_threadId{};
+
+    // The thread's own state, touched only by the thread while it runs.
+    int32_t m_levels[kLevelHistorySize] = {};
+    int32_t m_levelIndex = 0;
+    uint32_t m_latencyTarget = 0;
+};

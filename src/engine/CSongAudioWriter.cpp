@@ -1,0 +1,158 @@
+#include "engine/CSongAudioWriter.h"
+
+#include "engine/CWriteAudioError.h"
+#include "platform/CSynchLock.h"
+#include "song/CSong.h"
+#include "song/CTrack.h"
+#include "sound/CSampleBuffer.h"
+#include "sound/CSound.h"
+#include "sound/CWavFile.h"
+
+#include <cassert>
+#include <cstdio>
+#include <new>
+
+namespace
+{
+float OggQuality(int32_t format)
+{
+    return format == WriteRequest::kOggHigh ? 0.6f : 0.2f;
+}
+
+int32_t BarLength(const SongPosition& p)
+{
+    // A visit without a tempo has no length in time; it adds nothing rather than dividing by 0.
+    return p.tempo > 0 ? p.beatsPerBar * CSong::kFramesPerMinute / p.tempo : 0;
+}
+
+// The bar visits of the selection in play order: from its start up to, not including, its end,
+// or to the end of the play order when the end bar is past the song.
+std::vector<SongPosition> SelectedVisits(CSong& song)
+{
+    std::vector<SongPosition> visits;
+    const SongPosition end = song.GetSelectionEnd();
+    for (SongPosition p = song.GetSelectionStart(); !p.IsEmpty() && !p.IsSameVisit(end);
+         p = song.GetNextPosition(p, false))
+        visits.push_back(p);
+    return visits;
+}
+
+void Check(CWavFile::Return code)
+{
+    if (code != CWavFile::Return::Success)
+        throw CWriteAudioError();
+}
+} // namespace
+
+std::string CSongAudioWriter::BaseName(const std::string& fileName)
+{
+    if (fileName.size() >= 4)
+    {
+        const std::string ending = fileName.substr(fileName.size() - 4);
+        if (ending == ".wav" || ending == ".ogg")
+            return fileName.substr(0, fileName.size() - 4);
+    }
+    return fileName;
+}
+
+const char* CSongAudioWriter::Extension(int32_t format)
+{
+    return format == WriteRequest::kWav ? ".wav" : ".ogg";
+}
+
+std::vector<CSongAudioWriter::OutputFile> CSongAudioWriter::PlanFiles(CSong& song,
+                                                                      const WriteRequest& request)
+{
+    CSynchLock lock(song.GetLock());
+    std::vector<OutputFile> files;
+    const std::string base = BaseName(request.fileName);
+    const char* extension = Extension(request.format);
+    switch (request.mode)
+    {
+    case WriteRequest::kFilePerDrum:
+        for (int32_t i = 0; i < song.GetSoundCount(); ++i)
+        {
+            const CSound* sound = song.GetSound(i);
+            if (sound->HasSample())
+                files.push_back({base + "-" + sound->GetDisplayName() + extension, SoloLists{{i}, {}}});
+        }
+        break;
+    case WriteRequest::kFilePerTrack:
+        for (int32_t i = 0; i < song.GetTrackCount(); ++i)
+        {
+            if (song.GetTrack(i)->HasPatterns())
+                files.push_back({base + "-" + std::to_string(i + 1) + extension, SoloLists{{}, {i}}});
+        }
+        break;
+    default:
+        assert(request.mode == WriteRequest::kSingleFile);
+        // Every track and drum sounds here, whatever the song's own solo lists say.
+        files.push_back({request.fileName, SoloLists{}});
+        break;
+    }
+    return files;
+}
+
+CSongAudioWriter::Result CSongAudioWriter::WriteAudioFile(CSong& song, const WriteRequest& request)
+{
+    return WriteAudioFile(song, request, Progress{});
+}
+
+CSongAudioWriter::Result CSongAudioWriter::WriteAudioFile(CSong& song, const WriteRequest& request,
+                                                          const Progress& progress)
+{
+    assert(request.copies >= 1);
+    assert(request.format >= WriteRequest::kWav && request.format <= WriteRequest::kOggWeb);
+    CSynchLock lock(song.GetLock());
+
+    const std::vector<OutputFile> files = PlanFiles(song, request);
+    const std::vector<SongPosition> visits = SelectedVisits(song);
+    const int64_t barsTotal =
+        static_cast<int64_t>(visits.size()) * request.copies * static_cast<int64_t>(files.size());
+    int64_t barsDone = 0;
+
+    Result result;
+    CSampleBuffer bar;
+    try
+    {
+        for (const OutputFile& file : files)
+        {
+            CWavFile writer;
+            Check(request.format == WriteRequest::kWav
+                      ? writer.OpenWav(file.name)
+                      : writer.OpenOgg(file.name, OggQuality(request.format)));
+            for (int32_t copy = 0; copy < request.copies; ++copy)
+            {
+                for (const SongPosition& p : visits)
+                {
+                    if (progress.cancel && progress.cancel->load())
+                    {
+                        // The file stays as far as it got, closed, and is not reported as written.
+                        writer.Close();
+                        result.cancelled = true;
+                        return result;
+                    }
+                    const int32_t length = BarLength(p);
+                    if (length > 0)
+                    {
+                        if (bar.GetFrameCount() != length)
+                            bar.Allocate(length);
+                        song.MixBlock(bar, 0, p, 0, length, file.solo);
+                        Check(writer.Write(bar));
+                    }
+                    ++barsDone;
+                    if (progress.report)
+                        progress.report(barsDone, barsTotal);
+                }
+            }
+            Check(writer.Close());
+            result.files.push_back(file.name);
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        // The writer's destructor has closed the file as it stood.
+        throw CWriteAudioError();
+    }
+    return result;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "engine/WriteRequest.h"
+#include "song/SoloLists.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class CSong;
+
+// Writes the selected bars of a song to WAV or Ogg Vorbis files: one mixed file, one per drum
+// or one per track, any number of copies back to back. Bars are rendered whole through the
+// song's renderer, so each carries the ringing ends of the bars before it, as in playback.
+class CSongAudioWriter
+{
+public:
+    // One file to write and what sounds in it.
+    struct OutputFile
+    {
+        std::string name;
+        SoloLists solo;
+    };
+
+    // Lets the window or the command line show how far the write is and stop it. The report is
+    // called after every bar with the bars done and the bars of all files together; a set cancel
+    // flag stops the write before the next bar.
+    struct Progress
+    {
+        std::function<void(int64_t barsDone, int64_t barsTotal)> report;
+        const std::atomic<bool>* cancel = nullptr;
+    };
+
+    struct Result
+    {
+        // The files written whole, in order. A file cut short by cancelling is not among them.
+        std::vector<std::string> files;
+        bool cancelled = false;
+    };
+
+    CSongAudioWriter() = delete;
+
+    // The files a request makes, in order: the name as given in the single-file mode; in the
+    // per-drum mode one per drum that holds a sample, named after the drum; in the per-track
+    // mode one per track that holds a pattern, numbered from 1.
+    static std::vector<OutputFile> PlanFiles(CSong& song, const WriteRequest& request);
+
+    // Writes every planned file under the song lock. Throws CWriteAudioError when a file cannot
+    // be opened or written; the file being written is then closed as it stands and the files
+    // finished before it stay on disk.
+    static Result WriteAudioFile(CSong& song, const WriteRequest& request, const Progress& progress);
+    static Result WriteAudioFile(CSong& song, const WriteRequest& request);
+
+    // The name less a ".wav" or ".ogg" ending (exact case).
+    static std::string BaseName(const std::string& fileName);
+    static const char* Extension(int32_t format);
+};

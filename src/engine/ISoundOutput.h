@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+class CAudioBlock;
+
+// What live playback needs from a sound output: a stream of 16-bit stereo 44.1 kHz blocks
+// played back to back, and the tick count (GetTickCount32) at which the queued audio runs out.
+// The sound card's output implements it; tests give it a stand-in with a clock of their own.
+// Failures raise CSoundDeviceError carrying the text the user is shown.
+class ISoundOutput
+{
+public:
+    virtual ~ISoundOutput() = default;
+
+    virtual void Open() = 0;
+    // Takes ownership of the block and appends it after the audio already queued.
+    virtual void Queue(std::unique_ptr<CAudioBlock> block) = 0;
+    // 0 until the first block is queued.
+    virtual uint32_t GetEndTime() const noexcept = 0;
+    // Silences the output at once and drops what is queued.
+    virtual void StopOutput() noexcept = 0;
+    // Returns once everything queued has been heard, then stops as StopOutput does.
+    virtual void Drain() = 0;
+    virtual void Close() noexcept = 0;
+};

@@ -1,0 +1,149 @@
+#include "engine/TerminalPlayback.h"
+
+#include "engine/IPlaybackObserver.h"
+#include "platform/CSynchLock.h"
+#include "song/CSong.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <ostream>
+#include <string>
+
+namespace
+{
+constexpr int32_t kMeterWidth = 24;
+constexpr int32_t kFullScale = 32768;
+// How often the flag set by a signal handler is looked at while nothing else happens.
+constexpr auto kStopPoll = std::chrono::milliseconds(50);
+
+// Collects the playback thread's news for the terminal's own thread, which does all the writing.
+class CTerminalObserver final : public IPlaybackObserver
+{
+public:
+    struct News
+    {
+        bool moved = false;
+        int32_t bar = 0;
+        int32_t sixteenth = 0;
+        int32_t level = 0;
+        bool stopped = false;
+        std::string error;
+        std::string caption;
+    };
+
+    void OnPlayPosition(int32_t bar, int32_t sixteenth, int32_t level) override
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_news.moved = true;
+        m_news.bar = bar;
+        m_news.sixteenth = sixteenth;
+        m_news.level = level;
+        m_changed.notify_one();
+    }
+
+    void OnPlaybackError(const std::string& message, const std::string& caption) override
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_news.error = message;
+        m_news.caption = caption;
+        m_changed.notify_one();
+    }
+
+    void OnPlaybackStopped() override
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_news.stopped = true;
+        m_changed.notify_one();
+    }
+
+    // Waits a little for news and takes it; the position is marked as seen.
+    News Take()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait_for(lock, kStopPoll, [this] { return m_news.moved || m_news.stopped; });
+        News news = m_news;
+        m_news.moved = false;
+        return news;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    News m_news;
+};
+
+std::string Meter(int32_t level)
+{
+    const int32_t filled = std::min(kMeterWidth, std::max(0, level) * kMeterWidth / kFullScale);
+    return "[" + std::string(static_cast<size_t>(filled), '#') +
+           std::string(static_cast<size_t>(kMeterWidth - filled), ' ') + "]";
+}
+
+void ShowPosition(std::ostream& out, const CTerminalObserver::News& news)
+{
+    std::string sixteenth = std::to_string(news.sixteenth + 1);
+    if (sixteenth.size() < 2)
+        sixteenth.insert(0, 1, ' ');
+    out << "\rBar " << news.bar + 1 << "  16th " << sixteenth << "  " << Meter(news.level) << std::flush;
+}
+} // namespace
+
+int RunTerminalPlayback(CSong& song, const TerminalPlaybackOptions& options,
+                        CPlayback::OutputFactory outputFactory, std::ostream& out)
+{
+    {
+        CSynchLock lock(song.GetLock());
+        if (options.firstBar)
+            song.SetSelectionStartBar(*options.firstBar);
+        if (options.endBar)
+            song.SetSelectionEndBar(*options.endBar);
+        if (options.loop)
+            song.SetLoop(*options.loop ? 1 : 0);
+        if (song.GetLengthInBars() == 0)
+        {
+            out << "Nothing to play: the song has no bars.\n";
+            return 1;
+        }
+    }
+
+    CTerminalObserver observer;
+    CPlayback::Options playbackOptions;
+    playbackOptions.raisePriority = options.raisePriority;
+    CPlayback playback(song, std::move(outputFactory), &observer, options.clock, playbackOptions);
+    if (!playback.StartPlayback())
+    {
+        out << "The song is already playing.\n";
+        return 1;
+    }
+
+    bool shown = false;
+    CTerminalObserver::News news;
+    for (;;)
+    {
+        news = observer.Take();
+        if (news.moved)
+        {
+            ShowPosition(out, news);
+            shown = true;
+        }
+        if (news.stopped)
+            break;
+        if (options.stop && options.stop->load())
+        {
+            playback.StopPlayback();
+            news = observer.Take();
+            break;
+        }
+    }
+    playback.WaitUntilEnded();
+
+    if (shown)
+        out << '\n';
+    if (!news.error.empty())
+    {
+        out << news.caption << ": " << news.error << '\n';
+        return 1;
+    }
+    return 0;
+}

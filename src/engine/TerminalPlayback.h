@@ -1,0 +1,32 @@
+#pragma once
+
+#include "engine/CPlayback.h"
+
+#include <atomic>
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+
+class IPlaybackClock;
+
+// What `brixpulse play` asks of a playback; anything left unset keeps the song's own setting.
+struct TerminalPlaybackOptions
+{
+    // The selection: bars firstBar up to, not including, endBar, counted from 0.
+    std::optional<int32_t> firstBar;
+    std::optional<int32_t> endBar;
+    std::optional<bool> loop;
+    // Set from outside, typically by a SIGINT handler, to stop the sound and return.
+    const std::atomic<bool>* stop = nullptr;
+    // The clock the playback waits by; null for the system clock.
+    IPlaybackClock* clock = nullptr;
+    bool raisePriority = true;
+};
+
+// Plays the song's selection through an output from the factory and shows on the stream the
+// bar and sixteenth being heard (both counted from 1) with a level meter, on one line that is
+// rewritten as playback moves. Returns when the selection has played out without looping, when
+// the stop flag is set, or on a failure, whose caption and message are written to the stream.
+// Returns 0 after a clean end or stop, 1 after a failure or when there is nothing to play.
+int RunTerminalPlayback(CSong& song, const TerminalPlaybackOptions& options,
+                        CPlayback::OutputFactory outputFactory, std::ostream& out);

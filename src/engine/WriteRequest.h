@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// What the user asked to write: the chosen file name, how many copies of the selection go back
+// to back, and the output mode and file format as the write dialog numbers them.
+struct WriteRequest
+{
+    // Output modes.
+    static constexpr int32_t kSingleFile = 0;
+    static constexpr int32_t kFilePerDrum = 1;
+    static constexpr int32_t kFilePerTrack = 2;
+    // Formats.
+    static constexpr int32_t kWav = 0;
+    static constexpr int32_t kOggHigh = 1;
+    static constexpr int32_t kOggWeb = 2;
+
+    std::string fileName;
+    int32_t copies = 1;
+    int32_t mode = kSingleFile;
+    int32_t format = kWav;
+};

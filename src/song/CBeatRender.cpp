@@ -1,0 +1,22 @@
+// The leaves of the renderer: each hit beat hands its sound to the drum's mixer.
+
+#include "song/CBeat.h"
+#include "sound/CSound.h"
+
+// The line holds the song lock for the whole walk, so the tree is not locked node by node.
+void CBeat::Render(MixFrame* accumulator, int32_t accumulatorOffset, int32_t windowStart, int32_t count,
+                   CSound& sound, int32_t leftGain, int32_t leftStep, int32_t rightGain, int32_t rightStep,
+                   int32_t tempo, int32_t barEnd) const
+{
+    if (!m_children.empty())
+    {
+        for (const std::unique_ptr<CBeat>& child : m_children)
+            child->Render(accumulator, accumulatorOffset, windowStart, count, sound, leftGain, leftStep,
+                          rightGain, rightStep, tempo, barEnd);
+        return;
+    }
+    if (m_hit == 0 || m_start >= windowStart + count || m_start >= barEnd)
+        return;
+    sound.Mix(accumulator, accumulatorOffset, windowStart - m_start, count, leftGain, leftStep, rightGain,
+              rightStep, m_accent != 0, tempo);
+}

@@ -1,0 +1,31 @@
+// A pattern's part of the renderer: the gain ramps across the window and the drum solo rule.
+
+#include "platform/CSynchLock.h"
+#include "song/CPattern.h"
+#include "song/CPatternLine.h"
+#include "song/CSong.h"
+#include "song/SoloLists.h"
+
+#include <algorithm>
+
+void CPattern::Render(MixFrame* accumulator, int32_t accumulatorOffset, int32_t windowStart, int32_t count,
+                      CSong& song, int32_t leftStart, int32_t leftEnd, int32_t rightStart, int32_t rightEnd,
+                      const SoloLists& solo, int32_t tempo, int32_t beatsPerBar)
+{
+    if (count <= 0)
+        return;
+    CSynchLock lock(m_lock);
+    const int32_t leftStep = ((leftEnd - leftStart) << 16) / count;
+    const int32_t rightStep = ((rightEnd - rightStart) << 16) / count;
+    // A pattern may lag behind the kit by a line or two, and a line whose drum is gone has
+    // nothing to play.
+    const size_t lines = std::min(m_lines.size(), static_cast<size_t>(song.GetSoundCount()));
+    for (size_t i = 0; i < lines; ++i)
+    {
+        if (!solo.PassesDrum(static_cast<int32_t>(i)))
+            continue;
+        m_lines[i]->Render(accumulator, accumulatorOffset, windowStart, count,
+                           *song.GetSound(static_cast<int32_t>(i)), leftStart << 16, leftStep,
+                           rightStart << 16, rightStep, tempo, beatsPerBar);
+    }
+}

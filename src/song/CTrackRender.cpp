@@ -1,0 +1,85 @@
+// A track's part of the renderer: its gains, its envelope and the look-back over earlier bars.
+
+#include "platform/CSynchLock.h"
+#include "song/CPattern.h"
+#include "song/CSong.h"
+#include "song/CTrack.h"
+
+#include <cassert>
+
+namespace
+{
+// A hit sounds for the rest of its own bar and at most this many bar visits after it, so the
+// cost of a block does not grow with the length of the samples.
+constexpr int32_t kVisitsLookedAt = 10;
+
+// Window positions in 1/256 of a bar. The product is taken in 64 bits so that long bars at slow
+// tempos cannot overflow; where 32 bits suffice the result is the same.
+int32_t ToBarPosition(int64_t frames, int32_t barLength)
+{
+    return static_cast<int32_t>(frames * 256 / barLength);
+}
+
+int32_t ToFrames(int32_t barPosition, int32_t barLength)
+{
+    return static_cast<int32_t>(static_cast<int64_t>(barPosition) * barLength / 256);
+}
+} // namespace
+
+void CTrack::Render(MixFrame* accumulator, int32_t accumulatorOffset, const SongPosition& position,
+                    int32_t offset, int32_t count, CSong& song, int32_t leftMaster, int32_t rightMaster,
+                    const SoloLists& solo) const
+{
+    CSynchLock lock(m_lock);
+    const int32_t left = (256 - m_pan) * leftMaster * m_volume >> 15;
+    const int32_t right = rightMaster * m_volume * m_pan >> 15;
+
+    const int32_t barLength = position.beatsPerBar * CSong::kFramesPerMinute / position.tempo;
+    if (barLength <= 0)
+        return;
+    const int32_t bar = position.bar;
+    int32_t t = ToBarPosition(offset, barLength);
+    const int32_t windowEnd = ToBarPosition(static_cast<int64_t>(offset) + count, barLength);
+    int32_t startValue = m_envelope.GetValue(bar, t);
+
+    for (;;)
+    {
+        // The window is cut at every envelope point inside it, so each piece ramps linearly
+        // between two known values.
+        const int32_t next = m_envelope.FindNextPoint(bar, t);
+        const bool endsAtPoint = next >= 0 && m_envelope.GetPointBar(next) == bar &&
+                                 m_envelope.GetPointPosition(next) <= windowEnd;
+        const int32_t endPosition = endsAtPoint ? m_envelope.GetPointPosition(next) : windowEnd;
+        const int32_t length = endsAtPoint ? ToFrames(endPosition, barLength) - offset : count;
+        const int32_t endValue = m_envelope.GetValue(bar, endPosition);
+
+        if (length > 0)
+        {
+            // Earlier bars are placed as if they were as long as this one and played at its
+            // tempo, so their hits line up behind the start of this bar.
+            SongPosition p = position;
+            int32_t windowStart = offset;
+            for (int32_t visit = 0; visit < kVisitsLookedAt; ++visit)
+            {
+                if (CPattern* pattern = GetPattern(p.bar))
+                {
+                    pattern->Render(accumulator, accumulatorOffset, windowStart, length, song,
+                                    startValue * left >> 8, endValue * left >> 8, startValue * right >> 8,
+                                    endValue * right >> 8, solo, position.tempo, position.beatsPerBar);
+                }
+                p = song.GetPreviousPosition(p, true);
+                if (p.IsEmpty())
+                    break;
+                windowStart += barLength;
+            }
+        }
+
+        if (!endsAtPoint)
+            return;
+        offset += length;
+        accumulatorOffset += length;
+        count -= length;
+        t = endPosition;
+        startValue = endValue;
+    }
+}
