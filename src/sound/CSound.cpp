@@ -318,20 +318,15 @@ void CSound::ReapplyEffects()
             const int32_t index = FindVersion(key);
             if (index < 0)
                 continue;
-            const Version& version = m_versions[static_cast<size_t>(index)];
-            source = version.stage1.GetFrameCount() > 0 ? version.stage1 : m_sample;
-            for (size_t slot = 0; slot < m_effects.size(); ++slot)
+            Version& version = m_versions[static_cast<size_t>(index)];
+            if (!CopyEffects(effects))
             {
-                const CEffect* effect = m_effects[slot].get();
-                if (effect == nullptr)
-                    continue;
-                const CEffectClassList::Record* record = CEffectClassList::FindByEffect(*effect);
-                assert(record != nullptr);
-                if (record == nullptr)
-                    continue;
-                effects[slot] = CEffectClassList::Create(*record);
-                effects[slot]->ReplaceTable(effect->GetTable());
+                // An effect of a class that cannot be copied runs in place, which is only safe
+                // while the renderer is kept out.
+                BuildStage2(version);
+                continue;
             }
+            source = version.stage1.GetFrameCount() > 0 ? version.stage1 : m_sample;
             generation = m_generation;
         }
 
@@ -346,6 +341,23 @@ void CSound::ReapplyEffects()
         if (index >= 0)
             std::swap(m_versions[static_cast<size_t>(index)].stage2, processed);
     }
+}
+
+bool CSound::CopyEffects(EffectSlots& copies) const
+{
+    for (size_t slot = 0; slot < m_effects.size(); ++slot)
+    {
+        const CEffect* effect = m_effects[slot].get();
+        if (effect == nullptr)
+            continue;
+        const CEffectClassList::Record* record = CEffectClassList::FindByEffect(*effect);
+        if (record == nullptr)
+            return false;
+        // Its table is the whole persistent state; the running state is reset before use.
+        copies[slot] = CEffectClassList::Create(*record);
+        copies[slot]->ReplaceTable(effect->GetTable());
+    }
+    return true;
 }
 
 void CSound::ForgetVersions(std::vector<int32_t> tempos)

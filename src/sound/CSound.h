@@ -209,6 +209,9 @@ private:
     void ResetSettings();
     void ReverseSample() noexcept;
     int32_t FindVersion(int32_t key) const;
+    // Fresh effects of the slots' classes with the slots' tables; false when a slot holds a
+    // class the class list cannot create.
+    bool CopyEffects(EffectSlots& copies) const;
     // Runs the slots over a source, as one version's effect stage; called with the lock held
     // for the drum's own slots and without it for copies.
     static CSampleBuffer ProcessEffects(const CSampleBuffer& source, const EffectSlots& effects);

@@ -36,10 +36,25 @@ constexpr int32_t Gain(int32_t envelope, int32_t panFactor, int32_t level) noexc
 void CSound::MixRun(MixFrame* destination, const StereoFrame* source, int32_t frames, int32_t gainLeft,
                     int32_t gainRight) noexcept
 {
-    for (int32_t i = 0; i < frames; ++i)
+    MixFrame* __restrict out = destination;
+    const StereoFrame* __restrict in = source;
+    // Groups of a fixed size are what the vectoriser turns into whole vector operations at -O2,
+    // where it does not add a scalar remainder of its own; the remainder is done here.
+    constexpr int32_t kGroup = 8;
+    const int32_t grouped = frames - frames % kGroup;
+    int32_t i = 0;
+    for (; i < grouped; i += kGroup)
     {
-        destination[i].left = WrapAdd(destination[i].left, WrapMul(source[i].left, gainLeft) >> 8);
-        destination[i].right = WrapAdd(destination[i].right, WrapMul(source[i].right, gainRight) >> 8);
+        for (int32_t k = 0; k < kGroup; ++k)
+        {
+            out[i + k].left = WrapAdd(out[i + k].left, WrapMul(in[i + k].left, gainLeft) >> 8);
+            out[i + k].right = WrapAdd(out[i + k].right, WrapMul(in[i + k].right, gainRight) >> 8);
+        }
+    }
+    for (; i < frames; ++i)
+    {
+        out[i].left = WrapAdd(out[i].left, WrapMul(in[i].left, gainLeft) >> 8);
+        out[i].right = WrapAdd(out[i].right, WrapMul(in[i].right, gainRight) >> 8);
     }
 }
 

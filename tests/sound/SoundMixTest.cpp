@@ -1,0 +1,227 @@
+#include "sound/CSound.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace
+{
+constexpr int32_t kUnity = 256 << 16;
+// The track's gain with every setting at its default (Part of the renderer's worked example):
+// 128 × 128 × 256 >> 15 × 256 >> 8 = 64.
+constexpr int32_t kDefaultTrackEnvelope = 64 << 16;
+
+CSampleBuffer MakeSamples(const std::vector<int16_t>& left, const std::vector<int16_t>& right)
+{
+    CSampleBuffer buffer;
+    buffer.Allocate(static_cast<int32_t>(left.size()));
+    for (size_t i = 0; i < left.size(); ++i)
+        buffer[static_cast<int32_t>(i)] = StereoFrame{left[i], right[i]};
+    return buffer;
+}
+
+CSampleBuffer MakeConstant(int32_t frames, int16_t left, int16_t right)
+{
+    CSampleBuffer buffer;
+    buffer.Allocate(frames);
+    for (int32_t i = 0; i < frames; ++i)
+        buffer[i] = StereoFrame{left, right};
+    return buffer;
+}
+
+// An accumulator with a recognisable non-zero content, so a test sees that the mix adds.
+std::vector<MixFrame> MakeAccumulator(int32_t frames, int32_t fill = 0)
+{
+    return std::vector<MixFrame>(static_cast<size_t>(frames), MixFrame{fill, -fill});
+}
+
+int32_t Floor256(int64_t value)
+{
+    // Arithmetic shift right by 8: rounding toward minus infinity.
+    return static_cast<int32_t>(value >= 0 ? value / 256 : -((-value + 255) / 256));
+}
+} // namespace
+
+TEST(SoundMix, DefaultSettingsAddAnEighthOfEachSampleRoundedDown)
+{
+    const std::vector<int16_t> left = {0, 1000, -1000, -7, 7, 32767, -32768, 255};
+    const std::vector<int16_t> right = {8, -8, -9, 9, 1, -1, 32767, -32768};
+    CSound sound;
+    sound.SetSample(MakeSamples(left, right));
+    auto accumulator = MakeAccumulator(8, 5);
+    sound.Mix(accumulator.data(), 0, 0, 8, kDefaultTrackEnvelope, 0, kDefaultTrackEnvelope, 0, false, 120);
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        // gain = 64 × 128 × 128 >> 15 = 32 per side.
+        EXPECT_EQ(accumulator[i].left, 5 + Floor256(left[i] * 32)) << i;
+        EXPECT_EQ(accumulator[i].right, -5 + Floor256(right[i] * 32)) << i;
+    }
+    EXPECT_EQ(accumulator[2].left, 5 - 125);
+    EXPECT_EQ(accumulator[3].left, 5 - 1); // -7 × 32 = -224, shifted down to -1
+}
+
+TEST(SoundMix, PanVolumeAndAccentSetTheIntegerGains)
+{
+    const struct
+    {
+        int32_t pan;
+        int32_t volume;
+        int32_t accentLevel;
+        bool accent;
+        int32_t gainLeft;
+        int32_t gainRight;
+    } cases[] = {
+        {128, 128, 384, false, 32, 32}, // defaults
+        {0, 128, 384, false, 64, 0},    // hard left doubles the left side
+        {256, 128, 384, false, 0, 64},  // hard right
+        {128, 128, 384, true, 48, 48},  // accent: level 384 × 128 >> 8 = 192
+        {128, 128, 256, true, 32, 32},  // accent at 256 is the plain level
+        {128, 256, 512, true, 128, 128},
+        {64, 200, 384, false, 75, 25}, // 64 × 192 × 200 >> 15, 64 × 200 × 64 >> 15
+        {128, 0, 384, true, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        CSound sound;
+        sound.SetSample(MakeConstant(3, 10000, -10000));
+        sound.SetPan(c.pan);
+        sound.SetVolume(c.volume);
+        sound.SetAccent(c.accentLevel);
+        auto accumulator = MakeAccumulator(3);
+        sound.Mix(accumulator.data(), 0, 0, 3, kDefaultTrackEnvelope, 0, kDefaultTrackEnvelope, 0, c.accent,
+                  120);
+        EXPECT_EQ(accumulator[2].left, Floor256(10000 * c.gainLeft)) << c.pan << " " << c.volume;
+        EXPECT_EQ(accumulator[2].right, Floor256(-10000 * c.gainRight)) << c.pan << " " << c.volume;
+    }
+}
+
+TEST(SoundMix, UnityEnvelopeAtFullVolumeAndCentrePanAddsTheSampleItself)
+{
+    CSound sound;
+    sound.SetSample(MakeSamples({123, -32768}, {-4567, 32767}));
+    sound.SetVolume(256);
+    auto accumulator = MakeAccumulator(2, 1);
+    sound.Mix(accumulator.data(), 0, 0, 2, kUnity, 0, kUnity, 0, false, 120);
+    EXPECT_EQ(accumulator[0].left, 124);
+    EXPECT_EQ(accumulator[0].right, -4568);
+    EXPECT_EQ(accumulator[1].left, -32767);
+    EXPECT_EQ(accumulator[1].right, 32766);
+}
+
+TEST(SoundMix, OffsetsAndCountPlaceTheHit)
+{
+    CSound sound;
+    sound.SetVolume(256);
+    std::vector<int16_t> ramp;
+    for (int16_t i = 1; i <= 50; ++i)
+        ramp.push_back(i);
+    sound.SetSample(MakeSamples(ramp, ramp));
+
+    // A hit that starts 10 frames into the block: its first frame lands on frame 10.
+    auto accumulator = MakeAccumulator(30);
+    sound.Mix(accumulator.data(), 0, -10, 30, kUnity, 0, kUnity, 0, false, 120);
+    for (int32_t i = 0; i < 10; ++i)
+        EXPECT_EQ(accumulator[static_cast<size_t>(i)].left, 0) << i;
+    for (int32_t i = 10; i < 30; ++i)
+        EXPECT_EQ(accumulator[static_cast<size_t>(i)].left, i - 9) << i;
+
+    // A hit that started 45 frames ago has 5 frames left, placed from the destination offset.
+    accumulator = MakeAccumulator(30);
+    sound.Mix(accumulator.data(), 20, 45, 10, kUnity, 0, kUnity, 0, false, 120);
+    for (int32_t i = 20; i < 25; ++i)
+        EXPECT_EQ(accumulator[static_cast<size_t>(i)].left, 46 + i - 20) << i;
+    for (int32_t i = 25; i < 30; ++i)
+        EXPECT_EQ(accumulator[static_cast<size_t>(i)].left, 0) << i;
+
+    // Past the end, or starting after the window: nothing.
+    accumulator = MakeAccumulator(30);
+    sound.Mix(accumulator.data(), 0, 50, 30, kUnity, 0, kUnity, 0, false, 120);
+    sound.Mix(accumulator.data(), 0, -30, 30, kUnity, 0, kUnity, 0, false, 120);
+    for (const MixFrame& frame : accumulator)
+        EXPECT_EQ(frame.left, 0);
+}
+
+TEST(SoundMix, MutedSoundAddsNothing)
+{
+    CSound sound;
+    sound.SetSample(MakeConstant(10, 1000, 1000));
+    sound.SetMuted(true);
+    auto accumulator = MakeAccumulator(10, 3);
+    sound.Mix(accumulator.data(), 0, 0, 10, kUnity, 0, kUnity, 0, true, 120);
+    for (const MixFrame& frame : accumulator)
+    {
+        EXPECT_EQ(frame.left, 3);
+        EXPECT_EQ(frame.right, -3);
+    }
+}
+
+TEST(SoundMix, RampedEnvelopesChangeTheGainOncePerRunOf256Frames)
+{
+    CSound sound;
+    sound.SetVolume(256);
+    sound.SetSample(MakeConstant(600, 1000, 1000));
+    auto accumulator = MakeAccumulator(600);
+    // Left rises by one level per 256 frames; right falls by two.
+    sound.Mix(accumulator.data(), 0, 0, 600, kUnity, 1 << 8, kUnity, -(2 << 8), false, 120);
+    for (int32_t i = 0; i < 600; ++i)
+    {
+        const int32_t run = i / 256;
+        // gain = level × 128 × 256 >> 15 = level.
+        EXPECT_EQ(accumulator[static_cast<size_t>(i)].left, Floor256(1000 * (256 + run))) << i;
+        EXPECT_EQ(accumulator[static_cast<size_t>(i)].right, Floor256(1000 * (256 - 2 * run))) << i;
+    }
+}
+
+TEST(SoundMix, NegativeSourceOffsetMovesTheEnvelopeToTheHitsStart)
+{
+    CSound sound;
+    sound.SetVolume(256);
+    sound.SetSample(MakeConstant(10, 1000, 1000));
+    auto accumulator = MakeAccumulator(20);
+    // At the hit's start, 10 frames in, the envelope has grown by 10 steps: 256 + 10 × 3.
+    sound.Mix(accumulator.data(), 0, -10, 20, kUnity, 3 << 16, kUnity, 0, false, 120);
+    EXPECT_EQ(accumulator[9].left, 0);
+    EXPECT_EQ(accumulator[10].left, Floor256(1000 * 286));
+    EXPECT_EQ(accumulator[19].left, Floor256(1000 * 286));
+    EXPECT_EQ(accumulator[10].right, 1000);
+}
+
+TEST(SoundMix, NegativeEnvelopesAreSilence)
+{
+    CSound sound;
+    sound.SetVolume(256);
+    sound.SetSample(MakeConstant(512, 1000, 1000));
+
+    // A ramp that starts below zero is held at zero for the first run and then climbs from
+    // there, not from where it would have been.
+    auto accumulator = MakeAccumulator(512);
+    sound.Mix(accumulator.data(), 0, 0, 512, -(100 << 16), 1 << 8, kUnity, 0, false, 120);
+    EXPECT_EQ(accumulator[0].left, 0);
+    EXPECT_EQ(accumulator[255].left, 0);
+    EXPECT_EQ(accumulator[256].left, Floor256(1000 * 1));
+    EXPECT_EQ(accumulator[256].right, 1000);
+
+    accumulator = MakeAccumulator(512);
+    sound.Mix(accumulator.data(), 0, 0, 512, -(100 << 16), 0, -1, 0, false, 120);
+    for (const MixFrame& frame : accumulator)
+    {
+        ASSERT_EQ(frame.left, 0);
+        ASSERT_EQ(frame.right, 0);
+    }
+}
+
+TEST(SoundMix, MixesTheVersionForTheTempoAndBuildsItOnce)
+{
+    CSound sound;
+    sound.SetSample(MakeConstant(100, 1000, 1000));
+    sound.SetStretch(16, 0, 16);
+    auto accumulator = MakeAccumulator(4);
+    sound.Mix(accumulator.data(), 0, 88196, 100, kDefaultTrackEnvelope, 0, kDefaultTrackEnvelope, 0, false,
+              120);
+    // The stretched bar at 120 is 88200 frames long, so only its last 4 are left to add.
+    for (const MixFrame& frame : accumulator)
+        EXPECT_EQ(frame.left, 125);
+    sound.Mix(accumulator.data(), 0, 88196, 4, kDefaultTrackEnvelope, 0, kDefaultTrackEnvelope, 0, false,
+              120);
+    std::lock_guard guard(sound.GetLock());
+    EXPECT_EQ(sound.GetVersionCount(), 1);
+}
