@@ -6,7 +6,7 @@
 namespace
 {
 constexpr int32_t kUnity = 256 << 16;
-// The track's gain with every setting at its default (Part of the renderer's worked example):
+// The track's gain with every setting at its default, as the renderer hands it on:
 // 128 × 128 × 256 >> 15 × 256 >> 8 = 64.
 constexpr int32_t kDefaultTrackEnvelope = 64 << 16;
 
