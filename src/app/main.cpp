@@ -1,5 +1,8 @@
+#include "app/cli/CCommandLine.h"
+
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace
 {
@@ -14,6 +17,9 @@ const char* const kUsage = "Usage: brixpulse [--help] [--version]\n"
 
 int main(int argc, char** argv)
 {
+    // The headless verbs run before anything of the window exists, so they work without a display.
+    if (const std::optional<int> status = CCommandLine::Run(argc, argv))
+        return *status;
     for (int i = 1; i < argc; ++i)
     {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)

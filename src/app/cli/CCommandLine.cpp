@@ -1,0 +1,285 @@
+#include "app/cli/CCommandLine.h"
+
+#include "app/cli/CCliError.h"
+#include "app/cli/CInfoCommand.h"
+#include "app/cli/CRenderCommand.h"
+#include "engine/WriteRequest.h"
+
+#include <charconv>
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+
+#ifndef BRIX_VERSION
+#define BRIX_VERSION "unknown"
+#endif
+
+const char* const CCommandLine::kUsage =
+    "Usage: brixpulse [SONG]\n"
+    "       brixpulse render SONG -o OUT [--split none|drums|tracks] [--format wav|ogg|ogg-web]\n"
+    "                        [--copies N] [--bars FIRST-LAST] [--library DIR]... [--quiet]\n"
+    "       brixpulse info SONG [--library DIR]...\n"
+    "       brixpulse --help | --version\n"
+    "\n"
+    "brixPulse is a drum machine and rhythm sequencer. Without a verb it opens its window, with\n"
+    "SONG loaded when one is named.\n"
+    "\n"
+    "render   writes the song's selected bars to audio files, as the window's write command does.\n"
+    "  -o, --output OUT  the file to write; with --split, the base name of the files\n"
+    "  --split MODE      none: one mixed file (default); drums: OUT-<drum>.wav for every drum\n"
+    "                    with a sample; tracks: OUT-<n>.wav for every track with a pattern\n"
+    "  --format FORMAT   wav, ogg (high quality) or ogg-web; by default ogg when OUT ends\n"
+    "                    in .ogg, otherwise wav\n"
+    "  --copies N        copies of the selection back to back, 1 to 99 (default 1)\n"
+    "  --bars F-L        select bars F to L as the arranger numbers them (from 1)\n"
+    "  --quiet           no progress bar and no list of the files written\n"
+    "info     prints the song's drums, patterns, tracks, play order and selection as JSON.\n"
+    "\n"
+    "  --library DIR     search DIR for the drums' samples instead of the default library, the\n"
+    "                    \"Sounds\" folder among the program's data files; may be repeated.\n"
+    "                    Settings made in the window are not read.\n"
+    "\n"
+    "Exit status: 0 success, 2 wrong usage, 3 the song cannot be opened, 4 writing failed.\n";
+
+namespace
+{
+// Walks the arguments of one verb, accepting "--name value", "--name=value" and "-o value".
+class CArgumentReader
+{
+public:
+    explicit CArgumentReader(const std::vector<std::string>& arguments) : m_arguments(arguments) {}
+
+    bool AtEnd() const { return m_next >= m_arguments.size(); }
+
+    // The next argument; for "--name=value" only the name, the value being kept for Value().
+    std::string Next()
+    {
+        std::string argument = m_arguments[m_next++];
+        m_inlineValue.reset();
+        if (argument.rfind("--", 0) == 0)
+        {
+            const size_t equals = argument.find('=');
+            if (equals != std::string::npos)
+            {
+                m_inlineValue = argument.substr(equals + 1);
+                argument.resize(equals);
+            }
+        }
+        return argument;
+    }
+
+    bool HasInlineValue() const { return m_inlineValue.has_value(); }
+
+    std::string Value(const std::string& option)
+    {
+        if (m_inlineValue)
+        {
+            std::string value = *m_inlineValue;
+            m_inlineValue.reset();
+            return value;
+        }
+        if (AtEnd())
+            throw CCliError(CCliError::kUsage, option + " needs a value");
+        return m_arguments[m_next++];
+    }
+
+private:
+    const std::vector<std::string>& m_arguments;
+    size_t m_next = 0;
+    std::optional<std::string> m_inlineValue;
+};
+
+[[noreturn]] void BadValue(const std::string& option, const std::string& value, const std::string& expected)
+{
+    throw CCliError(CCliError::kUsage, "invalid " + option + " '" + value + "': expected " + expected);
+}
+
+bool IsHelp(const std::string& argument)
+{
+    return argument == "--help" || argument == "-h";
+}
+
+void TakeSong(std::string& song, const std::string& argument)
+{
+    if (!argument.empty() && argument[0] == '-' && argument != "-")
+        throw CCliError(CCliError::kUsage, "unknown option '" + argument + "'");
+    if (!song.empty())
+        throw CCliError(CCliError::kUsage,
+                        "more than one song given ('" + song + "' and '" + argument + "')");
+    song = argument;
+}
+
+void RequireNoInlineValue(const CArgumentReader& reader, const std::string& option)
+{
+    if (reader.HasInlineValue())
+        throw CCliError(CCliError::kUsage, option + " takes no value");
+}
+
+// Returns false when the option is not one of the library options.
+bool TakeLibrary(CArgumentReader& reader, const std::string& option, std::vector<std::string>& folders)
+{
+    if (option != "--library")
+        return false;
+    const std::string folder = reader.Value(option);
+    if (folder.empty())
+        throw CCliError(CCliError::kUsage, "--library needs a folder");
+    folders.push_back(folder);
+    return true;
+}
+
+CRenderCommand::Options ParseRender(const std::vector<std::string>& arguments)
+{
+    CRenderCommand::Options options;
+    CArgumentReader reader(arguments);
+    while (!reader.AtEnd())
+    {
+        const std::string argument = reader.Next();
+        if (argument == "-o" || argument == "--output")
+        {
+            options.output = reader.Value(argument);
+            if (options.output.empty())
+                throw CCliError(CCliError::kUsage, "the output name is empty");
+        }
+        else if (argument == "--split")
+        {
+            const std::string value = reader.Value(argument);
+            if (value == "none")
+                options.mode = WriteRequest::kSingleFile;
+            else if (value == "drums")
+                options.mode = WriteRequest::kFilePerDrum;
+            else if (value == "tracks")
+                options.mode = WriteRequest::kFilePerTrack;
+            else
+                BadValue(argument, value, "none, drums or tracks");
+        }
+        else if (argument == "--format")
+        {
+            const std::string value = reader.Value(argument);
+            if (value == "wav")
+                options.format = WriteRequest::kWav;
+            else if (value == "ogg")
+                options.format = WriteRequest::kOggHigh;
+            else if (value == "ogg-web")
+                options.format = WriteRequest::kOggWeb;
+            else
+                BadValue(argument, value, "wav, ogg or ogg-web");
+        }
+        else if (argument == "--copies")
+        {
+            const std::string value = reader.Value(argument);
+            int32_t copies = 0;
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), copies);
+            if (error != std::errc() || end != value.data() + value.size() || copies < 1 || copies > 99)
+                BadValue(argument, value, "a number from 1 to 99");
+            options.copies = copies;
+        }
+        else if (argument == "--bars")
+        {
+            const std::string value = reader.Value(argument);
+            options.bars = CSongSession::ParseBarRange(value);
+            if (!options.bars)
+                BadValue(argument, value, "FIRST-LAST with 1 <= FIRST <= LAST");
+        }
+        else if (argument == "--quiet" || argument == "-q")
+        {
+            RequireNoInlineValue(reader, argument);
+            options.quiet = true;
+        }
+        else if (!TakeLibrary(reader, argument, options.libraryFolders))
+        {
+            TakeSong(options.song, argument);
+        }
+    }
+    if (options.song.empty())
+        throw CCliError(CCliError::kUsage, "render needs a song");
+    if (options.output.empty())
+        throw CCliError(CCliError::kUsage, "render needs an output file (-o OUT)");
+    return options;
+}
+
+CInfoCommand::Options ParseInfo(const std::vector<std::string>& arguments)
+{
+    CInfoCommand::Options options;
+    CArgumentReader reader(arguments);
+    while (!reader.AtEnd())
+    {
+        const std::string argument = reader.Next();
+        if (!TakeLibrary(reader, argument, options.libraryFolders))
+            TakeSong(options.song, argument);
+    }
+    if (options.song.empty())
+        throw CCliError(CCliError::kUsage, "info needs a song");
+    return options;
+}
+
+bool AsksForHelp(const std::vector<std::string>& arguments)
+{
+    for (const std::string& argument : arguments)
+    {
+        if (IsHelp(argument))
+            return true;
+    }
+    return false;
+}
+
+int RunVerb(const std::string& verb, const std::vector<std::string>& arguments)
+{
+    if (verb == "render")
+        return CRenderCommand::Run(ParseRender(arguments));
+    return CInfoCommand::Run(ParseInfo(arguments));
+}
+} // namespace
+
+std::optional<int> CCommandLine::Run(int argc, char** argv)
+{
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.emplace_back(argv[i]);
+    return Run(arguments);
+}
+
+std::optional<int> CCommandLine::Run(const std::vector<std::string>& arguments)
+{
+    if (arguments.empty())
+        return std::nullopt;
+    const std::string& first = arguments.front();
+    if (IsHelp(first))
+    {
+        std::fputs(kUsage, stdout);
+        return CCliError::kSuccess;
+    }
+    if (first == "--version")
+    {
+        std::printf("brixPulse %s\n", BRIX_VERSION);
+        return CCliError::kSuccess;
+    }
+    if (first != "render" && first != "info")
+        return std::nullopt;
+
+    const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
+    if (AsksForHelp(rest))
+    {
+        std::fputs(kUsage, stdout);
+        return CCliError::kSuccess;
+    }
+    try
+    {
+        return RunVerb(first, rest);
+    }
+    catch (const CCliError& error)
+    {
+        std::fflush(stdout);
+        std::fprintf(stderr, "brixpulse %s: %s\n", first.c_str(), error.what());
+        if (error.GetExitStatus() == CCliError::kUsage)
+            std::fprintf(stderr, "\n%s", kUsage);
+        return error.GetExitStatus();
+    }
+    catch (const std::exception& error)
+    {
+        // Failures the verbs do not expect (such as memory running out) still end with their text
+        // rather than an abort, under a status of their own.
+        std::fflush(stdout);
+        std::fprintf(stderr, "brixpulse %s: %s\n", first.c_str(), error.what());
+        return CCliError::kFailure;
+    }
+}

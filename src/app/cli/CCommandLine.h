@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The program's headless verbs (render, info) and the plain --help and --version. These never
+// need a display, so they run before anything of the window is created.
+class CCommandLine
+{
+public:
+    static const char* const kUsage;
+
+    // Runs the verb the arguments name and returns its exit status; nullopt when they name no
+    // verb (no arguments, or a song to open), so the caller starts the window.
+    static std::optional<int> Run(int argc, char** argv);
+    // The same for arguments without the program name.
+    static std::optional<int> Run(const std::vector<std::string>& arguments);
+};

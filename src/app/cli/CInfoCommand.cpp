@@ -1,0 +1,163 @@
+#include "app/cli/CInfoCommand.h"
+
+#include "app/cli/CCliError.h"
+#include "app/cli/CJsonWriter.h"
+#include "app/cli/CSongSession.h"
+#include "platform/CSynchLock.h"
+#include "song/CPattern.h"
+#include "song/CSong.h"
+#include "song/CTrack.h"
+#include "sound/CSound.h"
+#include "sound/CSoundLibrary.h"
+
+#include <cstdio>
+
+namespace
+{
+void WritePosition(CJsonWriter& json, const SongPosition& position)
+{
+    if (position.IsEmpty())
+    {
+        json.Null();
+        return;
+    }
+    json.BeginObject();
+    json.Key("step");
+    json.Int(position.step);
+    json.Key("bar");
+    json.Int(position.bar);
+    json.Key("pass");
+    json.Int(position.pass);
+    json.Key("tempo");
+    json.Int(position.tempo);
+    json.Key("beatsPerBar");
+    json.Int(position.beatsPerBar);
+    json.EndObject();
+}
+
+void WriteDrums(CJsonWriter& json, const CSong& song, const CSoundLibrary& library)
+{
+    json.BeginArray();
+    for (int32_t i = 0; i < song.GetSoundCount(); ++i)
+    {
+        const CSound* sound = song.GetSound(i);
+        json.BeginObject();
+        json.Key("index");
+        json.Int(i);
+        json.Key("fileName");
+        json.String(sound->GetFileName());
+        json.Key("folder");
+        json.String(sound->GetFolder());
+        json.Key("found");
+        json.Bool(sound->HasSample());
+        json.Key("embedded");
+        json.Bool(!sound->GetFileName().empty() &&
+                  library.GetEmbeddedStore().Has(sound->GetFolder(), sound->GetFileName()));
+        json.EndObject();
+    }
+    json.EndArray();
+}
+
+void WritePatterns(CJsonWriter& json, const CSong& song)
+{
+    json.BeginArray();
+    for (int32_t i = 0; i < song.GetPatternCount(); ++i)
+    {
+        const CPattern* pattern = song.GetPattern(i);
+        json.BeginObject();
+        json.Key("index");
+        json.Int(i);
+        json.Key("name");
+        json.String(pattern->GetName());
+        json.Key("beatsPerBar");
+        json.Int(pattern->GetBeatsPerBar());
+        json.EndObject();
+    }
+    json.EndArray();
+}
+
+void WriteTracks(CJsonWriter& json, const CSong& song)
+{
+    json.BeginArray();
+    for (int32_t i = 0; i < song.GetTrackCount(); ++i)
+    {
+        const CTrack* track = song.GetTrack(i);
+        json.BeginObject();
+        json.Key("index");
+        json.Int(i);
+        json.Key("volume");
+        json.Int(track->GetVolume());
+        json.Key("pan");
+        json.Int(track->GetPan());
+        json.Key("envelopePoints");
+        json.Int(track->GetEnvelope().GetPointCount());
+        json.Key("bars");
+        json.BeginArray();
+        for (const CPattern* pattern : track->GetBars())
+        {
+            if (pattern)
+                json.Int(song.GetPatternIndex(pattern));
+            else
+                json.Null();
+        }
+        json.EndArray();
+        json.EndObject();
+    }
+    json.EndArray();
+}
+} // namespace
+
+std::string CInfoCommand::Describe(CSong& song, const CSoundLibrary& library)
+{
+    CSynchLock lock(song.GetLock());
+    // A song just read has no play order yet; lookups would build it, but the listing below reads
+    // it directly.
+    song.RebuildPlayOrder();
+
+    CJsonWriter json;
+    json.BeginObject();
+    json.Key("lengthInBars");
+    json.Int(song.GetLengthInBars());
+    json.Key("masterVolume");
+    json.Int(song.GetMasterVolume());
+    json.Key("drums");
+    WriteDrums(json, song, library);
+    json.Key("patterns");
+    WritePatterns(json, song);
+    json.Key("tracks");
+    WriteTracks(json, song);
+
+    json.Key("playOrder");
+    json.BeginArray();
+    for (const SongPosition& position : song.GetPlayOrder())
+        WritePosition(json, position);
+    json.EndArray();
+
+    json.Key("selection");
+    json.BeginObject();
+    json.Key("startBar");
+    json.Int(song.GetSelectionStartBar());
+    json.Key("endBar");
+    json.Int(song.GetSelectionEndBar());
+    json.Key("loop");
+    json.Bool(song.GetLoop() != 0);
+    json.Key("start");
+    WritePosition(json, song.GetSelectionStart());
+    json.Key("end");
+    WritePosition(json, song.GetSelectionEnd());
+    json.EndObject();
+
+    json.Key("selectionLengthInFrames");
+    json.Int(song.GetSelectionLengthInSamples());
+    json.EndObject();
+    return json.GetText();
+}
+
+int CInfoCommand::Run(const Options& options)
+{
+    CSongSession session(options.libraryFolders);
+    session.Open(options.song);
+    const std::string text = Describe(session.GetSong(), session.GetLibrary());
+    std::fputs(text.c_str(), stdout);
+    return CCliError::kSuccess;
+}

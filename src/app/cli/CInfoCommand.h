@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+class CSong;
+class CSoundLibrary;
+
+// `brixpulse info`: describes a song as one JSON object, for scripts and for checking what a file
+// holds without opening the window.
+class CInfoCommand
+{
+public:
+    struct Options
+    {
+        std::string song;
+        std::vector<std::string> libraryFolders;
+    };
+
+    // Returns the exit status; failures travel as CCliError.
+    static int Run(const Options& options);
+
+    // The JSON text: the drums, patterns, tracks, play order, selection and the selection's
+    // length in frames.
+    static std::string Describe(CSong& song, const CSoundLibrary& library);
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "app/cli/CSongSession.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// `brixpulse render`: writes a song's selection to audio files exactly as the window's write
+// command does, without a display.
+class CRenderCommand
+{
+public:
+    struct Options
+    {
+        std::string song;
+        std::string output;
+        // The write dialog's numbering: 0 one mixed file, 1 a file per drum, 2 a file per track.
+        int32_t mode = 0;
+        // 0 WAV, 1 Ogg high quality, 2 Ogg web quality; unset takes it from the output's ending.
+        std::optional<int32_t> format;
+        int32_t copies = 1;
+        std::optional<CSongSession::BarRange> bars;
+        std::vector<std::string> libraryFolders;
+        bool quiet = false;
+    };
+
+    // ".ogg" in any letter case gives Ogg (high quality), anything else WAV.
+    static int32_t FormatForName(const std::string& fileName);
+
+    // Returns the exit status; failures travel as CCliError.
+    static int Run(const Options& options);
+};
