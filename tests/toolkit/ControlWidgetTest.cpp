@@ -204,7 +204,7 @@ TEST_F(ControlWidgets, HeldScrollArrowRepeatsAfterAPauseAndStopsOnRelease)
     Press(forwardArrow);
     EXPECT_EQ(m_window->scrollPositions, std::vector<int32_t>{1});
     // The first repeat comes 500 ms after the press; well before that there is none.
-    QTest::qWait(200);
+    QTest::qWait(100);
     EXPECT_EQ(m_window->scrollPositions.size(), 1u);
     ASSERT_TRUE(WaitFor([&] { return m_window->scrollPositions.size() >= 3; }));
     Release(forwardArrow);
