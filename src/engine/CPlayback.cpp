@@ -206,7 +206,9 @@ void CPlayback::PlaybackThread()
 void CPlayback::Play(ISoundOutput& output)
 {
     std::fill(std::begin(m_levels), std::end(m_levels), 0);
+    std::fill(std::begin(m_blockEnds), std::end(m_blockEnds), 0u);
     m_levelIndex = 0;
+    m_blocksQueued = 0;
     SongPosition position;
     {
         CSynchLock lock(m_song.GetLock());
@@ -238,6 +240,8 @@ void CPlayback::Play(ISoundOutput& output)
         m_levels[m_levelIndex] = peak;
         m_levelIndex = (m_levelIndex + 1) % kLevelHistorySize;
         output.Queue(MakeStereoBlock(rendered, span.length));
+        m_blockEnds[(m_levelIndex + kLevelHistorySize - 1) % kLevelHistorySize] = output.GetEndTime();
+        m_blocksQueued = std::min(m_blocksQueued + 1, kLevelHistorySize);
 
         if (output.GetEndTime() != 0)
             AwaitQueue(output, position, sixteenth, span.length);
@@ -273,16 +277,15 @@ void CPlayback::AwaitQueue(ISoundOutput& output, const SongPosition& position, i
     {
         // Read as a signed difference so that a tick count that wrapped between the output's
         // reading and ours still gives the right distance.
-        const auto ahead = static_cast<int32_t>(output.GetEndTime() - m_clock->GetTickCount());
+        const uint32_t now = m_clock->GetTickCount();
+        const auto ahead = static_cast<int32_t>(output.GetEndTime() - now);
         const uint32_t remaining = ahead > 0 ? static_cast<uint32_t>(ahead) : 0;
         if (remaining > kMaxWaitMs)
             throw CSoundDeviceError(kWaitTooHighText);
 
         {
             CSynchLock lock(m_song.GetLock());
-            // The blocks still queued, this one included, are not heard yet; the one before
-            // them is.
-            const auto queuedBlocks = static_cast<int32_t>(remaining / blockMs);
+            const int32_t queuedBlocks = CountBlocksAhead(now);
             int32_t audible = sixteenth - queuedBlocks;
             SongPosition heard = position;
             while (audible < 0 && !heard.IsEmpty())
@@ -310,6 +313,24 @@ void CPlayback::AwaitQueue(ISoundOutput& output, const SongPosition& position, i
         // never zero, so that a clock that has not moved is given the chance to.
         m_clock->Sleep(std::max<uint32_t>(1, std::min(remaining - m_latencyTarget, blockMs / 4)));
     }
+}
+
+int32_t CPlayback::CountBlocksAhead(uint32_t now) const noexcept
+{
+    // Each block's end is the output's end time just after it was queued. The block being heard
+    // is the oldest one whose end is still to come; those queued after it are ahead of it.
+    // Counting by each block's own end, rather than dividing the time left by one block's length
+    // rounded to whole milliseconds, keeps the count from jumping back and forth when blocks of
+    // 5512 and 5513 frames alternate.
+    int32_t unfinished = 0;
+    while (unfinished < m_blocksQueued)
+    {
+        const int32_t index = (m_levelIndex - 1 - unfinished + 2 * kLevelHistorySize) % kLevelHistorySize;
+        if (static_cast<int32_t>(m_blockEnds[index] - now) <= 0)
+            break;
+        ++unfinished;
+    }
+    return std::max(0, unfinished - 1);
 }
 
 void CPlayback::ReportPosition(int32_t bar, int32_t sixteenth, int32_t level)

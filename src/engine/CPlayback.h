@@ -91,6 +91,8 @@ private:
     // Waits while more than the latency target is queued, reporting the audible position.
     void AwaitQueue(ISoundOutput& output, const SongPosition& position, int32_t sixteenth,
                     int32_t blockFrames);
+    // How many blocks were queued after the one being heard at the given tick count.
+    int32_t CountBlocksAhead(uint32_t now) const noexcept;
     void ReportPosition(int32_t bar, int32_t sixteenth, int32_t level);
     void OnPlaybackEnded();
     void ReportError(const std::string& message, const char* caption);
@@ -111,6 +113,10 @@ private:
 
     // The thread's own state, touched only by the thread while it runs.
     int32_t m_levels[kLevelHistorySize] = {};
+    // The output's end time just after each block of the level history was queued.
+    uint32_t m_blockEnds[kLevelHistorySize] = {};
     int32_t m_levelIndex = 0;
+    // Blocks in the history so far, at most its size.
+    int32_t m_blocksQueued = 0;
     uint32_t m_latencyTarget = 0;
 };

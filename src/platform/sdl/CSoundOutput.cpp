@@ -3,7 +3,7 @@
 #include "effects/CAudioBlock.h"
 #include "platform/sdl/CPreviewFeeder.h"
 #include "platform/sdl/CSoundOutputError.h"
-#include "platform/sdl/TickCount.h"
+#include "platform/TickCount.h"
 #include "sound/CSampleBuffer.h"
 
 #include <SDL.h>

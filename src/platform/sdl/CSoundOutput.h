@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ISoundOutput.h"
 #include "platform/sdl/CSoundRing.h"
 
 #include <cstdint>
@@ -17,7 +18,7 @@ class CSampleBuffer;
 // silence once it has caught up, so the caller keeps it fed before the end time it reports.
 // One thread uses an output; the device's callback is the only other party, and it touches
 // nothing but the ring. Failures raise CSoundOutputError with the message for the user.
-class CSoundOutput
+class CSoundOutput final : public ISoundOutput
 {
 public:
     static constexpr int32_t SampleRate = 44100;
@@ -40,25 +41,25 @@ public:
 
     // The audio system must outlive the output.
     explicit CSoundOutput(const CAudioSystem& system);
-    ~CSoundOutput();
+    ~CSoundOutput() override;
     CSoundOutput(const CSoundOutput&) = delete;
     CSoundOutput& operator=(const CSoundOutput&) = delete;
 
     // Opens the default device, paused, with an empty ring; write offset and end time start at 0.
-    void Open();
+    void Open() override;
     // Appends the block at the write offset and keeps the device playing. If the ring is too
     // full for the whole block, waits for the device to make room rather than overwrite audio
     // not yet heard.
-    void Queue(std::unique_ptr<CAudioBlock> block);
+    void Queue(std::unique_ptr<CAudioBlock> block) override;
     // The tick count (GetTickCount32) at which the queued audio runs out; 0 before any block.
-    uint32_t GetEndTime() const noexcept { return m_endTime; }
+    uint32_t GetEndTime() const noexcept override { return m_endTime; }
     // Stops at once, drops what is queued and rewinds both offsets to 0.
-    void StopOutput() noexcept;
+    void StopOutput() noexcept override;
     // Queues a stretch of silence after the last block, waits until the device has played into
     // it, then stops as StopOutput does.
-    void Drain();
+    void Drain() override;
     // Closes the device; the output may be opened again.
-    void Close() noexcept;
+    void Close() noexcept override;
 
     bool IsOpen() const noexcept { return m_device != 0; }
     // The ring's byte offsets, 0 while closed.

@@ -1,12 +1,13 @@
 #pragma once
 
-#include <stdexcept>
+#include "engine/CSoundDeviceError.h"
+
 #include <string>
 
 // A failure of the sound system or of a sound output. what() is the text the user is shown; the
 // detail is the sound library's own explanation, for a log or a command-line diagnostic, and is
 // never needed to understand the message.
-class CSoundOutputError : public std::runtime_error
+class CSoundOutputError : public CSoundDeviceError
 {
 public:
     static constexpr const char* NoSoundSystem =
@@ -29,7 +30,7 @@ public:
     static constexpr const char* PositionFailed = "Error obtaining position in DirectSound buffer.";
 
     explicit CSoundOutputError(const char* message, std::string detail = {})
-        : std::runtime_error(message), m_detail(std::move(detail))
+        : CSoundDeviceError(message), m_detail(std::move(detail))
     {
     }
 

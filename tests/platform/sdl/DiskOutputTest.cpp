@@ -1,7 +1,7 @@
 #include "AudioTestSupport.h"
 #include "platform/sdl/CAudioSystem.h"
 #include "platform/sdl/CSoundOutput.h"
-#include "platform/sdl/TickCount.h"
+#include "platform/TickCount.h"
 #include "sound/CSampleBuffer.h"
 
 #include <atomic>

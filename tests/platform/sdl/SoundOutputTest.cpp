@@ -2,7 +2,7 @@
 #include "platform/sdl/CAudioSystem.h"
 #include "platform/sdl/CSoundOutput.h"
 #include "platform/sdl/CSoundOutputError.h"
-#include "platform/sdl/TickCount.h"
+#include "platform/TickCount.h"
 #include "sound/CSampleBuffer.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/sdl/TickCount.h"
+#include "platform/TickCount.h"
 
 #include <chrono>
 
