@@ -1,0 +1,334 @@
+#include "engine/CSongAudioWriter.h"
+#include "engine/CWriteAudioError.h"
+#include "song/RenderFixture.h"
+#include "sound/CWavFile.h"
+#include "sound/SampleFixtures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <vorbis/vorbisfile.h>
+
+using namespace rendertest;
+using fixtures::TempDir;
+
+namespace
+{
+// Two bars on track 0 and a third on track 2 (track 1 stays empty); drum 0 "kick" hits at the
+// start of bar 0, drum 1 "snare" at the start of bar 1, drum 2 has no sample.
+struct Kit
+{
+    std::unique_ptr<CSong> song = EmptySong();
+
+    Kit()
+    {
+        CPattern* kick = song->GetPattern(0);
+        CPattern* snare = song->AddPattern();
+        CPattern* quiet = song->AddPattern();
+        song->AddTrack();
+        song->GetTrack(0)->SetPattern(0, kick);
+        song->GetTrack(0)->SetPattern(1, snare);
+        song->GetTrack(2)->SetPattern(2, quiet);
+        AddDrum(*song, ConstantSample(1000, 800, 800), "kick.wav");
+        AddDrum(*song, ConstantSample(1000, 1600, 1600), "snare.wav");
+        song->AddSound();
+        Hit(*kick, 0, 0);
+        Hit(*snare, 1, 0);
+        song->SetLoop(0);
+        song->SetSelectionStartBar(0);
+        song->SetSelectionEndBar(2);
+    }
+};
+
+CSampleBuffer ReadWav(const std::string& path)
+{
+    CSampleBuffer frames;
+    EXPECT_EQ(CWavFile::ReadWav(path, frames), CWavFile::Return::Success) << path;
+    return frames;
+}
+
+std::vector<std::string> FilesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> Names(const std::vector<std::string>& paths)
+{
+    std::vector<std::string> names;
+    for (const std::string& path : paths)
+        names.push_back(std::filesystem::path(path).filename().string());
+    return names;
+}
+
+// The selection rendered bar by bar through the renderer, as the reference for what a file holds.
+std::vector<StereoFrame> RenderSelection(CSong& song, const SoloLists& solo)
+{
+    std::vector<StereoFrame> all;
+    for (int32_t bar = song.GetSelectionStartBar(); bar < song.GetSelectionEndBar(); ++bar)
+    {
+        const auto frames = RenderBar(song, bar, solo);
+        all.insert(all.end(), frames.begin(), frames.end());
+    }
+    return all;
+}
+
+bool SameFrames(const CSampleBuffer& buffer, size_t first, const std::vector<StereoFrame>& expected)
+{
+    if (first + expected.size() > static_cast<size_t>(buffer.GetFrameCount()))
+        return false;
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        const StereoFrame& f = buffer[static_cast<int32_t>(first + i)];
+        if (f.left != expected[i].left || f.right != expected[i].right)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+TEST(SongAudioWriter, TwoCopiesOfTwoBarsAreTheRenderTwice)
+{
+    Kit kit;
+    // A tail from the bar before the selection must be in its first bar, as in playback.
+    kit.song->SetSelectionStartBar(1);
+    kit.song->SetSelectionEndBar(3);
+    kit.song->GetSound(0)->SetSample(ConstantSample(3000, 800, 800));
+    Hit(*kit.song->GetPattern(0), 0, 63);
+    TempDir dir;
+    const auto result = CSongAudioWriter::WriteAudioFile(*kit.song, {dir.File("mix.wav"), 2, 0, 0});
+    ASSERT_EQ(result.files, std::vector<std::string>{dir.File("mix.wav")});
+    EXPECT_FALSE(result.cancelled);
+
+    const CSampleBuffer written = ReadWav(dir.File("mix.wav"));
+    ASSERT_EQ(written.GetFrameCount(), 352800);
+    EXPECT_EQ(std::filesystem::file_size(dir.File("mix.wav")), 46u + 4u * 352800u);
+    const std::vector<StereoFrame> selection = RenderSelection(*kit.song, {});
+    ASSERT_EQ(selection.size(), 176400u);
+    EXPECT_EQ(selection[0].left, 100 + 200);
+    EXPECT_TRUE(SameFrames(written, 0, selection));
+    EXPECT_TRUE(SameFrames(written, 176400, selection));
+}
+
+TEST(SongAudioWriter, SingleFileIgnoresTheSongsSoloLists)
+{
+    Kit kit;
+    kit.song->SetSoloTracks({2});
+    kit.song->SetSoloDrums({2});
+    TempDir dir;
+    CSongAudioWriter::WriteAudioFile(*kit.song, {dir.File("mix.wav"), 1, 0, 0});
+    const CSampleBuffer written = ReadWav(dir.File("mix.wav"));
+    ASSERT_EQ(written.GetFrameCount(), 2 * kBar);
+    EXPECT_EQ(written[0].left, 100);
+    EXPECT_EQ(written[kBar].left, 200);
+}
+
+struct NamingCase
+{
+    std::string name;
+    int32_t mode;
+    int32_t format;
+    std::vector<std::string> files;
+};
+
+class SongAudioWriterNaming : public ::testing::TestWithParam<NamingCase>
+{
+};
+
+TEST_P(SongAudioWriterNaming, WritesOneFilePerDrumWithASampleOrPerTrackWithPatterns)
+{
+    const NamingCase c = GetParam();
+    Kit kit;
+    TempDir dir;
+    const auto result = CSongAudioWriter::WriteAudioFile(*kit.song, {dir.File(c.name), 1, c.mode, c.format});
+    EXPECT_EQ(Names(result.files), c.files);
+    EXPECT_EQ(FilesIn(dir.File("")), c.files);
+}
+
+INSTANTIATE_TEST_SUITE_P(SongAudioWriter, SongAudioWriterNaming,
+                         ::testing::Values(NamingCase{"kit.ogg", 1, 1, {"kit-kick.ogg", "kit-snare.ogg"}},
+                                           NamingCase{"kit.wav", 1, 2, {"kit-kick.ogg", "kit-snare.ogg"}},
+                                           NamingCase{"song.wav", 2, 0, {"song-1.wav", "song-3.wav"}},
+                                           NamingCase{"song.ogg", 2, 0, {"song-1.wav", "song-3.wav"}},
+                                           NamingCase{"song", 2, 0, {"song-1.wav", "song-3.wav"}},
+                                           NamingCase{
+                                               "mix.WAV", 1, 0, {"mix.WAV-kick.wav", "mix.WAV-snare.wav"}},
+                                           NamingCase{"mix.ogg", 0, 0, {"mix.ogg"}}));
+
+TEST(SongAudioWriter, EachPerDrumAndPerTrackFileHoldsOnlyItsOwnPart)
+{
+    Kit kit;
+    // A hit of the snare on track 2 lets the per-track files differ from the per-drum ones.
+    kit.song->SetSelectionEndBar(3);
+    Hit(*kit.song->GetPattern(2), 1, 0);
+    TempDir dir;
+    CSongAudioWriter::WriteAudioFile(*kit.song, {dir.File("d"), 1, 1, 0});
+    CSongAudioWriter::WriteAudioFile(*kit.song, {dir.File("t"), 1, 2, 0});
+
+    struct Expected
+    {
+        const char* file;
+        int16_t bar0, bar1, bar2;
+    };
+    for (const Expected& e : {Expected{"d-kick.wav", 100, 0, 0}, Expected{"d-snare.wav", 0, 200, 200},
+                              Expected{"t-1.wav", 100, 200, 0}, Expected{"t-3.wav", 0, 0, 200}})
+    {
+        const CSampleBuffer written = ReadWav(dir.File(e.file));
+        ASSERT_EQ(written.GetFrameCount(), 3 * kBar) << e.file;
+        EXPECT_EQ(written[0].left, e.bar0) << e.file;
+        EXPECT_EQ(written[kBar].left, e.bar1) << e.file;
+        EXPECT_EQ(written[2 * kBar].left, e.bar2) << e.file;
+    }
+}
+
+TEST(SongAudioWriter, ASelectionPastTheEndStopsAtTheEndOfThePlayOrder)
+{
+    Kit kit;
+    kit.song->SetSelectionStartBar(1);
+    kit.song->SetSelectionEndBar(40);
+    TempDir dir;
+    CSongAudioWriter::WriteAudioFile(*kit.song, {dir.File("tail.wav"), 1, 0, 0});
+    EXPECT_EQ(ReadWav(dir.File("tail.wav")).GetFrameCount(), 2 * kBar);
+}
+
+TEST(SongAudioWriter, ProgressCountsEveryBarOfEveryFileAndCancelStopsBeforeTheNext)
+{
+    Kit kit;
+    TempDir dir;
+    std::vector<std::pair<int64_t, int64_t>> reports;
+    std::atomic<bool> cancel{false};
+    CSongAudioWriter::Progress progress;
+    progress.report = [&](int64_t done, int64_t total) { reports.emplace_back(done, total); };
+    progress.cancel = &cancel;
+    const auto whole = CSongAudioWriter::WriteAudioFile(*kit.song, {dir.File("p.wav"), 3, 2, 0}, progress);
+    EXPECT_FALSE(whole.cancelled);
+    // Two files, three copies of two bars each.
+    ASSERT_EQ(reports.size(), 12u);
+    for (size_t i = 0; i < reports.size(); ++i)
+        EXPECT_EQ(reports[i], std::make_pair(static_cast<int64_t>(i + 1), int64_t{12}));
+
+    progress.report = [&](int64_t done, int64_t) { cancel = done == 7; };
+    const auto cut = CSongAudioWriter::WriteAudioFile(*kit.song, {dir.File("c.wav"), 3, 2, 0}, progress);
+    EXPECT_TRUE(cut.cancelled);
+    EXPECT_EQ(Names(cut.files), std::vector<std::string>{"c-1.wav"});
+    // The second file keeps the one bar it got, closed as a readable file.
+    EXPECT_EQ(ReadWav(dir.File("c-3.wav")).GetFrameCount(), kBar);
+}
+
+TEST(SongAudioWriter, AFileThatCannotBeCreatedGivesTheMessage)
+{
+    Kit kit;
+    TempDir dir;
+    try
+    {
+        CSongAudioWriter::WriteAudioFile(*kit.song, {dir.File("no-such-folder/mix.wav"), 1, 0, 0});
+        FAIL() << "the write did not fail";
+    }
+    catch (const CWriteAudioError& error)
+    {
+        EXPECT_STREQ(error.what(), "brixPulse could not write the file. Check that you have sufficient disk "
+                                   "space on the appropriate drive.");
+    }
+    EXPECT_THROW(CSongAudioWriter::WriteAudioFile(*kit.song, {dir.File("no-such-folder/mix.ogg"), 1, 0, 1}),
+                 CWriteAudioError);
+}
+
+TEST(SongAudioWriter, AFullDiskStopsTheWriteAndLeavesWhatWasWrittenClosed)
+{
+    // A file size limit stands in for a full disk: writes past it fail instead of raising a signal.
+    Kit kit;
+    TempDir dir;
+    struct rlimit old
+    {
+    };
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = old;
+    limited.rlim_cur = 600000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    bool failed = false;
+    try
+    {
+        CSongAudioWriter::WriteAudioFile(*kit.song, {dir.File("t.wav"), 2, 2, 0});
+    }
+    catch (const CWriteAudioError&)
+    {
+        failed = true;
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_TRUE(failed);
+    // The first track's file stopped where the disk filled up; its header describes the whole
+    // frames that reached the disk, and the file of the third track was never started.
+    const CSampleBuffer partial = ReadWav(dir.File("t-1.wav"));
+    EXPECT_EQ(partial.GetFrameCount(), (600000 - 46) / 4);
+    EXPECT_EQ(partial[0].left, 100);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("t-3.wav")));
+}
+
+TEST(SongAudioWriter, OggFilesDecodeToTheRightLengthAndCloseToTheRender)
+{
+    Kit kit;
+    // A tone rather than a constant, so that the comparison sees real audio.
+    CSampleBuffer tone;
+    tone.Allocate(40000);
+    for (int32_t i = 0; i < 40000; ++i)
+    {
+        const auto v = static_cast<int16_t>(20000 * std::sin(i * 2 * M_PI * 440 / 44100));
+        tone[i] = {v, static_cast<int16_t>(-v / 2)};
+    }
+    kit.song->GetSound(0)->SetSample(std::move(tone));
+    const std::vector<StereoFrame> reference = RenderSelection(*kit.song, {});
+
+    for (int32_t format : {1, 2})
+    {
+        TempDir dir;
+        const std::string path = dir.File("mix.ogg");
+        CSongAudioWriter::WriteAudioFile(*kit.song, {path, 1, 0, format});
+
+        const fixtures::Bytes bytes = fixtures::ReadFile(path);
+        ASSERT_GE(bytes.size(), 18u);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "OggS");
+        EXPECT_EQ(bytes[14] | bytes[15] << 8 | bytes[16] << 16 | bytes[17] << 24, 42);
+
+        OggVorbis_File file;
+        ASSERT_EQ(ov_fopen(path.c_str(), &file), 0);
+        const vorbis_info* info = ov_info(&file, -1);
+        EXPECT_EQ(info->channels, 2);
+        EXPECT_EQ(info->rate, 44100);
+        EXPECT_EQ(ov_pcm_total(&file, -1), 2 * kBar);
+        std::vector<int16_t> decoded;
+        char chunk[8192];
+        int section = 0;
+        long got = 0;
+        while ((got = ov_read(&file, chunk, sizeof chunk, 0, 2, 1, &section)) > 0)
+        {
+            const auto* samples = reinterpret_cast<const int16_t*>(chunk);
+            decoded.insert(decoded.end(), samples, samples + got / 2);
+        }
+        ov_clear(&file);
+        ASSERT_EQ(decoded.size(), reference.size() * 2);
+
+        double signal = 0;
+        double noise = 0;
+        for (size_t i = 0; i < reference.size(); ++i)
+        {
+            for (int side = 0; side < 2; ++side)
+            {
+                const double want = side == 0 ? reference[i].left : reference[i].right;
+                const double difference = decoded[2 * i + side] - want;
+                signal += want * want;
+                noise += difference * difference;
+            }
+        }
+        const double snr = 10 * std::log10(signal / noise);
+        EXPECT_GT(snr, format == 1 ? 20.0 : 12.0) << "format " << format;
+    }
+}
