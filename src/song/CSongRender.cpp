@@ -9,6 +9,55 @@
 #include <algorithm>
 #include <cassert>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace
+{
+// Stores the sums clipped to 16 bits and returns the largest magnitude stored, 0 to 32768.
+// Saturating packing is exactly the clip, so on x86 four frames go through at once.
+int32_t ClipToOutput(const MixFrame* __restrict in, StereoFrame* __restrict out, int32_t count) noexcept
+{
+    int32_t highest = 0;
+    int32_t lowest = 0;
+    int32_t i = 0;
+#if defined(__SSE2__)
+    __m128i high = _mm_setzero_si128();
+    __m128i low = _mm_setzero_si128();
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 2));
+        const __m128i packed = _mm_packs_epi32(first, second);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), packed);
+        high = _mm_max_epi16(high, packed);
+        low = _mm_min_epi16(low, packed);
+    }
+    alignas(16) int16_t highs[8];
+    alignas(16) int16_t lows[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(highs), high);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lows), low);
+    for (int k = 0; k < 8; ++k)
+    {
+        highest = std::max<int32_t>(highest, highs[k]);
+        lowest = std::min<int32_t>(lowest, lows[k]);
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        const int32_t left = std::clamp(in[i].left, -32768, 32767);
+        const int32_t right = std::clamp(in[i].right, -32768, 32767);
+        out[i].left = static_cast<int16_t>(left);
+        out[i].right = static_cast<int16_t>(right);
+        highest = std::max({highest, left, right});
+        lowest = std::min({lowest, left, right});
+    }
+    return std::max(highest, -lowest);
+}
+
+} // namespace
+
 int32_t CSong::MixBlock(CSampleBuffer& output, int32_t outputOffset, const SongPosition& position,
                         int32_t offset, int32_t count, const SoloLists& solo)
 {
@@ -34,17 +83,5 @@ int32_t CSong::MixBlock(CSampleBuffer& output, int32_t outputOffset, const SongP
         }
     }
 
-    int32_t highest = 0;
-    int32_t lowest = 0;
-    StereoFrame* out = output.Data() + outputOffset;
-    for (int32_t i = 0; i < count; ++i)
-    {
-        const int32_t left = std::clamp(accumulator[i].left, -32768, 32767);
-        const int32_t right = std::clamp(accumulator[i].right, -32768, 32767);
-        out[i].left = static_cast<int16_t>(left);
-        out[i].right = static_cast<int16_t>(right);
-        highest = std::max({highest, left, right});
-        lowest = std::min({lowest, left, right});
-    }
-    return std::max(highest, -lowest);
+    return ClipToOutput(accumulator, output.Data() + outputOffset, count);
 }

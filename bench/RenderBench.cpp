@@ -1,0 +1,116 @@
+// How fast the renderer turns a dense song into audio, as a multiple of real time.
+
+#include "song/CBeat.h"
+#include "song/CPattern.h"
+#include "song/CPatternLine.h"
+#include "song/CSong.h"
+#include "song/CTrack.h"
+#include "sound/CSampleBuffer.h"
+#include "sound/CSound.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdint>
+#include <memory>
+#include <sys/resource.h>
+
+namespace
+{
+constexpr int32_t kDrums = 16;
+constexpr int32_t kBars = 64;
+constexpr int32_t kBar = 88200; // 4 beats at 120 beats per minute
+constexpr int32_t kSampleFrames = 22050;
+
+// Noise under a falling envelope, like a hit.
+CSampleBuffer MakeHit(uint32_t seed)
+{
+    CSampleBuffer buffer;
+    buffer.Allocate(kSampleFrames);
+    for (int32_t i = 0; i < kSampleFrames; ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        const int32_t envelope = 32767 - i * 32767 / kSampleFrames;
+        const auto value = static_cast<int16_t>(static_cast<int16_t>(seed >> 16) * envelope / 32768);
+        buffer[i] = {value, static_cast<int16_t>(-value)};
+    }
+    return buffer;
+}
+
+// Sixteen drums of half a second, each hit on every sixteenth of every one of 64 bars, with an
+// envelope ramp on the track so that the ramped mixing path is part of the figure.
+std::unique_ptr<CSong> MakeDenseSong()
+{
+    auto song = std::make_unique<CSong>();
+    song->GetSounds().clear();
+    for (int32_t drum = 0; drum < kDrums; ++drum)
+        song->AddSound()->SetSample(MakeHit(static_cast<uint32_t>(drum) + 1));
+    CPattern* pattern = song->GetPattern(0);
+    pattern->EnsureLines();
+    for (int32_t drum = 0; drum < kDrums; ++drum)
+    {
+        CBeat* root = pattern->GetLine(drum)->GetRoot();
+        for (int32_t beat = 0; beat < 4; ++beat)
+            for (int32_t sixteenth = 0; sixteenth < 4; ++sixteenth)
+                root->GetChild(beat)->GetChild(sixteenth)->GetChild(0)->SetHit(1);
+    }
+    for (int32_t bar = 0; bar < kBars; ++bar)
+        song->GetTrack(0)->SetPattern(bar, pattern);
+    song->GetTrack(0)->GetEnvelope().SetPoint(0, 0, 200);
+    song->GetTrack(0)->GetEnvelope().SetPoint(kBars - 1, 255, 256);
+    song->SetSelectionEndBar(kBars);
+    return song;
+}
+
+void ReportRealTime(benchmark::State& state, int64_t framesPerIteration)
+{
+    state.counters["realtime_x"] = benchmark::Counter(static_cast<double>(framesPerIteration) / 44100.0,
+                                                      benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(framesPerIteration),
+                                                    benchmark::Counter::kIsIterationInvariantRate);
+    struct rusage usage
+    {
+    };
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// Whole bars, as the audio file writer renders them.
+void BM_RenderDenseSongByBar(benchmark::State& state)
+{
+    auto song = MakeDenseSong();
+    CSampleBuffer bar;
+    bar.Allocate(kBar);
+    for (auto _ : state)
+    {
+        for (const SongPosition& p : song->GetPlayOrder())
+        {
+            benchmark::DoNotOptimize(song->MixBlock(bar, 0, p, 0, kBar, {}));
+            benchmark::ClobberMemory();
+        }
+    }
+    ReportRealTime(state, static_cast<int64_t>(kBars) * kBar);
+}
+BENCHMARK(BM_RenderDenseSongByBar)->Unit(benchmark::kMillisecond);
+
+// Sixteenths of a bar, as playback renders them: the walk over the song is paid 16 times a bar.
+void BM_RenderDenseSongBySixteenth(benchmark::State& state)
+{
+    auto song = MakeDenseSong();
+    CSampleBuffer block;
+    block.Allocate(kBar / 16 + 1);
+    for (auto _ : state)
+    {
+        for (const SongPosition& p : song->GetPlayOrder())
+        {
+            for (int32_t i = 0; i < 16; ++i)
+            {
+                const int32_t start = kBar * i / 16;
+                const int32_t end = kBar * (i + 1) / 16;
+                benchmark::DoNotOptimize(song->MixBlock(block, 0, p, start, end - start, {}));
+                benchmark::ClobberMemory();
+            }
+        }
+    }
+    ReportRealTime(state, static_cast<int64_t>(kBars) * kBar);
+}
+BENCHMARK(BM_RenderDenseSongBySixteenth)->Unit(benchmark::kMillisecond);
+} // namespace
