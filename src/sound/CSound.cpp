@@ -296,6 +296,16 @@ void CSound::PlaceEffect(int slot, std::unique_ptr<CEffect> effect)
     ReapplyEffects();
 }
 
+void CSound::SetEffectValue(int slot, int parameter, int32_t value)
+{
+    assert(slot >= 0 && slot < kEffectSlotCount);
+    std::lock_guard guard(m_lock);
+    CEffect* effect = m_effects[static_cast<size_t>(slot)].get();
+    assert(effect != nullptr);
+    if (effect != nullptr)
+        effect->SetValue(parameter, value);
+}
+
 void CSound::ReapplyEffects()
 {
     std::vector<int32_t> keys;

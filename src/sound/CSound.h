@@ -161,6 +161,10 @@ public:
     // Puts an effect read from a file into the slot as it is (its table wins), then reprocesses
     // every version.
     void PlaceEffect(int slot, std::unique_ptr<CEffect> effect);
+    // Changes one parameter of a slot's effect under the drum's lock, so that a version being
+    // built on the playback thread never reads the table while it changes. Call
+    // ReapplyEffects afterwards to hear the change.
+    void SetEffectValue(int slot, int parameter, int32_t value);
     // Runs the effects again over every prepared version. The effects run on copies with the
     // lock released, so the renderer keeps mixing the previous audio meanwhile.
     void ReapplyEffects();

@@ -250,10 +250,10 @@ TEST(SoundEffects, ReapplyWhileAnotherThreadMixesNeverShowsAHalfBuiltVersion)
 
     for (int round = 0; round < 200 || mixes.load() < 20; ++round)
     {
-        sound.GetEffect(0)->SetValue(0, round % 2 == 0 ? 128 : 0);
+        sound.SetEffectValue(0, 0, round % 2 == 0 ? 128 : 0);
         sound.ReapplyEffects();
     }
-    sound.GetEffect(0)->SetValue(0, 128);
+    sound.SetEffectValue(0, 0, 128);
     sound.ReapplyEffects();
     stop = true;
     renderer.join();
