@@ -1,0 +1,246 @@
+#include "CliTestSupport.h"
+#include "engine/CSongAudioWriter.h"
+#include "engine/CWriteAudioError.h"
+#include "engine/WriteRequest.h"
+#include "platform/CSynchLock.h"
+#include "song/CBrixPulseDoc.h"
+#include "song/CSong.h"
+#include "sound/COggReader.h"
+#include "sound/CSampleBuffer.h"
+#include "sound/CSoundLibrary.h"
+#include "sound/CWavFile.h"
+
+#include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace
+{
+// A demo song opened in this process, to compare the program's files with the core's own.
+class COpenedDemo
+{
+public:
+    explicit COpenedDemo(const std::string& title)
+        : m_library(nullptr, cli::AppFolder()), m_document(m_library, std::filesystem::path())
+    {
+        const auto failure = m_document.OnOpenDocument(cli::DemoSong(title).string());
+        EXPECT_FALSE(failure.has_value()) << (failure ? failure->text : "");
+    }
+
+    CSong& GetSong() { return m_document.GetSong(); }
+
+    int64_t SelectionLength()
+    {
+        CSynchLock lock(GetSong().GetLock());
+        return GetSong().GetSelectionLengthInSamples();
+    }
+
+private:
+    CSoundLibrary m_library;
+    CBrixPulseDoc m_document;
+};
+
+CSampleBuffer ReadWav(const std::filesystem::path& path)
+{
+    CSampleBuffer frames;
+    EXPECT_EQ(CWavFile::ReadWav(path.string(), frames), CWavFile::Return::Success) << path;
+    return frames;
+}
+
+double Rms(const CSampleBuffer& frames)
+{
+    double sum = 0;
+    for (int32_t i = 0; i < frames.GetFrameCount(); ++i)
+        sum += double(frames[i].left) * frames[i].left + double(frames[i].right) * frames[i].right;
+    return frames.IsEmpty() ? 0 : std::sqrt(sum / (2.0 * frames.GetFrameCount()));
+}
+
+bool SameFrames(const CSampleBuffer& a, const CSampleBuffer& b)
+{
+    return a.GetFrameCount() == b.GetFrameCount() &&
+           std::memcmp(a.Data(), b.Data(), sizeof(StereoFrame) * static_cast<size_t>(a.GetFrameCount())) == 0;
+}
+
+class CliRenderTest : public cli::CliTest
+{
+};
+
+class CliRenderDemoTest : public CliRenderTest, public ::testing::WithParamInterface<std::string>
+{
+};
+
+TEST_P(CliRenderDemoTest, WavHoldsExactlyTheSelectionAsTheWriteCommandMakesIt)
+{
+    const std::filesystem::path out = Scratch("song.wav");
+    const cli::RunResult result = Run({"render", cli::DemoSong(GetParam()).string(), "-o", out.string()});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, out.string() + "\n");
+
+    COpenedDemo demo(GetParam());
+    const CSampleBuffer written = ReadWav(out);
+    EXPECT_EQ(written.GetFrameCount(), demo.SelectionLength());
+    EXPECT_GT(Rms(written), 300.0) << "the demo should be clearly audible";
+
+    WriteRequest request;
+    request.fileName = Scratch("reference.wav").string();
+    CSongAudioWriter::WriteAudioFile(demo.GetSong(), request, {});
+    EXPECT_TRUE(SameFrames(written, ReadWav(request.fileName)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Demos, CliRenderDemoTest, ::testing::ValuesIn(cli::DemoTitles()),
+                         [](const auto& info)
+                         {
+                             std::string name = info.param;
+                             std::erase(name, ' ');
+                             return name;
+                         });
+
+TEST_F(CliRenderTest, BarsAreNumberedAsTheArrangerShowsThem)
+{
+    // Bars 3 to 6 as shown are bars 2 to 5 counted from 0: the selection starts at 2, ends at 6.
+    const std::filesystem::path out = Scratch("bars.wav");
+    const cli::RunResult result = Run({"render", cli::DemoSong("Straight Groove").string(), "--bars", "3-6",
+                                       "-o", out.string(), "--quiet"});
+    ASSERT_EQ(result.status, 0) << result.err;
+
+    COpenedDemo demo("Straight Groove");
+    demo.GetSong().SetSelectionStartBar(2);
+    demo.GetSong().SetSelectionEndBar(6);
+    WriteRequest request;
+    request.fileName = Scratch("reference.wav").string();
+    CSongAudioWriter::WriteAudioFile(demo.GetSong(), request, {});
+
+    const CSampleBuffer written = ReadWav(out);
+    EXPECT_EQ(written.GetFrameCount(), 4 * (4 * 2646000 / 124));
+    EXPECT_TRUE(SameFrames(written, ReadWav(request.fileName)));
+}
+
+TEST_F(CliRenderTest, SingleBarAndRangesPastTheEnd)
+{
+    const std::string song = cli::DemoSong("Straight Groove").string();
+    const int32_t bar = 4 * 2646000 / 124;
+
+    ASSERT_EQ(Run({"render", song, "--bars", "12", "-o", Scratch("last.wav").string()}).status, 0);
+    EXPECT_EQ(ReadWav(Scratch("last.wav")).GetFrameCount(), bar);
+
+    // An end past the song writes up to the end of the play order.
+    ASSERT_EQ(Run({"render", song, "--bars", "11-40", "-o", Scratch("tail.wav").string()}).status, 0);
+    EXPECT_EQ(ReadWav(Scratch("tail.wav")).GetFrameCount(), 2 * bar);
+
+    // A start past the song has nothing to write.
+    const cli::RunResult past = Run({"render", song, "--bars", "13-14", "-o", Scratch("none.wav").string()});
+    EXPECT_EQ(past.status, 2);
+    EXPECT_NE(past.err.find("past the song"), std::string::npos) << past.err;
+    EXPECT_FALSE(std::filesystem::exists(Scratch("none.wav")));
+}
+
+TEST_F(CliRenderTest, CopiesRepeatTheSelectionBackToBack)
+{
+    const cli::RunResult result = Run({"render", cli::DemoSong("Shaped Kit").string(), "--bars", "2-3",
+                                       "--copies", "3", "-o", Scratch("copies.wav").string()});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const CSampleBuffer written = ReadWav(Scratch("copies.wav"));
+    const int32_t copy = 2 * (4 * 2646000 / 104);
+    ASSERT_EQ(written.GetFrameCount(), 3 * copy);
+    for (int32_t i = 0; i < copy; ++i)
+    {
+        ASSERT_EQ(written[i].left, written[i + 2 * copy].left) << i;
+        ASSERT_EQ(written[i].right, written[i + 2 * copy].right) << i;
+    }
+}
+
+TEST_F(CliRenderTest, SplitByDrumNamesEachFileAfterItsDrum)
+{
+    const cli::RunResult result = Run({"render", cli::DemoSong("Triplet Journey").string(), "--split",
+                                       "drums", "-o", Scratch("kit.ogg").string(), "--bars", "6"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    // The ".ogg" ending is dropped from the base name and the drums' files are Ogg too.
+    const std::vector<std::string> expected = {"kit-Closed Hat.ogg", "kit-Crash.ogg",   "kit-High Tom.ogg",
+                                               "kit-Kick.ogg",       "kit-Low Tom.ogg", "kit-Ride.ogg",
+                                               "kit-Rim Shot.ogg",   "kit-Snare.ogg"};
+    EXPECT_EQ(ScratchFiles(), expected);
+    CSampleBuffer decoded;
+    ASSERT_EQ(COggReader::Read(Scratch("kit-Kick.ogg").string(), decoded), CWavFile::Return::Success);
+    EXPECT_EQ(decoded.GetFrameCount(), 3 * 2646000 / 132);
+}
+
+TEST_F(CliRenderTest, SplitByTrackNumbersFilesFromOneAndSkipsEmptyTracks)
+{
+    const std::string song = cli::DemoSong("Straight Groove").string();
+    const cli::RunResult result =
+        Run({"render", song, "--split", "tracks", "-o", Scratch("song.wav").string()});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::vector<std::string> expected = {"song-1.wav", "song-2.wav"};
+    EXPECT_EQ(ScratchFiles(), expected);
+    EXPECT_EQ(result.out, Scratch("song-1.wav").string() + "\n" + Scratch("song-2.wav").string() + "\n");
+
+    // Track 2 holds only the crashes of bars 3 and 9: silent in bar 1, loud in bar 3.
+    const CSampleBuffer crashes = ReadWav(Scratch("song-2.wav"));
+    COpenedDemo demo("Straight Groove");
+    ASSERT_EQ(crashes.GetFrameCount(), demo.SelectionLength());
+    const int32_t bar = 4 * 2646000 / 124;
+    int32_t firstBarPeak = 0;
+    int32_t thirdBarPeak = 0;
+    for (int32_t i = 0; i < bar; ++i)
+    {
+        firstBarPeak = std::max(firstBarPeak, std::abs(int32_t{crashes[i].left}));
+        thirdBarPeak = std::max(thirdBarPeak, std::abs(int32_t{crashes[2 * bar + i].left}));
+    }
+    EXPECT_EQ(firstBarPeak, 0);
+    EXPECT_GT(thirdBarPeak, 1000);
+}
+
+TEST_F(CliRenderTest, OggDecodesToTheSameMusicAsTheWav)
+{
+    const std::string song = cli::DemoSong("Shaped Kit").string();
+    ASSERT_EQ(Run({"render", song, "-o", Scratch("song.wav").string(), "--bars", "5-6"}).status, 0);
+    ASSERT_EQ(Run({"render", song, "-o", Scratch("song.ogg").string(), "--bars", "5-6"}).status, 0);
+    ASSERT_EQ(Run({"render", song, "-o", Scratch("web.ogg").string(), "--bars", "5-6", "--format", "ogg-web"})
+                  .status,
+              0);
+    // The format follows the option, whatever the name says.
+    ASSERT_EQ(
+        Run({"render", song, "-o", Scratch("forced.wav").string(), "--bars", "5-6", "--format=ogg"}).status,
+        0);
+
+    const CSampleBuffer wav = ReadWav(Scratch("song.wav"));
+    CSampleBuffer ogg;
+    ASSERT_EQ(COggReader::Read(Scratch("song.ogg").string(), ogg), CWavFile::Return::Success);
+    ASSERT_EQ(ogg.GetFrameCount(), wav.GetFrameCount());
+    // Lossy, but the same music: the difference is far quieter than the signal.
+    double error = 0;
+    double signal = 0;
+    for (int32_t i = 0; i < wav.GetFrameCount(); ++i)
+    {
+        const double d = double(wav[i].left) - ogg[i].left;
+        error += d * d;
+        signal += double(wav[i].left) * wav[i].left;
+    }
+    EXPECT_LT(error, signal / 20);
+
+    EXPECT_LT(std::filesystem::file_size(Scratch("web.ogg")),
+              std::filesystem::file_size(Scratch("song.ogg")));
+    CSampleBuffer forced;
+    EXPECT_EQ(COggReader::Read(Scratch("forced.wav").string(), forced), CWavFile::Return::Success);
+    EXPECT_EQ(forced.GetFrameCount(), wav.GetFrameCount());
+}
+
+TEST_F(CliRenderTest, WriteFailureExitsWithFourAndTheWriteMessage)
+{
+    const cli::RunResult result = Run({"render", cli::DemoSong("Straight Groove").string(), "-o",
+                                       Scratch("no such folder/out.wav").string()});
+    EXPECT_EQ(result.status, 4);
+    EXPECT_NE(result.err.find(CWriteAudioError::kMessage), std::string::npos) << result.err;
+    EXPECT_TRUE(result.out.empty());
+}
+
+TEST_F(CliRenderTest, QuietPrintsNothing)
+{
+    const cli::RunResult result =
+        Run({"render", cli::DemoSong("Straight Groove").string(), "-o", Scratch("q.wav").string(), "-q"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(result.out.empty());
+    EXPECT_TRUE(result.err.empty());
+    EXPECT_TRUE(std::filesystem::exists(Scratch("q.wav")));
+}
+} // namespace
