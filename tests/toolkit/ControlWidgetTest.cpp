@@ -1,6 +1,7 @@
 #include "toolkit/CControlListener.h"
 #include "toolkit/CGraphicButton.h"
 #include "toolkit/CGraphicCheckbox.h"
+#include "toolkit/CGraphicHScroll.h"
 #include "toolkit/CGraphicNumberOption.h"
 #include "toolkit/CGraphicVScroll.h"
 #include "toolkit/CValueChangedEvent.h"
@@ -26,9 +27,12 @@ public:
     std::vector<int32_t> postedValues;
 
     void OnControlCommand(int32_t id, QWidget*) override { commands.push_back(id); }
+    std::vector<int32_t> horizontalPositions;
+
     void OnControlHScroll(int32_t, int32_t position, QWidget*) override
     {
         scrollPositions.push_back(position);
+        horizontalPositions.push_back(position);
     }
     void OnControlVScroll(int32_t, int32_t position, QWidget*) override
     {
@@ -274,4 +278,34 @@ TEST_F(ControlWidgets, NumberOptionPostsEachStepAndWrapsAtTheTop)
     EXPECT_EQ(values.back(), option->GetValue());
     QTest::qWait(200);
     EXPECT_EQ(m_window->postedValues.size(), values.size());
+}
+
+TEST_F(ControlWidgets, LosingActivationDropsAPressWithoutAClick)
+{
+    CGraphicButton* button = MakeButton(QRect(20, 20, 64, 23));
+    ShowWindow();
+    Move(kOnButton);
+    Press(kOnButton);
+    ASSERT_TRUE(button->HoldsCapture());
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(button, &deactivate);
+    EXPECT_FALSE(button->HoldsCapture());
+    EXPECT_EQ(button->CurrentLook(), CButtonBehaviour::Look::Normal);
+    Release(kOnButton);
+    EXPECT_TRUE(m_window->commands.empty());
+}
+
+TEST_F(ControlWidgets, HorizontalBarReportsHorizontalScrolling)
+{
+    auto* bar = new CGraphicHScroll(m_window.get(), 3020, 20, 250, 300, m_normal, QPoint(20, 250));
+    bar->SetRange(0, 100, 10);
+    bar->SetPos(50);
+    ShowWindow();
+    // A press on the track after the thumb pages forward by one page.
+    const QPoint afterThumb(20 + 280, 257);
+    Move(afterThumb);
+    Press(afterThumb);
+    Release(afterThumb);
+    EXPECT_EQ(m_window->horizontalPositions, std::vector<int32_t>{60});
+    EXPECT_EQ(bar->GetPos(), 60);
 }
