@@ -1,0 +1,160 @@
+#include "AudioTestSupport.h"
+#include "engine/CPlayback.h"
+#include "engine/PlaybackTestSupport.h"
+#include "platform/sdl/CAudioSystem.h"
+#include "platform/sdl/CSoundOutput.h"
+
+#include <atomic>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace playbacktest;
+
+namespace
+{
+// Plays songs through the real sound output into the sound library's disk driver, which writes
+// every frame the device is given to a file at about the pace of a real card.
+class PlaybackDiskTest : public ::testing::Test
+{
+protected:
+    static std::string MakePath()
+    {
+        static std::atomic<int> counter{0};
+        const auto name =
+            "brix-playback-audio-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".raw";
+        return (std::filesystem::temp_directory_path() / name).string();
+    }
+
+    ~PlaybackDiskTest() override { std::filesystem::remove(m_path); }
+
+    // Two bars of two beats at 240 beats per minute, half a second each, with different hits
+    // in each bar so that their order shows. Bars 0 and 1 are the whole song.
+    static std::unique_ptr<CSong> MakeTwoBarSong()
+    {
+        auto song = MakeSong(2, 240, 2);
+        GiveDrumASample(*song, 4000, 20000);
+        PlaceHits(*song, 0, {0});
+        PlaceHits(*song, 1, {1});
+        song->SetSelectionStartBar(0);
+        song->SetSelectionEndBar(2);
+        return song;
+    }
+
+    // What the renderer makes of the selection, bar visit by bar visit, as the file writer
+    // would render it.
+    static std::vector<Frame> RenderSelection(CSong& song)
+    {
+        std::vector<Frame> frames;
+        const SoloLists solo{song.GetSoloDrums(), song.GetSoloTracks()};
+        const SongPosition end = song.GetSelectionEnd();
+        for (SongPosition p = song.GetSelectionStart(); !p.IsEmpty() && !p.IsSameVisit(end);
+             p = song.GetNextPosition(p, false))
+        {
+            CSampleBuffer bar;
+            bar.Allocate(CPlayback::GetBarLength(p));
+            song.MixBlock(bar, 0, p, 0, bar.GetFrameCount(), solo);
+            for (int32_t i = 0; i < bar.GetFrameCount(); ++i)
+                frames.push_back({bar[i].left, bar[i].right});
+        }
+        return frames;
+    }
+
+    std::unique_ptr<CPlayback> MakePlayback(CSong& song)
+    {
+        return std::make_unique<CPlayback>(
+            song, [this] { return std::make_unique<CSoundOutput>(m_system); }, &m_observer);
+    }
+
+    std::vector<Frame> Recorded() const
+    {
+        const auto bytes = ReadFile(m_path);
+        return DecodeFrames(bytes.data(), bytes.size());
+    }
+
+    std::string m_path = MakePath();
+    ScopedEnvironment m_driver{"SDL_AUDIODRIVER", "disk"};
+    ScopedEnvironment m_file{"SDL_DISKAUDIOFILE", m_path};
+    CAudioSystem m_system;
+    CRecordingObserver m_observer;
+};
+
+bool IsSilent(const Frame& f)
+{
+    return f.left == 0 && f.right == 0;
+}
+
+size_t FirstSound(const std::vector<Frame>& frames)
+{
+    size_t i = 0;
+    while (i < frames.size() && IsSilent(frames[i]))
+        ++i;
+    return i;
+}
+
+size_t EndOfSound(const std::vector<Frame>& frames)
+{
+    size_t end = frames.size();
+    while (end > 0 && IsSilent(frames[end - 1]))
+        --end;
+    return end;
+}
+} // namespace
+
+TEST_F(PlaybackDiskTest, SelectionWithoutLoopIsHeardOnceExactlyAsRendered)
+{
+    auto song = MakeTwoBarSong();
+    song->SetLoop(0);
+    const auto expected = RenderSelection(*song);
+    ASSERT_EQ(expected.size(), 2u * 22050u);
+    ASSERT_FALSE(IsSilent(expected.front()));
+
+    auto playback = MakePlayback(*song);
+    ASSERT_TRUE(playback->StartPlayback());
+    playback->WaitUntilEnded();
+    ASSERT_TRUE(m_observer.Errors().empty()) << m_observer.Errors()[0].first;
+    EXPECT_EQ(m_observer.StoppedCount(), 1);
+
+    const auto recording = Recorded();
+    const size_t start = FirstSound(recording);
+    ASSERT_LE(start + expected.size(), recording.size());
+    const std::vector<Frame> heard(recording.begin() + static_cast<std::ptrdiff_t>(start),
+                                   recording.begin() + static_cast<std::ptrdiff_t>(start + expected.size()));
+    EXPECT_TRUE(heard == expected) << "the selection must be heard frame for frame";
+    // Nothing after it: no second pass, no stray block.
+    EXPECT_LE(EndOfSound(recording), start + expected.size());
+}
+
+TEST_F(PlaybackDiskTest, LoopingSelectionRepeatsWholeUntilStopped)
+{
+    auto song = MakeTwoBarSong();
+    song->SetLoop(1);
+    const auto once = RenderSelection(*song);
+    ASSERT_EQ(once.size(), 2u * 22050u);
+
+    auto playback = MakePlayback(*song);
+    ASSERT_TRUE(playback->StartPlayback());
+    std::this_thread::sleep_for(std::chrono::milliseconds(2700));
+    playback->StopPlayback();
+    ASSERT_TRUE(m_observer.Errors().empty()) << m_observer.Errors()[0].first;
+    EXPECT_FALSE(playback->IsRunning());
+
+    const auto recording = Recorded();
+    const size_t start = FirstSound(recording);
+    const size_t end = EndOfSound(recording);
+    ASSERT_LT(start, end);
+    // About two and a half rounds were played before the stop; at least two are whole.
+    ASSERT_GE(end - start, 2 * once.size());
+    for (size_t i = start; i < end; ++i)
+        ASSERT_TRUE(recording[i] == once[(i - start) % once.size()])
+            << "frame " << i - start << " of the sound";
+
+    // The bars heard, as reported, went round the selection in order.
+    std::vector<int32_t> bars;
+    for (const Report& r : m_observer.Reports())
+        if (bars.empty() || bars.back() != r.bar)
+            bars.push_back(r.bar);
+    ASSERT_GE(bars.size(), 4u);
+    for (size_t i = 1; i < bars.size(); ++i)
+        EXPECT_EQ(bars[i], 1 - bars[i - 1]);
+}
