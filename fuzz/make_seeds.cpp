@@ -1,0 +1,113 @@
+// Writes the seed corpus of the fuzz targets into the folder given on the command line: songs
+// of the current and the oldest version (with drums, effects, embedded audio, patterns, tracks,
+// repeat marks and tempo changes), presets, and WAV and Ogg Vorbis samples.
+
+#include "effects/CEffectClassList.h"
+#include "platform/CArchiveWriter.h"
+#include "song/CBeat.h"
+#include "song/CCoda.h"
+#include "song/CPattern.h"
+#include "song/CPatternLine.h"
+#include "song/CSong.h"
+#include "song/CSongWriter.h"
+#include "song/CTempoChange.h"
+#include "song/CTrack.h"
+#include "sound/CSound.h"
+#include "sound/SampleFixtures.h"
+#include "sound/SoundRecordFixture.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+void Save(const fs::path& path, const std::vector<std::uint8_t>& bytes, std::uint8_t prefix = 0,
+          bool prefixed = false)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (prefixed)
+        out.put(static_cast<char>(prefix));
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::uint8_t> SongBytes(CSong& song, CSoundLibrary& library)
+{
+    CArchiveWriter archive;
+    CSongWriter::Write(archive, song, library);
+    return archive.GetData();
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf(stderr, "usage: %s corpus-folder\n", argv[0]);
+        return 2;
+    }
+    const fs::path corpus = argv[1];
+    for (const char* target : {"song", "preset", "sample"})
+    {
+        fs::create_directories(corpus / target);
+        fs::create_directories(corpus / (std::string(target) + "-scratch"));
+    }
+
+    records::Library library;
+    library.AddSample("Kit/", "a.wav", records::Ramp(24, 5));
+
+    CSong plain;
+    Save(corpus / "song" / "new.brixPulse2", SongBytes(plain, library.Get()));
+
+    CSong rich;
+    rich.AddSound();
+    for (const auto& sound : rich.GetSounds())
+        sound->SetLibrary(&library.Get());
+    rich.GetSound(0)->Load("a.wav", "Kit/", true);
+    rich.GetSound(0)->SetReversed(true);
+    rich.GetSound(0)->SetEffect(0, CEffectClassList::FindByName("CDelay"));
+    rich.GetSound(1)->Load("a.wav", "Kit/", true);
+    rich.GetSound(1)->SetEffect(1, CEffectClassList::FindByName("CDelay"));
+    rich.GetSound(1)->SetTrim(2, 10, 1, 1);
+    CPattern* pattern = rich.GetPattern(0);
+    pattern->EnsureLines();
+    CBeat* root = pattern->GetLine(0)->GetRoot();
+    root->MakeTriplet(root->GetChild(0));
+    root->GetChild(0)->SetHit(1);
+    rich.AddPattern()->EnsureLines();
+    rich.GetTrack(1)->SetPattern(2, rich.GetPattern(1));
+    rich.GetTrack(1)->GetEnvelope().SetPoint(1, 64, 100);
+    rich.GetCoda(0)->SetRepeatStart(0, 1);
+    rich.GetCoda(2)->SetRepeatCount(0, 1);
+    rich.SwapDisplayPositions(0, 1);
+    rich.GetTempoChange(1)->SetTempo(90);
+    rich.GetTempoChange(1)->SetBeatsPerBar(3);
+    rich.SetEmbedAllAudio(1);
+    Save(corpus / "song" / "rich.brixPulse2", SongBytes(rich, library.Get()));
+
+    records::Layout oldest;
+    oldest.I32(1).I32(100).I32(128).I32(3).I32(1).I32(0).I32(1).I32(1).I32(0).I32(0);
+    oldest.I32(1).I32(1).Str("Old").I32(1).I32(1).I32(0).I32(0).I32(1).I32(0).I32(1);
+    oldest.I32(1).I32(128).I32(128).I32(1).I32(0).I32(1).I32(0);
+    Save(corpus / "song" / "version1.brixPulse2", oldest.Get());
+
+    for (int i = 0; i < 2; ++i)
+    {
+        CArchiveWriter preset;
+        rich.GetSound(i)->Serialize(preset);
+        Save(corpus / "preset" / ("drum" + std::to_string(i) + ".brixPulse2Preset"), preset.GetData());
+    }
+
+    const fixtures::Bytes wav = fixtures::Wav(fixtures::MakeFormat(1, 2, 44100, 16),
+                                              fixtures::Pcm16({1, -1, 200, -200, 3000, -3000}));
+    Save(corpus / "sample" / "pcm16.wav", wav, 0, true);
+    const fixtures::Bytes mono8 =
+        fixtures::Wav(fixtures::MakeFormat(1, 1, 22050, 8), fixtures::Bytes{0, 128, 255, 7});
+    Save(corpus / "sample" / "mono8.wav", mono8, 0, true);
+    const fixtures::Bytes ogg = fixtures::EncodeOgg(fixtures::Sines({440.0}, 44100, 2048, 0.5), 1, 44100);
+    Save(corpus / "sample" / "tone.ogg", ogg, 1, true);
+    return 0;
+}
