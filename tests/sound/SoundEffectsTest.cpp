@@ -264,3 +264,47 @@ TEST(SoundEffects, ReapplyWhileAnotherThreadMixesNeverShowsAHalfBuiltVersion)
     EXPECT_EQ(version[0].left, 512);
     EXPECT_EQ(version[kFrames - 1].right, -512);
 }
+
+TEST(SoundEffects, ReapplyMeetsVersionsBuiltForNewTemposMeanwhile)
+{
+    // With stretch on, the renderer adds a version for every tempo it meets; reprocessing
+    // replaces the versions it set out with by key, and those added meanwhile are built with
+    // the values already set.
+    CSound sound;
+    sound.SetVolume(256);
+    sound.SetSample(MakeConstant(4410, 1024, 1024));
+    sound.SetStretch(1, 0, 1);
+    sound.SetEffect(0, &Quieten());
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> mixes{0};
+    std::thread renderer(
+        [&]
+        {
+            std::vector<MixFrame> accumulator(2000);
+            for (int32_t tempo = 60; !stop.load(); tempo = tempo == 200 ? 60 : tempo + 1)
+            {
+                sound.Mix(accumulator.data(), 0, 0, 2000, 256 << 16, 0, 256 << 16, 0, false, tempo);
+                ++mixes;
+            }
+        });
+    for (int round = 0; round < 100 || mixes.load() < 300; ++round)
+    {
+        sound.SetEffectValue(0, 0, (round * 37) % 256);
+        sound.ReapplyEffects();
+    }
+    sound.SetEffectValue(0, 0, 192);
+    sound.ReapplyEffects();
+    stop = true;
+    renderer.join();
+
+    std::lock_guard guard(sound.GetLock());
+    ASSERT_GT(sound.GetVersionCount(), 1);
+    for (int32_t index = 0; index < sound.GetVersionCount(); ++index)
+    {
+        const CSampleBuffer& version = sound.GetVersion(index);
+        ASSERT_EQ(version.GetFrameCount(), 2646000 / (4 * sound.GetVersionKey(index)));
+        for (int32_t i = 0; i < version.GetFrameCount(); ++i)
+            ASSERT_EQ(version[i].left, 256) << "tempo " << sound.GetVersionKey(index) << " frame " << i;
+    }
+}
