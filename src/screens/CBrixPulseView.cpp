@@ -1,0 +1,629 @@
+#include "screens/CBrixPulseView.h"
+
+#include "screens/CAudioHandler.h"
+#include "screens/CControlHandler.h"
+#include "screens/CCustomEdit.h"
+#include "screens/CDrumsHandler.h"
+#include "screens/CPatternHandler.h"
+#include "screens/CSectionHandler.h"
+#include "screens/CSongHandler.h"
+#include "screens/CSoundsHandler.h"
+#include "song/CBrixPulseDoc.h"
+#include "song/CSong.h"
+#include "toolkit/CGraphicOption.h"
+#include "toolkit/CGraphicScreenImage.h"
+#include "toolkit/CValueChangedEvent.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QStyleHints>
+#include <QTimerEvent>
+#include <QUrl>
+#include <cassert>
+#include <chrono>
+
+namespace
+{
+uint32_t SystemTicks()
+{
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+// The identifiers of the transport buttons, which the keyboard shortcuts stand in for.
+constexpr int32_t kPlayCommand = 1001;
+constexpr int32_t kStopCommand = 1008;
+constexpr int32_t kAudioShortcutA = 5001;
+constexpr int32_t kAudioShortcutB = 5002;
+} // namespace
+
+CBrixPulseView::CBrixPulseView(CBrixPulseDoc& document, QWidget* parent)
+    : CBrixPulseView(document, &CBrixPulseView::MakeStandardSection, parent)
+{
+}
+
+CBrixPulseView::CBrixPulseView(CBrixPulseDoc& document, const SectionFactory& factory, QWidget* parent)
+    : QWidget(parent), m_document(document), m_ticks(&SystemTicks)
+{
+    setObjectName(QStringLiteral("BrixPulseView"));
+    setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
+    // Every pixel is painted from the canvas, so nothing needs erasing first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+
+    // Each section takes its place in the array before it is created, so a section can already
+    // find the ones before it while creating its controls.
+    struct Placement
+    {
+        SectionIndex index;
+        int32_t x;
+        int32_t y;
+    };
+    for (int32_t i = 0; i < kSectionCount; ++i)
+        m_sections[static_cast<std::size_t>(i)] = factory(static_cast<SectionIndex>(i));
+    const int32_t barHeight = GetSection(kControlBar).GetHeight();
+    const int32_t songHeight = GetSection(kSongArranger).GetHeight();
+    const Placement placements[] = {
+        {kControlBar, 0, 0},
+        {kSongArranger, 0, barHeight},
+        {kDrumList, 0, barHeight + songHeight},
+        {kPatternEditor, GetSection(kDrumList).GetWidth(), barHeight + songHeight},
+        {kSoundBrowser, 0, barHeight},
+        {kAudioSettings, GetSection(kSoundBrowser).GetWidth(), barHeight},
+    };
+    for (const Placement& placement : placements)
+        GetSection(placement.index).Create(this, placement.x, placement.y);
+    GetSection(kAudioSettings).Hide();
+    GetSection(kSoundBrowser).Hide();
+
+    m_strip = std::make_unique<CGraphicImage>(kStripWidth, kStripHeight);
+    m_strip->FillRect(0, 0, kStripWidth, kStripHeight, 0xFFFFFF);
+    m_strip->Load("Copyright");
+
+    m_autosaveTimer = startTimer(kAutosavePeriodMs);
+    qApp->installEventFilter(this);
+    resize(kMinimumWidth, kMinimumHeight);
+}
+
+CBrixPulseView::~CBrixPulseView()
+{
+    qApp->removeEventFilter(this);
+    if (m_autosaveTimer != 0)
+        killTimer(m_autosaveTimer);
+    if (IsPlaying())
+        StopPlayback();
+    // The sections own their controls and must let them go before the widget deletes its children.
+    m_hoverSection = nullptr;
+    m_captureSection = nullptr;
+    for (auto& section : m_sections)
+        section.reset();
+}
+
+std::unique_ptr<CSectionHandler> CBrixPulseView::MakeStandardSection(SectionIndex index)
+{
+    switch (index)
+    {
+    case kControlBar:
+        return std::make_unique<CControlHandler>();
+    case kSongArranger:
+        return std::make_unique<CSongHandler>();
+    case kDrumList:
+        return std::make_unique<CDrumsHandler>();
+    case kPatternEditor:
+        return std::make_unique<CPatternHandler>();
+    case kSoundBrowser:
+        return std::make_unique<CSoundsHandler>();
+    case kAudioSettings:
+    case kSectionCount:
+        break;
+    }
+    return std::make_unique<CAudioHandler>();
+}
+
+CSong& CBrixPulseView::GetSong() const
+{
+    return m_document.GetSong();
+}
+
+CSectionHandler& CBrixPulseView::FindSection(const std::type_info& type) const
+{
+    for (const auto& section : m_sections)
+    {
+        if (typeid(*section) == type)
+            return *section;
+    }
+    return GetSection(kControlBar);
+}
+
+CSectionHandler* CBrixPulseView::SectionAt(int32_t x, int32_t y) const
+{
+    for (const auto& section : m_sections)
+    {
+        if (!section->IsHidden() && section->HitTest(x, y))
+            return section.get();
+    }
+    return nullptr;
+}
+
+void CBrixPulseView::Layout(int32_t cw, int32_t ch)
+{
+    if (cw < kMinimumWidth || ch < kMinimumHeight)
+        return;
+    const int32_t ew = cw - kMinimumWidth;
+    const int32_t eh = ch - kMinimumHeight;
+    GetSection(kControlBar).SetRect(0, 0, cw, 39);
+    GetSection(kSongArranger).SetRect(0, 39, cw, 145);
+    GetSection(kDrumList).SetRect(0, 184, 324, 341 + eh);
+    GetSection(kPatternEditor).SetRect(324, 184, 456 + ew, 341 + eh);
+    GetSection(kSoundBrowser).SetRect(0, 39, 167, 486 + eh);
+    GetSection(kAudioSettings).SetRect(167, 39, 613 + ew, 486 + eh);
+    update();
+}
+
+void CBrixPulseView::ShowSongScreen()
+{
+    m_screenSwitchTime = m_ticks();
+    GetSection(kSoundBrowser).Hide();
+    GetSection(kAudioSettings).Hide();
+    GetSection(kSongArranger).Show();
+    GetSection(kDrumList).Show();
+    GetSection(kPatternEditor).Show();
+    Layout(width(), height());
+}
+
+void CBrixPulseView::ShowSoundsScreen()
+{
+    m_screenSwitchTime = m_ticks();
+    GetSection(kSongArranger).Hide();
+    GetSection(kDrumList).Hide();
+    GetSection(kPatternEditor).Hide();
+    GetSection(kSoundBrowser).Show();
+    GetSection(kAudioSettings).Show();
+    Layout(width(), height());
+}
+
+bool CBrixPulseView::IsSongScreen() const
+{
+    return !GetSection(kSongArranger).IsHidden();
+}
+
+void CBrixPulseView::OnInitialUpdate()
+{
+    for (const auto& section : m_sections)
+        section->OnSongChanged();
+    update();
+}
+
+QEvent::Type CBrixPulseView::PlayPositionEventType()
+{
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+QEvent::Type CBrixPulseView::PlayStoppedEventType()
+{
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+void CBrixPulseView::PostPlayPosition()
+{
+    QCoreApplication::postEvent(this, new QEvent(PlayPositionEventType()));
+}
+
+void CBrixPulseView::PostPlayStopped()
+{
+    QCoreApplication::postEvent(this, new QEvent(PlayStoppedEventType()));
+}
+
+void CBrixPulseView::PostCommand(int32_t id, QWidget* control)
+{
+    QPointer<QWidget> guard(control);
+    QMetaObject::invokeMethod(
+        this, [this, id, guard]() { DeliverCommand(id, guard.data()); }, Qt::QueuedConnection);
+}
+
+void CBrixPulseView::DeliverCommand(int32_t id, QWidget* control)
+{
+    if (CSectionHandler* owner = SectionOwning(control))
+        owner->OnCommand(id);
+}
+
+void CBrixPulseView::SetPlaybackHooks(std::function<bool()> start, std::function<void()> stop)
+{
+    m_startPlayback = std::move(start);
+    m_stopPlayback = std::move(stop);
+}
+
+bool CBrixPulseView::StartPlayback()
+{
+    return m_startPlayback && m_startPlayback();
+}
+
+void CBrixPulseView::StopPlayback()
+{
+    if (m_stopPlayback)
+        m_stopPlayback();
+}
+
+bool CBrixPulseView::IsPlaying() const
+{
+    return m_document.GetSong().GetPlaying() != 0;
+}
+
+void CBrixPulseView::SaveQuietly()
+{
+    if (m_document.GetPathName().empty())
+    {
+        if (m_saveAs)
+            m_saveAs();
+        return;
+    }
+    try
+    {
+        m_document.OnSaveDocument(m_document.GetPathName());
+        m_document.DeleteAutosave();
+        emit DocumentSaved();
+    }
+    catch (const std::exception& error)
+    {
+        const CBrixPulseDoc::Message message = CBrixPulseDoc::MakeErrorMessage(error);
+        QMessageBox::warning(window(), QString::fromStdString(message.title),
+                             QString::fromStdString(message.text));
+    }
+}
+
+void CBrixPulseView::RunAutosave()
+{
+    try
+    {
+        m_document.Autosave();
+    }
+    catch (const std::exception&)
+    {
+        // The copy is a safety net only: a full disk must not interrupt the user every two
+        // minutes, and the next tick tries again.
+    }
+}
+
+void CBrixPulseView::ShowHelp()
+{
+    const QString folder = QCoreApplication::applicationDirPath();
+    const QString path = QDir(folder).filePath(QString::fromLatin1(kHelpFileName));
+    if (!QFileInfo::exists(path) || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+    {
+        QMessageBox::information(window(), QStringLiteral("brixPulse"),
+                                 QStringLiteral("The help file could not be opened:\n\n") + path);
+    }
+}
+
+void CBrixPulseView::SetCaptureSection(CSectionHandler* section)
+{
+    m_captureSection = section;
+    // The window system's capture keeps the drag going when the pointer leaves the window.
+    if (isVisible())
+    {
+        if (section != nullptr)
+            grabMouse();
+        else
+            releaseMouse();
+    }
+}
+
+QWidget* CBrixPulseView::GetControl(int32_t id) const
+{
+    const auto found = m_controls.find(id);
+    return found != m_controls.end() ? found->second : nullptr;
+}
+
+void CBrixPulseView::RegisterControl(int32_t id, QWidget* control)
+{
+    assert(m_controls.find(id) == m_controls.end() && "control identifiers are unique across the view");
+    m_controls[id] = control;
+}
+
+void CBrixPulseView::UnregisterControl(QWidget* control)
+{
+    for (auto it = m_controls.begin(); it != m_controls.end(); ++it)
+    {
+        if (it->second == control)
+        {
+            m_controls.erase(it);
+            return;
+        }
+    }
+}
+
+QPoint CBrixPulseView::CursorPosition() const
+{
+    return mapFromGlobal(QCursor::pos());
+}
+
+CSectionHandler* CBrixPulseView::SectionOwning(const QWidget* control) const
+{
+    if (control == nullptr)
+        return nullptr;
+    for (const auto& section : m_sections)
+    {
+        if (section->OwnsControl(control))
+            return section.get();
+    }
+    return nullptr;
+}
+
+void CBrixPulseView::OnControlCommand(int32_t id, QWidget* control)
+{
+    if (CSectionHandler* owner = SectionOwning(control))
+        owner->OnCommand(id);
+}
+
+void CBrixPulseView::OnControlHScroll(int32_t id, int32_t position, QWidget* control)
+{
+    if (CSectionHandler* owner = SectionOwning(control))
+        owner->OnHScroll(id, position);
+}
+
+void CBrixPulseView::OnControlVScroll(int32_t id, int32_t position, QWidget* control)
+{
+    if (CSectionHandler* owner = SectionOwning(control))
+        owner->OnVScroll(id, position);
+}
+
+CSectionHandler* CBrixPulseView::ReceiverAt(int32_t x, int32_t y) const
+{
+    return m_captureSection != nullptr ? m_captureSection : SectionAt(x, y);
+}
+
+void CBrixPulseView::RouteMouseMove(int32_t x, int32_t y)
+{
+    if (m_captureSection != nullptr)
+    {
+        m_captureSection->OnMouseMove(x - m_captureSection->GetX(), y - m_captureSection->GetY());
+        return;
+    }
+    CSectionHandler* section = SectionAt(x, y);
+    if (section == nullptr)
+        return;
+    if (section != m_hoverSection)
+    {
+        if (m_hoverSection != nullptr)
+            m_hoverSection->OnMouseLeave();
+        m_hoverSection = section;
+    }
+    section->OnMouseMove(x - section->GetX(), y - section->GetY());
+}
+
+bool CBrixPulseView::DropAfterScreenSwitch()
+{
+    if (m_screenSwitchTime == 0)
+        return false;
+    // Unsigned subtraction keeps the elapsed time right across the 49-day wrap of the tick count.
+    const uint32_t elapsed = m_ticks() - m_screenSwitchTime;
+    m_screenSwitchTime = 0;
+    const auto limit = static_cast<uint32_t>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    return elapsed <= limit;
+}
+
+void CBrixPulseView::RouteButtonDown(Qt::MouseButton button, int32_t x, int32_t y, bool doubleClick)
+{
+    if (button != Qt::LeftButton && button != Qt::RightButton)
+        return;
+    const bool left = button == Qt::LeftButton;
+    if (DropAfterScreenSwitch())
+    {
+        (left ? m_ignoreLeftRelease : m_ignoreRightRelease) = true;
+        return;
+    }
+    if (left)
+        setFocus(Qt::MouseFocusReason);
+    CSectionHandler* section = ReceiverAt(x, y);
+    if (section == nullptr)
+        return;
+    m_doubleClick = doubleClick;
+    if (left)
+        section->OnLButtonDown(x - section->GetX(), y - section->GetY());
+    else
+        section->OnRButtonDown(x - section->GetX(), y - section->GetY());
+    m_doubleClick = false;
+}
+
+void CBrixPulseView::RouteButtonUp(Qt::MouseButton button, int32_t x, int32_t y)
+{
+    if (button != Qt::LeftButton && button != Qt::RightButton)
+        return;
+    const bool left = button == Qt::LeftButton;
+    bool& ignore = left ? m_ignoreLeftRelease : m_ignoreRightRelease;
+    if (ignore)
+    {
+        ignore = false;
+        return;
+    }
+    CSectionHandler* section = ReceiverAt(x, y);
+    if (section == nullptr)
+        return;
+    if (left)
+        section->OnLButtonUp(x - section->GetX(), y - section->GetY());
+    else
+        section->OnRButtonUp(x - section->GetX(), y - section->GetY());
+}
+
+void CBrixPulseView::CancelCapture()
+{
+    if (m_captureSection != nullptr)
+        m_captureSection->CancelCapture();
+}
+
+bool CBrixPulseView::PreTranslateKey(int key, Qt::KeyboardModifiers modifiers, QWidget* focus)
+{
+    const bool ctrl = (modifiers & Qt::ControlModifier) != 0;
+    switch (key)
+    {
+    case Qt::Key_Escape:
+        CancelCapture();
+        return false;
+    case Qt::Key_Space:
+        if (qobject_cast<CCustomEdit*>(focus) == nullptr)
+        {
+            const int32_t id = IsPlaying() ? kStopCommand : kPlayCommand;
+            PostCommand(id, GetControl(id));
+        }
+        return false;
+    case Qt::Key_S:
+    case Qt::Key_F4:
+        if (!ctrl)
+            return false;
+        SaveQuietly();
+        return true;
+    case Qt::Key_F5:
+        ShowSongScreen();
+        return true;
+    case Qt::Key_F6:
+        // The sound browser has no drum to go back to until it has shown one.
+        return true;
+    case Qt::Key_F7:
+    case Qt::Key_F8:
+        if (!GetSection(kAudioSettings).IsHidden())
+            GetSection(kAudioSettings).OnCommand(key == Qt::Key_F7 ? kAudioShortcutA : kAudioShortcutB);
+        return true;
+    case Qt::Key_F9:
+        GetSection(kControlBar).OnCommand(IsPlaying() ? kStopCommand : kPlayCommand);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CBrixPulseView::ModifierKeysChanged()
+{
+    const QPoint cursor = CursorPosition();
+    if (CSectionHandler* section = SectionAt(cursor.x(), cursor.y()))
+        section->OnModifierKeys(cursor.x() - section->GetX(), cursor.y() - section->GetY());
+}
+
+bool CBrixPulseView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+        return QWidget::eventFilter(watched, event);
+    auto* target = qobject_cast<QWidget*>(watched);
+    QWidget* focus = QApplication::focusWidget();
+    // Only keys meant for this window, and each only at its first receiver (the focus widget, or
+    // the window when nothing has the focus): a key that a child ignores is offered to its parents
+    // too, and must not be acted on twice.
+    const bool firstReceiver = focus != nullptr ? target == focus : target != nullptr && target->isWindow();
+    if (!firstReceiver || target->window() != window())
+        return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Control || key->key() == Qt::Key_Shift)
+    {
+        ModifierKeysChanged();
+        return false;
+    }
+    if (event->type() == QEvent::KeyPress)
+        return PreTranslateKey(key->key(), key->modifiers(), focus);
+    return false;
+}
+
+bool CBrixPulseView::event(QEvent* event)
+{
+    if (event->type() == PlayPositionEventType())
+    {
+        for (const auto& section : m_sections)
+            section->OnPlayPosition();
+        return true;
+    }
+    if (event->type() == PlayStoppedEventType())
+    {
+        for (const auto& section : m_sections)
+            section->OnPlayStopped();
+        return true;
+    }
+    if (event->type() == CValueChangedEvent::EventType())
+    {
+        const auto* changed = static_cast<CValueChangedEvent*>(event);
+        QWidget* control = changed->Control();
+        if (CSectionHandler* owner = SectionOwning(control))
+        {
+            if (const auto* option = dynamic_cast<const CGraphicOption*>(control))
+                owner->OnValueChanged(changed->Id(), option->GetValue());
+        }
+        return true;
+    }
+    if (event->type() == QEvent::WindowDeactivate)
+        CancelCapture();
+    return QWidget::event(event);
+}
+
+void CBrixPulseView::paintEvent(QPaintEvent* event)
+{
+    const int32_t cw = width();
+    const int32_t ch = height();
+    if (!m_canvas || m_canvas->Width() != cw || m_canvas->Height() != ch)
+        m_canvas = std::make_unique<CGraphicScreenImage>(cw, ch);
+    const QRect clip = event->rect();
+    {
+        // Sections outside the invalid region are not painted at all.
+        CGraphicImage::ScopedClip invalid(*m_canvas, clip.x(), clip.y(), clip.width(), clip.height());
+        for (const auto& section : m_sections)
+        {
+            if (section->IsHidden() || !section->GetRect().intersects(clip))
+                continue;
+            CGraphicImage::ScopedOrigin origin(*m_canvas, section->GetX(), section->GetY());
+            CGraphicImage::ScopedClip own(*m_canvas, 0, 0, section->GetWidth() + section->GetExtraWidth(),
+                                          section->GetHeight() + section->GetExtraHeight());
+            section->Paint(*m_canvas);
+        }
+        m_strip->Blit(*m_canvas, cw - kStripWidth, ch - kStripHeight, 0, 0, kStripWidth, kStripHeight);
+        m_canvas->FillRect(0, ch - kStripHeight, cw - kStripWidth, kStripHeight, 0xFFFFFF);
+    }
+    QPainter painter(this);
+    m_canvas->CopyToDC(painter, clip.x(), clip.y(), clip.x(), clip.y(), clip.width(), clip.height());
+}
+
+void CBrixPulseView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Layout(width(), height());
+}
+
+void CBrixPulseView::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    RouteMouseMove(at.x(), at.y());
+}
+
+void CBrixPulseView::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    RouteButtonDown(event->button(), at.x(), at.y(), false);
+}
+
+void CBrixPulseView::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    RouteButtonUp(event->button(), at.x(), at.y());
+}
+
+void CBrixPulseView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    RouteButtonDown(event->button(), at.x(), at.y(), true);
+}
+
+void CBrixPulseView::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == m_autosaveTimer)
+    {
+        RunAutosave();
+        return;
+    }
+    QWidget::timerEvent(event);
+}

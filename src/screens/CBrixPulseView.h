@@ -1,0 +1,162 @@
+#pragma once
+
+#include "toolkit/CControlListener.h"
+
+#include <QEvent>
+#include <QPointer>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <typeinfo>
+
+class CBrixPulseDoc;
+class CGraphicImage;
+class CGraphicScreenImage;
+class CSectionHandler;
+class CSong;
+
+// The whole client area of the main window: it creates the six sections, lays them out when the
+// window is resized, paints them through one off-screen canvas, routes mouse, keyboard, control and
+// playback notifications to them, and switches between the song screen and the sounds screen.
+class CBrixPulseView : public QWidget, public CControlListener
+{
+    Q_OBJECT
+
+public:
+    enum SectionIndex : int32_t
+    {
+        kControlBar = 0,
+        kSongArranger = 1,
+        kDrumList = 2,
+        kPatternEditor = 3,
+        kSoundBrowser = 4,
+        kAudioSettings = 5,
+        kSectionCount = 6
+    };
+
+    static constexpr int32_t kMinimumWidth = 780;
+    static constexpr int32_t kMinimumHeight = 538;
+    static constexpr int32_t kStripWidth = 780;
+    static constexpr int32_t kStripHeight = 13;
+    static constexpr int32_t kAutosavePeriodMs = 120000;
+    static constexpr const char* kHelpFileName = "brixPulse2.chm";
+
+    // Makes the section for a slot of the array; the window uses the six real sections, tests may
+    // put recording ones with the same geometry in their places.
+    using SectionFactory = std::function<std::unique_ptr<CSectionHandler>(SectionIndex)>;
+    using TickSource = std::function<uint32_t()>;
+
+    explicit CBrixPulseView(CBrixPulseDoc& document, QWidget* parent = nullptr);
+    CBrixPulseView(CBrixPulseDoc& document, const SectionFactory& factory, QWidget* parent = nullptr);
+    ~CBrixPulseView() override;
+
+    static std::unique_ptr<CSectionHandler> MakeStandardSection(SectionIndex index);
+
+    CBrixPulseDoc& GetDocument() const noexcept { return m_document; }
+    CSong& GetSong() const;
+    CSectionHandler& GetSection(int32_t index) const { return *m_sections[static_cast<std::size_t>(index)]; }
+    // The first section of exactly that class; the control bar when there is none.
+    CSectionHandler& FindSection(const std::type_info& type) const;
+    // The first section in array order that is shown and contains the point (view coordinates).
+    CSectionHandler* SectionAt(int32_t x, int32_t y) const;
+
+    // Lays the sections out for a client area; smaller than 780 x 538 changes nothing.
+    void Layout(int32_t clientWidth, int32_t clientHeight);
+    void ShowSongScreen();
+    void ShowSoundsScreen();
+    bool IsSongScreen() const;
+
+    // The song changed wholesale (new, opened, restored): every section re-reads it.
+    void OnInitialUpdate();
+
+    // Safe from any thread: the playback thread reports through these.
+    void PostPlayPosition();
+    void PostPlayStopped();
+    static QEvent::Type PlayPositionEventType();
+    static QEvent::Type PlayStoppedEventType();
+
+    // A command from a control, delivered later on this thread like a posted message.
+    void PostCommand(int32_t id, QWidget* control);
+
+    // The transport: the window supplies how playback starts and stops.
+    void SetPlaybackHooks(std::function<bool()> start, std::function<void()> stop);
+    bool StartPlayback();
+    void StopPlayback();
+    bool IsPlaying() const;
+
+    // What the view does for the save shortcut when the song has no file name yet.
+    void SetSaveAsHandler(std::function<void()> handler) { m_saveAs = std::move(handler); }
+    // Ctrl+S and Ctrl+F4: stores the song where it came from and drops the autosave copy.
+    void SaveQuietly();
+    // Runs the autosave when the song has unsaved changes; what the two-minute timer does.
+    void RunAutosave();
+    // Opens the help file next to the program.
+    void ShowHelp();
+
+    void SetTickSource(TickSource ticks) { m_ticks = std::move(ticks); }
+
+    // Mouse routing, in view coordinates; the window's mouse events come through here.
+    void RouteMouseMove(int32_t x, int32_t y);
+    void RouteButtonDown(Qt::MouseButton button, int32_t x, int32_t y, bool doubleClick);
+    void RouteButtonUp(Qt::MouseButton button, int32_t x, int32_t y);
+    // The key table applied before a key reaches any control; true when the key is consumed.
+    bool PreTranslateKey(int key, Qt::KeyboardModifiers modifiers, QWidget* focus);
+
+    // The section framework's side of the view.
+    bool IsDoubleClick() const noexcept { return m_doubleClick; }
+    CSectionHandler* GetCaptureSection() const noexcept { return m_captureSection; }
+    CSectionHandler* GetHoverSection() const noexcept { return m_hoverSection; }
+    void SetCaptureSection(CSectionHandler* section);
+    QWidget* GetControl(int32_t id) const;
+    void RegisterControl(int32_t id, QWidget* control);
+    void UnregisterControl(QWidget* control);
+    QPoint CursorPosition() const;
+
+    // CControlListener
+    void OnControlCommand(int32_t id, QWidget* control) override;
+    void OnControlHScroll(int32_t id, int32_t position, QWidget* control) override;
+    void OnControlVScroll(int32_t id, int32_t position, QWidget* control) override;
+
+signals:
+    // The song was saved under a name, so the frame's caption may have to change.
+    void DocumentSaved();
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    CSectionHandler* SectionOwning(const QWidget* control) const;
+    CSectionHandler* ReceiverAt(int32_t x, int32_t y) const;
+    void CancelCapture();
+    bool DropAfterScreenSwitch();
+    void DeliverCommand(int32_t id, QWidget* control);
+    void ModifierKeysChanged();
+
+    CBrixPulseDoc& m_document;
+    std::array<std::unique_ptr<CSectionHandler>, kSectionCount> m_sections;
+    std::map<int32_t, QWidget*> m_controls;
+    CSectionHandler* m_captureSection = nullptr;
+    CSectionHandler* m_hoverSection = nullptr;
+    bool m_doubleClick = false;
+    uint32_t m_screenSwitchTime = 0;
+    bool m_ignoreLeftRelease = false;
+    bool m_ignoreRightRelease = false;
+    std::unique_ptr<CGraphicImage> m_strip;
+    std::unique_ptr<CGraphicScreenImage> m_canvas;
+    int m_autosaveTimer = 0;
+    TickSource m_ticks;
+    std::function<bool()> m_startPlayback;
+    std::function<void()> m_stopPlayback;
+    std::function<void()> m_saveAs;
+};

@@ -1,0 +1,167 @@
+#include "screens/CControlHandler.h"
+
+#include "screens/CBrixPulseView.h"
+#include "song/CSong.h"
+#include "toolkit/CGraphicAlphaImage.h"
+#include "toolkit/CGraphicHScroll.h"
+
+namespace
+{
+constexpr int32_t kMeterX = 210;
+constexpr int32_t kMeterY = 20;
+constexpr int32_t kMeterWidth = 112;
+constexpr int32_t kMeterHeight = 7;
+// The last 14 columns of the meter are the clip light.
+constexpr int32_t kClipLightOffset = 98;
+constexpr int32_t kClipLightWidth = 14;
+constexpr int32_t kFullScale = 32768;
+constexpr int32_t kClipLevel = 32766;
+constexpr int32_t kButtonWidth = 64;
+constexpr int32_t kButtonHeight = 23;
+
+// The background with one face image blended over it at (8, 8).
+CGraphicImage MakeSheet(const CGraphicImage& background, const char* faces, int32_t w, int32_t h)
+{
+    CGraphicImage sheet(background.Width(), background.Height());
+    background.Blit(sheet, 0, 0, 0, 0, background.Width(), background.Height());
+    CGraphicAlphaImage overlay(w, h);
+    overlay.Fill(0, 0);
+    overlay.Load(faces);
+    overlay.Draw(sheet, 8, 8, 0, 0, w, h);
+    return sheet;
+}
+} // namespace
+
+void CControlHandler::Create(CBrixPulseView* view, int32_t x, int32_t y)
+{
+    CSectionHandler::Create(view, x, y);
+    m_background = std::make_unique<CGraphicImage>(GetWidth(), GetHeight());
+    m_background->FillRect(0, 0, GetWidth(), GetHeight(), 0xFFFFFF);
+    m_background->Load("ControlBarBackground");
+
+    const CGraphicImage normal = MakeSheet(*m_background, "ControlBarButtons", 764, 23);
+    const CGraphicImage over = MakeSheet(*m_background, "ControlBarButtonsOver", 764, 23);
+    const CGraphicImage pressed = MakeSheet(*m_background, "ControlBarButtonsPressed", 764, 23);
+    m_litMeter = std::make_unique<CGraphicImage>(kMeterWidth, kMeterHeight);
+    normal.Blit(*m_litMeter, 0, 0, kMeterX, kMeterY, kMeterWidth, kMeterHeight);
+
+    const CGraphicImage stop = MakeSheet(*m_background, "StopButton", kButtonWidth, kButtonHeight);
+    const CGraphicImage stopOver = MakeSheet(*m_background, "StopButtonOver", kButtonWidth, kButtonHeight);
+    const CGraphicImage stopPressed =
+        MakeSheet(*m_background, "StopButtonPressed", kButtonWidth, kButtonHeight);
+
+    AddButton(kPlay, 8, 8, kButtonWidth, kButtonHeight, normal, over, pressed);
+    AddButton(kStop, 8, 8, kButtonWidth, kButtonHeight, stop, stopOver, stopPressed);
+    m_volume = AddHScroll(kVolume, 84, 16, 112, *m_background);
+    m_volume->SetRange(0, 256, 64);
+    const int32_t fileButtons[] = {kNew, kOpen, kSave, kWrite, kHelp, kQuit};
+    int32_t left = 368;
+    for (const int32_t id : fileButtons)
+    {
+        AddButton(id, left, 8, kButtonWidth, kButtonHeight, normal, over, pressed);
+        left += 68;
+    }
+    SetControlVisible(kStop, false);
+    UpdateVolumeSlider();
+}
+
+void CControlHandler::Paint(CGraphicImage& canvas)
+{
+    PaintBackground(canvas, *m_background);
+    int32_t level = 0;
+    bool clipLit = false;
+    if (GetView()->IsPlaying())
+    {
+        level = GetSong().GetLastReportedLevel();
+        if (level > kClipLevel)
+            m_clipHold = kClipHoldPaints;
+        if (m_clipHold > 0)
+        {
+            --m_clipHold;
+            clipLit = true;
+        }
+    }
+    const int32_t lit = level * kMeterWidth / kFullScale;
+    if (lit > 0)
+        m_litMeter->Blit(canvas, kMeterX, kMeterY, 0, 0, lit, kMeterHeight);
+    if (clipLit)
+        m_litMeter->Blit(canvas, kMeterX + kClipLightOffset, kMeterY, kClipLightOffset, 0, kClipLightWidth,
+                         kMeterHeight);
+}
+
+void CControlHandler::OnHScroll(int32_t id, int32_t position)
+{
+    if (id != kVolume)
+        return;
+    GetSong().SetMasterVolume(position);
+    SetModified();
+}
+
+void CControlHandler::Run(const std::function<void()>& action)
+{
+    if (action)
+        action();
+}
+
+void CControlHandler::OnCommand(int32_t id)
+{
+    switch (id)
+    {
+    case kPlay:
+        m_clipHold = 0;
+        if (GetSong().GetLengthInBars() != 0 && GetView()->StartPlayback())
+        {
+            SetControlVisible(kPlay, false);
+            SetControlVisible(kStop, true);
+        }
+        break;
+    case kStop:
+        GetView()->StopPlayback();
+        break;
+    case kNew:
+    case kOpen:
+    case kQuit:
+        if (GetView()->IsPlaying())
+            OnCommand(kStop);
+        Run(id == kNew ? m_actions.newSong : id == kOpen ? m_actions.openSong : m_actions.quit);
+        break;
+    case kSave:
+        Run(m_actions.saveSongAs);
+        break;
+    case kWrite:
+        Run(m_actions.writeSong);
+        break;
+    case kHelp:
+        GetView()->ShowHelp();
+        break;
+    default:
+        break;
+    }
+}
+
+void CControlHandler::InvalidateMeter() const
+{
+    Invalidate(kMeterX, kMeterY, kMeterWidth, kMeterHeight);
+}
+
+void CControlHandler::OnPlayPosition()
+{
+    InvalidateMeter();
+}
+
+void CControlHandler::OnPlayStopped()
+{
+    InvalidateMeter();
+    SetControlVisible(kStop, false);
+    SetControlVisible(kPlay, true);
+}
+
+void CControlHandler::OnSongChanged()
+{
+    UpdateVolumeSlider();
+}
+
+void CControlHandler::UpdateVolumeSlider()
+{
+    m_volume->SetPos(GetSong().GetMasterVolume());
+}

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "toolkit/CGraphicTextOption.h"
+
+#include <QPoint>
+#include <QRect>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CBrixPulseView;
+class CCustomEdit;
+class CGraphicButton;
+class CGraphicCheckbox;
+class CGraphicHScroll;
+class CGraphicImage;
+class CGraphicNumberOption;
+class CGraphicVScroll;
+class CSong;
+class QWidget;
+
+// One rectangle of the main view: it paints its part of the window from the skin, owns the controls
+// that sit on it and turns the input that falls on it into edits of the song. Every coordinate a
+// section sees is its own (view coordinates minus its corner), so that the six sections can be laid
+// out anywhere without knowing about each other.
+class CSectionHandler
+{
+public:
+    CSectionHandler() = default;
+    CSectionHandler(const CSectionHandler&) = delete;
+    CSectionHandler& operator=(const CSectionHandler&) = delete;
+
+    virtual int32_t GetWidth() const { return -1; }
+    virtual int32_t GetHeight() const { return -1; }
+    virtual ~CSectionHandler();
+    // Derived sections call this first, then load their images and create their controls.
+    virtual void Create(CBrixPulseView* view, int32_t x, int32_t y);
+    virtual void CancelCapture() {}
+    // The canvas origin is at the section's corner and clipped to its current rectangle.
+    virtual void Paint(CGraphicImage& canvas) { (void)canvas; }
+    virtual void OnHScroll(int32_t id, int32_t position) { (void)id, (void)position; }
+    virtual void OnVScroll(int32_t id, int32_t position) { (void)id, (void)position; }
+    virtual void OnValueChanged(int32_t id, int32_t value) { (void)id, (void)value; }
+    virtual void OnCommand(int32_t id) { (void)id; }
+    virtual void OnPlayPosition() {}
+    virtual void OnPlayStopped() {}
+    virtual void OnLButtonDown(int32_t x, int32_t y) { (void)x, (void)y; }
+    virtual void OnRButtonDown(int32_t x, int32_t y) { (void)x, (void)y; }
+    virtual void OnLButtonUp(int32_t x, int32_t y) { (void)x, (void)y; }
+    virtual void OnRButtonUp(int32_t x, int32_t y) { (void)x, (void)y; }
+    virtual void OnMouseMove(int32_t x, int32_t y) { (void)x, (void)y; }
+    virtual void OnMouseLeave() {}
+    virtual void OnModifierKeys(int32_t x, int32_t y) { (void)x, (void)y; }
+    // A new, opened or restored song: every reference into the old one must be dropped here.
+    virtual void OnSongChanged() {}
+    // The new extra size is already stored when this is called.
+    virtual void OnResized(int32_t oldExtraWidth, int32_t oldExtraHeight)
+    {
+        (void)oldExtraWidth, (void)oldExtraHeight;
+    }
+    virtual bool MovesWithStretch(const QWidget* control) const
+    {
+        (void)control;
+        return true;
+    }
+    virtual int32_t GetStretchColumn() const { return -1; }
+    virtual int32_t GetStretchRow() const { return -1; }
+
+    void Show();
+    void Hide();
+    bool IsHidden() const noexcept { return m_hidden; }
+    bool OwnsControl(const QWidget* control) const noexcept;
+    // View coordinates; the right and bottom edges are outside.
+    bool HitTest(int32_t x, int32_t y) const noexcept;
+    // Section coordinates; -1 for w or h stands for the nominal width or height.
+    void Invalidate(int32_t x, int32_t y, int32_t w, int32_t h) const;
+    QWidget* GetControl(int32_t id) const;
+    void CaptureMouse();
+    void ReleaseMouse();
+    bool HasCapture() const;
+    CSong& GetSong() const;
+    bool IsDoubleClick() const;
+    void SetControlVisible(int32_t id, bool visible);
+    bool GetCheck(int32_t id) const;
+    void SetCheck(int32_t id, bool checked);
+    void SetModified();
+    void RefreshHover();
+    // Moves and resizes the section, moving its controls with it; see OnResized.
+    void SetRect(int32_t x, int32_t y, int32_t w, int32_t h);
+    // Draws a nominal-sized image stretched to the current size by repeating the stretch column
+    // and row, so that the artwork's edges stay put and only the plain middle grows.
+    void PaintBackground(CGraphicImage& canvas, const CGraphicImage& image) const;
+
+    int32_t GetX() const noexcept { return m_x; }
+    int32_t GetY() const noexcept { return m_y; }
+    int32_t GetExtraWidth() const noexcept { return m_extraWidth; }
+    int32_t GetExtraHeight() const noexcept { return m_extraHeight; }
+    QRect GetRect() const { return QRect(m_x, m_y, GetWidth() + m_extraWidth, GetHeight() + m_extraHeight); }
+    CBrixPulseView* GetView() const noexcept { return m_view; }
+    const std::vector<std::unique_ptr<QWidget>>& GetControls() const noexcept { return m_controls; }
+
+protected:
+    // The control factories: section coordinates in, a control on the view with that identifier
+    // out. Button and checkbox sheets are section-sized, each control showing its own rectangle.
+    CGraphicButton* AddButton(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h,
+                              const CGraphicImage& normal, const CGraphicImage& over,
+                              const CGraphicImage& pressed, bool visible = true);
+    CGraphicCheckbox* AddCheckbox(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h,
+                                  const CGraphicImage& unchecked, const CGraphicImage& uncheckedPressed,
+                                  const CGraphicImage& checkedPressed, const CGraphicImage& checked);
+    CGraphicHScroll* AddHScroll(int32_t id, int32_t x, int32_t y, int32_t length,
+                                const CGraphicImage& background, bool visible = true);
+    CGraphicVScroll* AddVScroll(int32_t id, int32_t x, int32_t y, int32_t length,
+                                const CGraphicImage& background, bool visible = true);
+    CGraphicNumberOption* AddNumberOption(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h,
+                                          int32_t minimum, int32_t maximum, const CGraphicImage& background,
+                                          const CGraphicOption::Style& style = CGraphicOption::Style(),
+                                          bool visible = true);
+    CGraphicTextOption* AddTextOption(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h,
+                                      const CGraphicImage& background,
+                                      const CGraphicOption::Style& style = CGraphicOption::Style(),
+                                      bool visible = true);
+    CCustomEdit* AddEdit(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h);
+
+private:
+    template <class Control> Control* Adopt(std::unique_ptr<Control> control, int32_t id);
+    void MoveStretchedControls(int32_t dx, int32_t dy);
+
+    std::vector<std::unique_ptr<QWidget>> m_controls;
+    std::vector<QWidget*> m_suppressed;
+    int32_t m_x = 0;
+    int32_t m_y = 0;
+    int32_t m_extraWidth = 0;
+    int32_t m_extraHeight = 0;
+    bool m_hidden = false;
+    CBrixPulseView* m_view = nullptr;
+};
