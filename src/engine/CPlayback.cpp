@@ -101,6 +101,8 @@ bool CPlayback::StartPlayback()
     m_song.SetLastReportedSixteenth(0);
     // A stop asked for after the last run had already ended must not end this one.
     m_stopRequested.store(false, std::memory_order_release);
+    // The last run's thread id may be handed to a new thread of someone else's.
+    m_threadId.store(std::thread::id{}, std::memory_order_release);
     m_running.store(true, std::memory_order_release);
     try
     {
@@ -270,8 +272,8 @@ void CPlayback::Play(ISoundOutput& output)
 void CPlayback::AwaitQueue(ISoundOutput& output, const SongPosition& position, int32_t sixteenth,
                            int32_t blockFrames)
 {
-    // Block time in whole milliseconds; a block too short to last one still counts as one so
-    // that the queue can be measured in blocks at all.
+    // This block's time in whole milliseconds bounds each sleep; a block too short to last one
+    // still counts as one so that the thread wakes at all.
     const uint32_t blockMs = std::max<uint32_t>(1, static_cast<uint32_t>(blockFrames) * 10 / 441);
     for (;;)
     {

@@ -22,7 +22,13 @@ class ISoundOutput;
 // and the thread finds its place in a rebuilt play order by step, bar and pass.
 //
 // One playback runs per song at a time (the song's playing flag says so); each run opens an
-// output of its own from the factory and closes it at the end.
+// output of its own from the factory and closes it at the end. A failure ends the run: a
+// CSoundDeviceError (any output failure, or an output whose queue claims to run more than
+// kMaxWaitMs ahead) reaches the observer with kOpenFailureCaption, anything else with
+// kDeviceErrorCaption. The thread never queues more than the latency target plus one block, so
+// an output whose ring is smaller than that (only very slow, long bars come near 65536 frames)
+// must wait for room in Queue rather than overwrite audio not yet heard, as the sound card's
+// output does.
 class CPlayback
 {
 public:
