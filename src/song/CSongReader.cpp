@@ -34,6 +34,15 @@ constexpr std::uint64_t kTempoChangeRecordBytes = 3 * 4;
 
 constexpr int32_t kRecordSchema = 1;
 
+// Levels, volumes and pans run from 0 to 256 everywhere; the mix shifts them into 16.16 gains, so
+// a value far outside would overflow there. A file from elsewhere is pulled into range.
+constexpr int32_t kMaxLevel = 256;
+
+int32_t ClampLevel(int32_t value)
+{
+    return value < 0 ? 0 : (value > kMaxLevel ? kMaxLevel : value);
+}
+
 void ReadSchema(CArchiveReader& archive)
 {
     if (archive.ReadInt32() != kRecordSchema)
@@ -111,7 +120,7 @@ void ReadEnvelope(CArchiveReader& archive, CVariableParameter& envelope)
     {
         bars.push_back(archive.ReadInt32());
         positions.push_back(archive.ReadInt32());
-        values.push_back(archive.ReadInt32());
+        values.push_back(ClampLevel(archive.ReadInt32()));
     }
     envelope.SetPoints(std::move(bars), std::move(positions), std::move(values));
     envelope.SetDefaultValue(256);
@@ -122,8 +131,8 @@ std::unique_ptr<CTrack> ReadTrack(CArchiveReader& archive, CSong& song,
 {
     ReadSchema(archive);
     auto track = std::make_unique<CTrack>(&song);
-    track->SetVolume(archive.ReadInt32());
-    track->SetPan(archive.ReadInt32());
+    track->SetVolume(ClampLevel(archive.ReadInt32()));
+    track->SetPan(ClampLevel(archive.ReadInt32()));
     ReadEnvelope(archive, track->GetEnvelope());
     const int32_t count = archive.ReadCount(kBarBytes);
     std::vector<CPattern*> bars;
@@ -211,7 +220,7 @@ void CSongReader::Read(CArchiveReader& archive, CSong& song, CSoundLibrary& libr
             throw CFormatException();
         CheckTempoChange(startTempo, startBeatsPerBar);
     }
-    song.SetMasterVolume(masterVolume);
+    song.SetMasterVolume(ClampLevel(masterVolume));
     song.SetLoop(loop);
     song.SetSelectionStartBar(selectionStart);
     song.SetSelectionEndBar(selectionEnd);

@@ -459,3 +459,22 @@ TEST(SongFileFormat, HugeCountsAreRefusedBeforeAnythingIsMade)
         EXPECT_THROW(ReadSong(files[i].Get(), song, library.Get()), CArchiveException) << "file " << i;
     }
 }
+
+// Levels outside 0 .. 256 never come from this program; from elsewhere they would overflow the
+// mix's 16.16 gains, so they are pulled into range.
+TEST(SongFileFormat, LevelsFromElsewhereArePulledIntoRange)
+{
+    records::Library library;
+    Layout file;
+    file.I32(4).I32(100000).I32(1).I32(0).I32(1).I32(1).I32(0).I32(0);
+    file.I32(0);
+    file.I32(1).I32(1).I32(-5).I32(999).I32(1).I32(2).I32(0).I32(0).I32(5000).I32(1).I32(0).I32(-70).I32(0);
+    file.I32(0).I32(0).I32(1).I32(1).I32(120).I32(4);
+    CSong song;
+    ReadSong(file.Get(), song, library.Get());
+    EXPECT_EQ(song.GetMasterVolume(), 256);
+    EXPECT_EQ(song.GetTrack(0)->GetVolume(), 0);
+    EXPECT_EQ(song.GetTrack(0)->GetPan(), 256);
+    EXPECT_EQ(song.GetTrack(0)->GetEnvelope().GetPointValue(0), 256);
+    EXPECT_EQ(song.GetTrack(0)->GetEnvelope().GetPointValue(1), 0);
+}
