@@ -1,5 +1,9 @@
 #include "app/cli/CCommandLine.h"
 
+#ifdef BRIX_WITH_GUI
+#include "app/CBrixPulseApp.h"
+#endif
+
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -20,6 +24,10 @@ int main(int argc, char** argv)
     // The headless verbs run before anything of the window exists, so they work without a display.
     if (const std::optional<int> status = CCommandLine::Run(argc, argv))
         return *status;
+#ifdef BRIX_WITH_GUI
+    // Anything else (nothing, or a song to open) is for the window.
+    return CBrixPulseApp::Run(argc, argv);
+#else
     for (int i = 1; i < argc; ++i)
     {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
@@ -37,4 +45,5 @@ int main(int argc, char** argv)
     }
     std::fputs(kUsage, stdout);
     return 0;
+#endif
 }

@@ -1,0 +1,291 @@
+#include "app/CBrixPulseApp.h"
+
+#include "app/CLogoWnd.h"
+#include "app/CMainFrame.h"
+#include "app/cli/ProgramDirectory.h"
+#include "effects/OscillatorTables.h"
+#include "platform/qt/CQtSettingsStore.h"
+#include "platform/qt/CSingleInstanceChannel.h"
+#include "screens/CBrixPulseView.h"
+#include "screens/CControlHandler.h"
+#include "song/CSong.h"
+#include "sound/CSoundLibrary.h"
+#include "toolkit/CGraphicPalette.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTimer>
+#include <cstdlib>
+#include <ctime>
+
+namespace
+{
+QMessageBox::Icon IconOf(CBrixPulseDoc::Message::Icon icon)
+{
+    return icon == CBrixPulseDoc::Message::Icon::Information ? QMessageBox::Information
+                                                             : QMessageBox::Warning;
+}
+} // namespace
+
+int CBrixPulseApp::Run(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("brixPulse2"));
+    QApplication::setOrganizationName(QString::fromLatin1(CQtSettingsStore::kOrganisation));
+    const QString song = argc > 1 ? QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath() : QString();
+
+    CSingleInstanceChannel channel;
+    if (!song.isEmpty() && channel.SendToRunning(song))
+        return 0;
+    // When another window holds the channel and no song was named, this one simply runs on its own.
+    channel.Listen();
+
+    CBrixPulseApp app(song, qEnvironmentVariable("BRIX_SCREENSHOT"));
+    app.InitInstance(&channel);
+    return QApplication::exec();
+}
+
+CBrixPulseApp::CBrixPulseApp(QString songToOpen, QString screenshotPath)
+    : m_songToOpen(std::move(songToOpen)), m_screenshotPath(std::move(screenshotPath))
+{
+}
+
+CBrixPulseApp::~CBrixPulseApp()
+{
+    // The frame's view reaches into the document, which reaches into the library.
+    m_frame.reset();
+    m_document.reset();
+    m_library.reset();
+    if (m_settings)
+    {
+        for (int i = 0; i < kRecentFileCount; ++i)
+        {
+            const std::string key = "File" + std::to_string(i + 1);
+            if (i < m_recentFiles.size())
+                m_settings->SetString(kRecentSection, key, m_recentFiles[i].toStdString());
+            else
+                m_settings->DeleteKey(kRecentSection, key);
+        }
+        m_settings->Flush();
+    }
+}
+
+QString CBrixPulseApp::InstallationDirectory(const QString& programFile)
+{
+    const int cut = programFile.lastIndexOf(QLatin1Char('/'));
+    return cut < 0 ? QString() : programFile.left(cut);
+}
+
+QStringList CBrixPulseApp::UpdateRecentFiles(QStringList files, const QString& opened)
+{
+    if (opened.isEmpty())
+        return files;
+    files.removeAll(opened);
+    files.prepend(opened);
+    while (files.size() > kRecentFileCount)
+        files.removeLast();
+    return files;
+}
+
+void CBrixPulseApp::InitInstance(CSingleInstanceChannel* channel)
+{
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    m_settings = std::make_unique<CQtSettingsStore>();
+    m_settings->SetString(kInstallationSection, kDirectoryKey,
+                          InstallationDirectory(QCoreApplication::applicationFilePath()).toStdString());
+    if (auto palette = CGraphicPalette::FromResource())
+        m_palette = std::make_unique<CGraphicPalette>(*palette);
+    m_library = std::make_unique<CSoundLibrary>(m_settings.get(), ProgramDirectory());
+    InitOscillatorTables();
+    for (int i = 0; i < kRecentFileCount; ++i)
+    {
+        const std::string path = m_settings->GetString(kRecentSection, "File" + std::to_string(i + 1), "");
+        if (!path.empty())
+            m_recentFiles.append(QString::fromStdString(path));
+    }
+    if (channel != nullptr)
+        connect(channel, &CSingleInstanceChannel::PathReceived, this, &CBrixPulseApp::OpenSongFile);
+
+    m_splash = new CLogoWnd([this]() { ProcessCommandLine(); });
+    m_splash->setAttribute(Qt::WA_DeleteOnClose);
+    m_splash->show();
+}
+
+void CBrixPulseApp::ProcessCommandLine()
+{
+    m_document = std::make_unique<CBrixPulseDoc>(*m_library);
+    CreateFrame();
+    m_document->OnNewDocument();
+    OfferRecovery();
+    if (!m_songToOpen.isEmpty())
+    {
+        if (const auto message = m_document->OnOpenDocument(m_songToOpen.toStdString()))
+            ShowMessage(*message);
+        else
+            m_recentFiles =
+                UpdateRecentFiles(m_recentFiles, QString::fromStdString(m_document->GetPathName()));
+    }
+    AfterDocumentChange();
+    if (!m_screenshotPath.isEmpty())
+        QTimer::singleShot(500, this, &CBrixPulseApp::TakeScreenshot);
+}
+
+void CBrixPulseApp::CreateFrame()
+{
+    m_frame = std::make_unique<CMainFrame>(*m_document);
+    CBrixPulseView& view = m_frame->GetView();
+    auto& controlBar = static_cast<CControlHandler&>(view.GetSection(CBrixPulseView::kControlBar));
+    CControlHandler::FileActions actions;
+    actions.newSong = [this]() { OnNewSong(); };
+    actions.openSong = [this]() { OnOpenSong(); };
+    actions.saveSongAs = [this]() { SaveAsInteractive(); };
+    actions.quit = [this]() { Close(); };
+    controlBar.SetFileActions(std::move(actions));
+    view.SetSaveAsHandler([this]() { SaveAsInteractive(); });
+    connect(&view, &CBrixPulseView::DocumentSaved, this, [this]() { AfterDocumentChange(); });
+    connect(m_frame.get(), &CMainFrame::CloseRequested, this, &CBrixPulseApp::Close);
+    m_frame->PlaceInitially();
+    m_frame->show();
+    if (m_splash != nullptr)
+    {
+        m_splash->close();
+        m_splash = nullptr;
+    }
+}
+
+void CBrixPulseApp::OfferRecovery()
+{
+    if (!m_document->IsRecoveryOffered())
+        return;
+    const auto answer = QMessageBox::question(
+        m_frame.get(), QString::fromLatin1(CBrixPulseDoc::kRecoveryTitle),
+        QString::fromLatin1(CBrixPulseDoc::kRecoveryText), QMessageBox::Yes | QMessageBox::No);
+    if (const auto message = m_document->AnswerRecovery(answer == QMessageBox::Yes))
+        ShowMessage(*message);
+}
+
+void CBrixPulseApp::ShowMessage(const CBrixPulseDoc::Message& message) const
+{
+    QMessageBox box(IconOf(message.icon), QString::fromStdString(message.title),
+                    QString::fromStdString(message.text), QMessageBox::Ok, m_frame.get());
+    box.exec();
+}
+
+void CBrixPulseApp::AfterDocumentChange()
+{
+    if (!m_frame)
+        return;
+    m_frame->UpdateCaption(QString::fromStdString(m_document->GetPathName()));
+    m_frame->GetView().OnInitialUpdate();
+}
+
+bool CBrixPulseApp::SaveModified()
+{
+    if (!m_document->IsModified())
+        return true;
+    const QString path = QString::fromStdString(m_document->GetPathName());
+    const QString name =
+        path.isEmpty() ? QString::fromLatin1(CMainFrame::kUntitled) : QFileInfo(path).fileName();
+    const auto answer = QMessageBox::question(m_frame.get(), QStringLiteral("brixPulse"),
+                                              QStringLiteral("Save changes to %1?").arg(name),
+                                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer == QMessageBox::Cancel)
+        return false;
+    if (answer == QMessageBox::No)
+        return true;
+    if (path.isEmpty())
+        return SaveAsInteractive();
+    try
+    {
+        m_document->OnSaveDocument(path.toStdString());
+        return true;
+    }
+    catch (const std::exception& error)
+    {
+        ShowMessage(CBrixPulseDoc::MakeErrorMessage(error));
+        return false;
+    }
+}
+
+bool CBrixPulseApp::SaveAsInteractive()
+{
+    m_document->BeginSaveAs();
+    const QString path = QFileDialog::getSaveFileName(m_frame.get(), QStringLiteral("Save As"),
+                                                      QString::fromStdString(m_document->GetPathName()),
+                                                      QString::fromLatin1(kSongFilter));
+    if (path.isEmpty())
+        return false;
+    try
+    {
+        m_document->SaveAs(path.toStdString());
+    }
+    catch (const std::exception& error)
+    {
+        ShowMessage(CBrixPulseDoc::MakeErrorMessage(error));
+        return false;
+    }
+    m_recentFiles = UpdateRecentFiles(m_recentFiles, QString::fromStdString(m_document->GetPathName()));
+    AfterDocumentChange();
+    return true;
+}
+
+void CBrixPulseApp::OnNewSong()
+{
+    if (!SaveModified())
+        return;
+    m_document->OnNewDocument();
+    AfterDocumentChange();
+}
+
+void CBrixPulseApp::OnOpenSong()
+{
+    const QString start =
+        m_recentFiles.isEmpty() ? QString() : QFileInfo(m_recentFiles.first()).absolutePath();
+    const QString path = QFileDialog::getOpenFileName(m_frame.get(), QStringLiteral("Open"), start,
+                                                      QString::fromLatin1(kSongFilter));
+    if (path.isEmpty())
+        return;
+    // Choosing the song that is already open reads it again from disk.
+    OpenSongFile(path);
+}
+
+void CBrixPulseApp::OpenSongFile(const QString& path)
+{
+    if (!m_document || !m_frame)
+    {
+        m_songToOpen = path;
+        return;
+    }
+    m_frame->raise();
+    m_frame->activateWindow();
+    if (!SaveModified())
+        return;
+    if (m_frame->GetView().IsPlaying())
+        m_frame->GetView().StopPlayback();
+    if (const auto message = m_document->OnOpenDocument(path.toStdString()))
+        ShowMessage(*message);
+    else
+        m_recentFiles = UpdateRecentFiles(m_recentFiles, QString::fromStdString(m_document->GetPathName()));
+    AfterDocumentChange();
+}
+
+void CBrixPulseApp::Close()
+{
+    if (!SaveModified())
+        return;
+    if (m_frame->GetView().IsPlaying())
+        m_frame->GetView().StopPlayback();
+    m_frame->hide();
+    QCoreApplication::quit();
+}
+
+void CBrixPulseApp::TakeScreenshot()
+{
+    const QPixmap picture = m_frame->grab();
+    const bool saved = picture.save(m_screenshotPath);
+    std::fprintf(stderr, "%s: %dx%d \"%s\"%s\n", qPrintable(m_screenshotPath), picture.width(),
+                 picture.height(), qPrintable(m_frame->windowTitle()), saved ? "" : " (not saved)");
+    QCoreApplication::quit();
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "song/CBrixPulseDoc.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+class CGraphicPalette;
+class CLogoWnd;
+class CMainFrame;
+class CQtSettingsStore;
+class CSingleInstanceChannel;
+class CSoundLibrary;
+class QApplication;
+
+// The windowed program: prepares settings, palette, sound library and tables, shows the splash,
+// then opens the song named on the command line (or makes a new one) in the main frame. It also
+// carries the New and Open operations of the control bar and keeps the recent-file list.
+class CBrixPulseApp : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr const char* kInstallationSection = "Installation";
+    static constexpr const char* kDirectoryKey = "Directory";
+    static constexpr const char* kRecentSection = "Recent File List";
+    static constexpr int kRecentFileCount = 4;
+    static constexpr const char* kSongFilter = "Drum rhythm files (*.brixPulse2)";
+
+    // Runs the window until it is closed; the exit status of the program. A song named while
+    // another brixPulse runs is handed to that one instead.
+    static int Run(int argc, char** argv);
+
+    CBrixPulseApp(QString songToOpen, QString screenshotPath);
+    ~CBrixPulseApp() override;
+
+    // Start-up up to the splash window; the rest follows the splash's first paint.
+    void InitInstance(CSingleInstanceChannel* channel);
+
+    void OnNewSong();
+    void OnOpenSong();
+    // Opens a song by name after the save prompt, as a second start of the program asks.
+    void OpenSongFile(const QString& path);
+
+    // The program's folder without a trailing separator: everything up to the last "/" of the
+    // program file's path.
+    static QString InstallationDirectory(const QString& programFile);
+    // The list after a file was opened or saved: that file first, no repeats, at most four.
+    static QStringList UpdateRecentFiles(QStringList files, const QString& opened);
+
+private:
+    void ProcessCommandLine();
+    void CreateFrame();
+    // The framework's save prompt before the song is replaced or the program ends; false when the
+    // user cancelled.
+    bool SaveModified();
+    bool SaveAsInteractive();
+    void AfterDocumentChange();
+    void ShowMessage(const CBrixPulseDoc::Message& message) const;
+    void OfferRecovery();
+    void Close();
+    void TakeScreenshot();
+
+    QString m_songToOpen;
+    QString m_screenshotPath;
+    std::unique_ptr<CQtSettingsStore> m_settings;
+    std::unique_ptr<CGraphicPalette> m_palette;
+    std::unique_ptr<CSoundLibrary> m_library;
+    std::unique_ptr<CBrixPulseDoc> m_document;
+    CLogoWnd* m_splash = nullptr;
+    std::unique_ptr<CMainFrame> m_frame;
+    QStringList m_recentFiles;
+};

@@ -1,0 +1,71 @@
+#include "app/CMainFrame.h"
+
+#include "screens/CBrixPulseView.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+
+QString CMainFrame::MakeCaption(const QString& text)
+{
+    QString caption = text;
+    const int found = caption.indexOf(QLatin1String(kExtension), 0, Qt::CaseSensitive);
+    if (found >= 0)
+        caption.remove(found, static_cast<int>(qstrlen(kExtension)));
+    return caption + QLatin1String(kVersionSuffix);
+}
+
+QString CMainFrame::DocumentCaption(const QString& pathName)
+{
+    const QString name = pathName.isEmpty() ? QString::fromLatin1(kUntitled) : QFileInfo(pathName).fileName();
+    return name + QStringLiteral(" - ") + QLatin1String(kTitle);
+}
+
+QRect CMainFrame::PlaceOnScreen(const QRect& frame, const QSize& screen)
+{
+    if (frame.right() + 1 <= screen.width() && frame.bottom() + 1 <= screen.height() - kTaskBarRoom)
+        return frame;
+    QRect placed = frame;
+    placed.moveTopLeft(
+        QPoint((screen.width() - frame.width()) / 2, (screen.height() - frame.height() - kTaskBarRoom) / 2));
+    return placed;
+}
+
+CMainFrame::CMainFrame(CBrixPulseDoc& document, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("MainFrame"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_view = new CBrixPulseView(document, this);
+    layout->addWidget(m_view);
+    // The sections are never squeezed: the client area can grow but not shrink below this.
+    setMinimumSize(CBrixPulseView::kMinimumWidth, CBrixPulseView::kMinimumHeight);
+    UpdateCaption(QString());
+}
+
+void CMainFrame::UpdateCaption(const QString& pathName)
+{
+    setWindowTitle(MakeCaption(DocumentCaption(pathName)));
+}
+
+void CMainFrame::PlaceInitially()
+{
+    resize(CBrixPulseView::kMinimumWidth, CBrixPulseView::kMinimumHeight);
+    const QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    const QRect frame = frameGeometry();
+    const QRect placed = PlaceOnScreen(frame, screen->geometry().size());
+    if (placed != frame)
+        move(placed.topLeft());
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    // The application asks about unsaved work and closes the window itself when the user agrees.
+    event->ignore();
+    emit CloseRequested();
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+class CBrixPulseDoc;
+class CBrixPulseView;
+
+// The program's top-level window: no menu, the view filling it, a client area of at least
+// 780 x 538, and a caption that names the song without its file extension.
+class CMainFrame : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr const char* kTitle = "brixPulse";
+    static constexpr const char* kUntitled = "Untitled";
+    static constexpr const char* kVersionSuffix = " 2.33";
+    static constexpr const char* kExtension = ".brixPulse2";
+    // Room left at the bottom of a small screen for a task bar.
+    static constexpr int kTaskBarRoom = 30;
+
+    // The caption shown for a caption text: the first ".brixPulse2" (matched with case) removed,
+    // the version appended.
+    static QString MakeCaption(const QString& text);
+    // The caption text for a song: its file name, or "Untitled", then " - brixPulse".
+    static QString DocumentCaption(const QString& pathName);
+    // Where a window of the given frame size goes: where the system put it when it fits, centred
+    // (leaving room for a task bar) when it would reach past the right edge or into the bottom
+    // 30 pixels of the screen.
+    static QRect PlaceOnScreen(const QRect& frame, const QSize& screen);
+
+    explicit CMainFrame(CBrixPulseDoc& document, QWidget* parent = nullptr);
+
+    CBrixPulseView& GetView() const noexcept { return *m_view; }
+    // Sets the caption from the document's current file name.
+    void UpdateCaption(const QString& pathName);
+    // Sizes the window to a 780 x 538 client area and moves it onto the screen when needed.
+    void PlaceInitially();
+
+signals:
+    // The user asked to close the window; the application decides whether it may.
+    void CloseRequested();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    CBrixPulseView* m_view;
+};
