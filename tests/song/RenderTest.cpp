@@ -326,3 +326,17 @@ INSTANTIATE_TEST_SUITE_P(Render, RenderSolo,
                                            SoloCase{{{}, {1}}, 200}, SoloCase{{{1}, {}}, 200},
                                            SoloCase{{{0, 1}, {0, 1}}, 300}, SoloCase{{{0}, {1}}, 0},
                                            SoloCase{{{}, {2}}, 0}));
+
+TEST(Render, AVisitWithoutATempoIsSilent)
+{
+    // A damaged file can leave the first bar without a tempo; it has no length in time.
+    Bars bars(1);
+    AddDrum(*bars.song, ConstantSample(1000, 800, 800));
+    Hit(*bars.first, 0, 0);
+    SongPosition position = PositionOfBar(*bars.song, 0);
+    position.tempo = 0;
+    int32_t peak = -1;
+    const auto frames = Render(*bars.song, position, 0, 500, {}, &peak);
+    EXPECT_TRUE(AllEqual(frames, 0, 500, 0, 0));
+    EXPECT_EQ(peak, 0);
+}
