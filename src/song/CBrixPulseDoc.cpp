@@ -154,7 +154,7 @@ std::optional<CBrixPulseDoc::Message> CBrixPulseDoc::AnswerRecovery(bool openCop
         CArchiveReader archive(m_autosavePath);
         CSongReader::Read(archive, *m_song, m_library);
     }
-    catch (const CArchiveException& error)
+    catch (const CArchiveException&)
     {
         ReplaceWithNewSong();
         return Message{kOpenErrorTitle, std::string(kOpenErrorPrefix) + CArchiveException::UserMessage,
