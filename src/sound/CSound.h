@@ -68,7 +68,8 @@ public:
     static constexpr int32_t kDefaultStretchLength = 16;
     static constexpr int32_t kDefaultStretchStart = 0;
     static constexpr int32_t kDefaultStretchOutputLength = 16;
-    // Past this, an effect's tail is cut (and faded) unless the sound is longer than half of it.
+    // An effect tail that would make a version longer than both this and twice the sound is cut
+    // to the longer of the two, and its last kTailFadeFrames frames fade out.
     static constexpr int32_t kTailLimitFrames = 176400;
     static constexpr int32_t kTailFadeFrames = 4095;
     static constexpr int32_t kMixRunFrames = 256;
@@ -152,8 +153,8 @@ public:
     bool IsMuted() const { return m_muted.load(std::memory_order_relaxed) != 0; }
     void SetMuted(bool muted) { m_muted.store(muted ? 1 : 0, std::memory_order_relaxed); }
 
-    // Effect slots (0 and 1). The audio screen changes parameters through GetEffect and then
-    // calls ReapplyEffects.
+    // Effect slots (0 and 1). The audio screen reads an effect's table through GetEffect,
+    // changes a value with SetEffectValue and then calls ReapplyEffects.
     CEffect* GetEffect(int slot) const;
     // Puts a new effect of the class (or nothing, for a null record) into the slot, copying the
     // source's values when one is given, then reprocesses every version.
