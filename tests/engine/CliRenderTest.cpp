@@ -234,6 +234,19 @@ TEST_F(CliRenderTest, WriteFailureExitsWithFourAndTheWriteMessage)
     EXPECT_TRUE(result.out.empty());
 }
 
+TEST_F(CliRenderTest, InterruptStopsBetweenBarsAndRemovesTheUnfinishedFile)
+{
+    // Ninety-nine copies of the longest demo take far longer to write than the wait below.
+    const std::filesystem::path out = Scratch("long.wav");
+    const cli::RunResult result =
+        cli::Run({"render", cli::DemoSong("Triplet Journey").string(), "--copies", "99", "-o", out.string()},
+                 m_scratch, {}, {}, 400);
+    EXPECT_EQ(result.status, 130) << result.err;
+    EXPECT_NE(result.err.find("interrupted"), std::string::npos) << result.err;
+    EXPECT_TRUE(result.out.empty());
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
 TEST_F(CliRenderTest, QuietPrintsNothing)
 {
     const cli::RunResult result =

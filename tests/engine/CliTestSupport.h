@@ -4,6 +4,7 @@
 // and look at its exit status, its output and the files it writes.
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -62,8 +64,12 @@ struct RunResult
 
 // Runs the program with the arguments in the given folder (the current one when empty), its
 // stdout and stderr caught in files of the scratch folder.
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+// Runs the program as Run does; when interruptAfterMs is set, sends it SIGINT after that long.
 inline RunResult Run(const std::vector<std::string>& arguments, const std::filesystem::path& scratch,
-                     const std::filesystem::path& workingFolder = {})
+                     const std::filesystem::path& workingFolder = {}, const Environment& environment = {},
+                     int interruptAfterMs = -1)
 {
     const std::filesystem::path outPath = scratch / ".stdout";
     const std::filesystem::path errPath = scratch / ".stderr";
@@ -84,11 +90,18 @@ inline RunResult Run(const std::vector<std::string>& arguments, const std::files
             ::_exit(126);
         if (!workingFolder.empty() && ::chdir(workingFolder.c_str()) != 0)
             ::_exit(126);
+        for (const auto& [name, value] : environment)
+            ::setenv(name.c_str(), value.c_str(), 1);
         ::execv(program.c_str(), pointers.data());
         ::_exit(127);
     }
     RunResult result;
     int status = 0;
+    if (child > 0 && interruptAfterMs >= 0)
+    {
+        ::usleep(static_cast<useconds_t>(interruptAfterMs) * 1000);
+        ::kill(child, SIGINT);
+    }
     if (child < 0 || ::waitpid(child, &status, 0) != child)
         return result;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -112,9 +125,10 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(m_scratch); }
 
-    RunResult Run(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder = {})
+    RunResult Run(const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder = {},
+                  const Environment& environment = {})
     {
-        return cli::Run(arguments, m_scratch, workingFolder);
+        return cli::Run(arguments, m_scratch, workingFolder, environment);
     }
     std::filesystem::path Scratch(const std::string& name) const { return m_scratch / name; }
     // The names of the files in the scratch folder, sorted.
