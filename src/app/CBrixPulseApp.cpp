@@ -4,10 +4,15 @@
 #include "app/CMainFrame.h"
 #include "app/cli/ProgramDirectory.h"
 #include "effects/OscillatorTables.h"
+#include "engine/CPlayback.h"
 #include "platform/qt/CQtSettingsStore.h"
 #include "platform/qt/CSingleInstanceChannel.h"
+#include "platform/sdl/CAudioSystem.h"
+#include "platform/sdl/CSoundOutput.h"
+#include "platform/sdl/CSoundOutputError.h"
 #include "screens/CBrixPulseView.h"
 #include "screens/CControlHandler.h"
+#include "screens/CViewPlaybackObserver.h"
 #include "song/CSong.h"
 #include "sound/CSoundLibrary.h"
 #include "toolkit/CGraphicPalette.h"
@@ -54,7 +59,10 @@ CBrixPulseApp::CBrixPulseApp(QString songToOpen, QString screenshotPath)
 
 CBrixPulseApp::~CBrixPulseApp()
 {
-    // The frame's view reaches into the document, which reaches into the library.
+    // Playback reads the song and reports to the view; the view reaches into the document, which
+    // reaches into the library.
+    m_playback.reset();
+    m_observer.reset();
     m_frame.reset();
     m_document.reset();
     m_library.reset();
@@ -144,6 +152,8 @@ void CBrixPulseApp::CreateFrame()
     actions.quit = [this]() { Close(); };
     controlBar.SetFileActions(std::move(actions));
     view.SetSaveAsHandler([this]() { SaveAsInteractive(); });
+    m_observer = std::make_unique<CViewPlaybackObserver>(view);
+    view.SetPlaybackHooks([this]() { return StartPlayback(); }, [this]() { StopPlayback(); });
     connect(&view, &CBrixPulseView::DocumentSaved, this, [this]() { AfterDocumentChange(); });
     connect(m_frame.get(), &CMainFrame::CloseRequested, this, &CBrixPulseApp::Close);
     m_frame->PlaceInitially();
@@ -279,6 +289,39 @@ void CBrixPulseApp::Close()
         m_frame->GetView().StopPlayback();
     m_frame->hide();
     QCoreApplication::quit();
+}
+
+bool CBrixPulseApp::StartPlayback()
+{
+    if (!m_audio)
+    {
+        try
+        {
+            m_audio = std::make_unique<CAudioSystem>();
+        }
+        catch (const CSoundOutputError& error)
+        {
+            QMessageBox::warning(m_frame.get(), QString::fromLatin1(CPlayback::kOpenFailureCaption),
+                                 QString::fromStdString(error.what()));
+            return false;
+        }
+    }
+    CSong& song = m_document->GetSong();
+    if (!m_playback || m_playbackSong != &song)
+    {
+        m_playback.reset();
+        const CAudioSystem& system = *m_audio;
+        m_playback = std::make_unique<CPlayback>(
+            song, [&system]() { return std::make_unique<CSoundOutput>(system); }, m_observer.get());
+        m_playbackSong = &song;
+    }
+    return m_playback->StartPlayback();
+}
+
+void CBrixPulseApp::StopPlayback()
+{
+    if (m_playback)
+        m_playback->StopPlayback();
 }
 
 void CBrixPulseApp::TakeScreenshot()

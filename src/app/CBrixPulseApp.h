@@ -8,9 +8,13 @@
 #include <memory>
 #include <optional>
 
+class CAudioSystem;
 class CGraphicPalette;
 class CLogoWnd;
 class CMainFrame;
+class CPlayback;
+class CSong;
+class CViewPlaybackObserver;
 class CQtSettingsStore;
 class CSingleInstanceChannel;
 class CSoundLibrary;
@@ -63,6 +67,8 @@ private:
     void OfferRecovery();
     void Close();
     void TakeScreenshot();
+    bool StartPlayback();
+    void StopPlayback();
 
     QString m_songToOpen;
     QString m_screenshotPath;
@@ -72,5 +78,11 @@ private:
     std::unique_ptr<CBrixPulseDoc> m_document;
     CLogoWnd* m_splash = nullptr;
     std::unique_ptr<CMainFrame> m_frame;
+    // The sound system is opened at the first Play, so a machine without sound can still edit.
+    std::unique_ptr<CAudioSystem> m_audio;
+    std::unique_ptr<CViewPlaybackObserver> m_observer;
+    std::unique_ptr<CPlayback> m_playback;
+    // The song the playback object was made for: opening a song may give the document a new one.
+    const CSong* m_playbackSong = nullptr;
     QStringList m_recentFiles;
 };

@@ -1,5 +1,6 @@
 #include "ViewFixture.h"
 #include "screens/CCustomEdit.h"
+#include "screens/CViewPlaybackObserver.h"
 #include "song/CSong.h"
 
 #include <QGuiApplication>
@@ -237,4 +238,22 @@ TEST_F(RoutingTest, TheInitialUpdateTellsEverySectionInOrder)
     view.OnInitialUpdate();
     EXPECT_EQ(Taken(), (Calls{"bar OnSongChanged", "song OnSongChanged", "drums OnSongChanged",
                               "pattern OnSongChanged", "sounds OnSongChanged", "audio OnSongChanged"}));
+}
+
+TEST_F(RoutingTest, ThePlaybackObserverHandsItsNewsToTheWindowThread)
+{
+    CBrixPulseView& view = View();
+    CViewPlaybackObserver observer(view);
+    std::thread playback(
+        [&observer]()
+        {
+            observer.OnPlayPosition(3, 7, 1000);
+            observer.OnPlaybackStopped();
+        });
+    playback.join();
+    // Nothing reaches a section on the playback thread.
+    EXPECT_TRUE(m_log.calls.empty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(std::count(m_log.calls.begin(), m_log.calls.end(), "pattern OnPlayPosition"), 1);
+    EXPECT_EQ(std::count(m_log.calls.begin(), m_log.calls.end(), "bar OnPlayStopped"), 1);
 }
