@@ -137,6 +137,11 @@ struct NamingCase
     std::vector<std::string> files;
 };
 
+void PrintTo(const NamingCase& c, std::ostream* out)
+{
+    *out << c.name << " in mode " << c.mode << ", format " << c.format;
+}
+
 class SongAudioWriterNaming : public ::testing::TestWithParam<NamingCase>
 {
 };

@@ -31,6 +31,11 @@ struct SizeCase
     const char* text;
 };
 
+void PrintTo(const SizeCase& c, std::ostream* out)
+{
+    *out << c.text;
+}
+
 class WriteSizeText : public ::testing::TestWithParam<SizeCase>
 {
 };

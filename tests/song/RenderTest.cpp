@@ -293,6 +293,11 @@ struct SoloCase
     int16_t heard;
 };
 
+void PrintTo(const SoloCase& c, std::ostream* out)
+{
+    *out << c.solo.drums.size() << " drums, " << c.solo.tracks.size() << " tracks listed";
+}
+
 class RenderSolo : public ::testing::TestWithParam<SoloCase>
 {
 };
