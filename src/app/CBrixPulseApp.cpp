@@ -2,6 +2,7 @@
 
 #include "app/CLogoWnd.h"
 #include "app/CMainFrame.h"
+#include "app/COneShotDialog.h"
 #include "app/cli/ProgramDirectory.h"
 #include "effects/OscillatorTables.h"
 #include "engine/CPlayback.h"
@@ -20,7 +21,9 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 #include <cstdlib>
 #include <ctime>
@@ -137,7 +140,21 @@ void CBrixPulseApp::ProcessCommandLine()
     }
     AfterDocumentChange();
     if (!m_screenshotPath.isEmpty())
+    {
         QTimer::singleShot(500, this, &CBrixPulseApp::TakeScreenshot);
+        return;
+    }
+    // The advice comes over the frame once it is on screen.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen != nullptr && screen->depth() <= 8)
+        ShowAdvice(COneShotDialog::kPaletteDisplay);
+    QTimer::singleShot(0, this, [this]() { ShowAdvice(COneShotDialog::kWelcome); });
+}
+
+void CBrixPulseApp::ShowAdvice(int id)
+{
+    COneShotDialog dialog(id, *m_settings, m_adviceOpen, m_frame.get());
+    dialog.Run();
 }
 
 void CBrixPulseApp::CreateFrame()

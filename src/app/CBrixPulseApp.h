@@ -68,6 +68,7 @@ private:
     void Close();
     void TakeScreenshot();
     bool StartPlayback();
+    void ShowAdvice(int id);
     void StopPlayback();
 
     QString m_songToOpen;
@@ -85,4 +86,6 @@ private:
     // The song the playback object was made for: opening a song may give the document a new one.
     const CSong* m_playbackSong = nullptr;
     QStringList m_recentFiles;
+    // True while a one-time advice is on screen.
+    bool m_adviceOpen = false;
 };
