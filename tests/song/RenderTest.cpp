@@ -1,3 +1,4 @@
+#include "song/CCoda.h"
 #include "song/RenderFixture.h"
 
 #include <algorithm>
@@ -344,4 +345,22 @@ TEST(Render, AVisitWithoutATempoIsSilent)
     const auto frames = Render(*bars.song, position, 0, 500, {}, &peak);
     EXPECT_TRUE(AllEqual(frames, 0, 500, 0, 0));
     EXPECT_EQ(peak, 0);
+}
+
+TEST(Render, TheLookBackFollowsThePlayOrderThroughRepeats)
+{
+    // Bar 1 repeats once: its second pass hears the tail of its first, its first pass hears
+    // nothing from bar 0, which has no hits.
+    Bars bars(2);
+    bars.song->SetLoop(0);
+    bars.song->GetCoda(1)->SetRepeatStart(0, 1);
+    bars.song->GetCoda(1)->SetRepeatCount(0, 1);
+    AddDrum(*bars.song, ConstantSample(5000, 800, 800));
+    Hit(*bars.rest, 0, 63);
+    const int32_t tail = 5000 - 1379;
+    const auto firstPass = Render(*bars.song, PositionOfBar(*bars.song, 1, 0), 0, tail);
+    const auto secondPass = Render(*bars.song, PositionOfBar(*bars.song, 1, 1), 0, tail + 10);
+    EXPECT_TRUE(AllEqual(firstPass, 0, tail, 0, 0));
+    EXPECT_TRUE(AllEqual(secondPass, 0, tail, 100, 100));
+    EXPECT_TRUE(AllEqual(secondPass, tail, tail + 10, 0, 0));
 }
