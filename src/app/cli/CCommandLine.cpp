@@ -2,6 +2,7 @@
 
 #include "app/cli/CCliError.h"
 #include "app/cli/CInfoCommand.h"
+#include "app/cli/CPlayCommand.h"
 #include "app/cli/CRenderCommand.h"
 #include "engine/WriteRequest.h"
 
@@ -19,6 +20,7 @@ const char* const CCommandLine::kUsage =
     "       brixpulse render SONG -o OUT [--split none|drums|tracks] [--format wav|ogg|ogg-web]\n"
     "                        [--copies N] [--bars FIRST-LAST] [--library DIR]... [--quiet]\n"
     "       brixpulse info SONG [--library DIR]...\n"
+    "       brixpulse play SONG [--bars FIRST-LAST] [--loop on|off] [--library DIR]...\n"
     "       brixpulse --help | --version\n"
     "\n"
     "brixPulse is a drum machine and rhythm sequencer. Without a verb it opens its window, with\n"
@@ -34,12 +36,16 @@ const char* const CCommandLine::kUsage =
     "  --bars F-L        select bars F to L as the arranger numbers them (from 1)\n"
     "  --quiet           no progress bar and no list of the files written\n"
     "info     prints the song's drums, patterns, tracks, play order and selection as JSON.\n"
+    "play     plays the song's selected bars through the sound card until they end or Ctrl+C.\n"
+    "  --bars F-L        as for render\n"
+    "  --loop on|off     start again after the last selected bar (default: the song's setting)\n"
     "\n"
     "  --library DIR     search DIR for the drums' samples instead of the default library, the\n"
     "                    \"Sounds\" folder among the program's data files; may be repeated.\n"
     "                    Settings made in the window are not read.\n"
     "\n"
-    "Exit status: 0 success, 2 wrong usage, 3 the song cannot be opened, 4 writing failed.\n";
+    "Exit status: 0 success, 2 wrong usage, 3 the song cannot be opened, 4 writing failed,\n"
+    "5 the sound device failed.\n";
 
 namespace
 {
@@ -127,6 +133,14 @@ bool TakeLibrary(CArgumentReader& reader, const std::string& option, std::vector
     return true;
 }
 
+std::optional<CSongSession::BarRange> ParseBars(const std::string& option, const std::string& value)
+{
+    auto bars = CSongSession::ParseBarRange(value);
+    if (!bars)
+        BadValue(option, value, "FIRST-LAST with 1 <= FIRST <= LAST");
+    return bars;
+}
+
 CRenderCommand::Options ParseRender(const std::vector<std::string>& arguments)
 {
     CRenderCommand::Options options;
@@ -175,10 +189,7 @@ CRenderCommand::Options ParseRender(const std::vector<std::string>& arguments)
         }
         else if (argument == "--bars")
         {
-            const std::string value = reader.Value(argument);
-            options.bars = CSongSession::ParseBarRange(value);
-            if (!options.bars)
-                BadValue(argument, value, "FIRST-LAST with 1 <= FIRST <= LAST");
+            options.bars = ParseBars(argument, reader.Value(argument));
         }
         else if (argument == "--quiet" || argument == "-q")
         {
@@ -212,6 +223,37 @@ CInfoCommand::Options ParseInfo(const std::vector<std::string>& arguments)
     return options;
 }
 
+CPlayCommand::Options ParsePlay(const std::vector<std::string>& arguments)
+{
+    CPlayCommand::Options options;
+    CArgumentReader reader(arguments);
+    while (!reader.AtEnd())
+    {
+        const std::string argument = reader.Next();
+        if (argument == "--bars")
+        {
+            options.bars = ParseBars(argument, reader.Value(argument));
+        }
+        else if (argument == "--loop")
+        {
+            const std::string value = reader.Value(argument);
+            if (value == "on")
+                options.loop = true;
+            else if (value == "off")
+                options.loop = false;
+            else
+                BadValue(argument, value, "on or off");
+        }
+        else if (!TakeLibrary(reader, argument, options.libraryFolders))
+        {
+            TakeSong(options.song, argument);
+        }
+    }
+    if (options.song.empty())
+        throw CCliError(CCliError::kUsage, "play needs a song");
+    return options;
+}
+
 bool AsksForHelp(const std::vector<std::string>& arguments)
 {
     for (const std::string& argument : arguments)
@@ -226,6 +268,8 @@ int RunVerb(const std::string& verb, const std::vector<std::string>& arguments)
 {
     if (verb == "render")
         return CRenderCommand::Run(ParseRender(arguments));
+    if (verb == "play")
+        return CPlayCommand::Run(ParsePlay(arguments));
     return CInfoCommand::Run(ParseInfo(arguments));
 }
 } // namespace
@@ -253,7 +297,7 @@ std::optional<int> CCommandLine::Run(const std::vector<std::string>& arguments)
         std::printf("brixPulse %s\n", BRIX_VERSION);
         return CCliError::kSuccess;
     }
-    if (first != "render" && first != "info")
+    if (first != "render" && first != "info" && first != "play")
         return std::nullopt;
 
     const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
