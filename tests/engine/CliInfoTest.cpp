@@ -124,6 +124,26 @@ TEST_F(CliInfoTest, TripletJourneyRepeatsNestedSectionsAndChangesTempoAndMetre)
     EXPECT_FALSE(info["selection"]["loop"].Bool());
 }
 
+TEST_F(CliInfoTest, ShapedKitCarriesItsEffectsAndEnvelopes)
+{
+    const Json info = Info({"info", cli::DemoSong("Shaped Kit").string()});
+    std::map<std::string, std::string> firstSlot;
+    for (const Json& drum : info["drums"].Items())
+    {
+        const Json& slot = drum["effects"][0];
+        firstSlot[drum["fileName"].String()] = slot.IsNull() ? "" : slot.String();
+        EXPECT_TRUE(drum["effects"][1].IsNull());
+    }
+    EXPECT_EQ(firstSlot["Kick.wav"], "CCompressor");
+    EXPECT_EQ(firstSlot["Clap.wav"], "CDelay");
+    EXPECT_EQ(firstSlot["Closed Hat.wav"], "CFilter");
+    EXPECT_EQ(firstSlot["Snare.wav"], "");
+    // The groove fades in and ducks, the percussion swells and fades; the crash track is level.
+    EXPECT_GE(info["tracks"][0]["envelopePoints"].Int(), 2);
+    EXPECT_GE(info["tracks"][1]["envelopePoints"].Int(), 2);
+    EXPECT_EQ(info["tracks"][2]["envelopePoints"].Int(), 0);
+}
+
 TEST_F(CliInfoTest, NamesWithQuotesControlCharactersAndAccentsSurviveAsJson)
 {
     // Names with everything JSON must escape, in a song that carries its audio so that it opens

@@ -3,6 +3,7 @@
 #include "app/cli/CCliError.h"
 #include "app/cli/CJsonWriter.h"
 #include "app/cli/CSongSession.h"
+#include "effects/CEffectClassList.h"
 #include "platform/CSynchLock.h"
 #include "song/CPattern.h"
 #include "song/CSong.h"
@@ -53,6 +54,19 @@ void WriteDrums(CJsonWriter& json, const CSong& song, const CSoundLibrary& libra
         json.Key("embedded");
         json.Bool(!sound->GetFileName().empty() &&
                   library.GetEmbeddedStore().Has(sound->GetFolder(), sound->GetFileName()));
+        json.Key("effects");
+        json.BeginArray();
+        for (int slot = 0; slot < CSound::kEffectSlotCount; ++slot)
+        {
+            const CEffect* effect = sound->GetEffect(slot);
+            const CEffectClassList::Record* record =
+                effect ? CEffectClassList::FindByEffect(*effect) : nullptr;
+            if (record)
+                json.String(record->className);
+            else
+                json.Null();
+        }
+        json.EndArray();
         json.EndObject();
     }
     json.EndArray();

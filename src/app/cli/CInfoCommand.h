@@ -20,7 +20,7 @@ public:
     // Returns the exit status; failures travel as CCliError.
     static int Run(const Options& options);
 
-    // The JSON text: the drums, patterns, tracks, play order, selection and the selection's
-    // length in frames.
+    // The JSON text: the drums (with their effect slots' classes), patterns, tracks, play order,
+    // selection and the selection's length in frames.
     static std::string Describe(CSong& song, const CSoundLibrary& library);
 };
