@@ -26,8 +26,8 @@ public:
     static constexpr const char* BufferCreateFailed =
         "Failed to create a sound buffer. (Huh?!) Make sure you have SDL 2 with PipeWire, PulseAudio or "
         "ALSA installed.";
-    static constexpr const char* PlayFailed = "Error playing DirectSound buffer.";
-    static constexpr const char* PositionFailed = "Error obtaining position in DirectSound buffer.";
+    static constexpr const char* PlayFailed = "Error playing sound buffer.";
+    static constexpr const char* PositionFailed = "Error obtaining position in sound buffer.";
 
     explicit CSoundOutputError(const char* message, std::string detail = {})
         : CSoundDeviceError(message), m_detail(std::move(detail))
