@@ -31,13 +31,24 @@ constexpr int32_t Gain(int32_t envelope, int32_t panFactor, int32_t level) noexc
     const uint32_t product = static_cast<uint32_t>(WrapMul(WrapMul(envelope >> 16, panFactor), level));
     return static_cast<int32_t>(product >> 15);
 }
-} // namespace
 
-void CSound::MixRun(MixFrame* destination, const StereoFrame* source, int32_t frames, int32_t gainLeft,
-                    int32_t gainRight) noexcept
+// Adds (sample × gain) >> 8 into the accumulator. With 16-bit gains the product is an exact
+// 16 × 16 -> 32 bit multiply, which SSE2 does eight lanes at a time (pmullw/pmulhw); with
+// 32-bit gains it needs the slow 32-bit multiply, and wraps as the mix always has. Both give
+// the same sums whenever the gains fit in 16 bits.
+// Kept out of line: once inlined behind MixRun's range check, GCC proves the 16-bit gains equal
+// to the 32-bit ones, drops the narrowing and falls back to the 32-bit multiply.
+template <typename GainT>
+[[gnu::noinline]] void MixFrames(MixFrame* __restrict out, const StereoFrame* __restrict in, int32_t frames,
+                                 GainT gainLeft, GainT gainRight) noexcept
 {
-    MixFrame* __restrict out = destination;
-    const StereoFrame* __restrict in = source;
+    const auto scaled = [](int16_t sample, GainT gain) noexcept
+    {
+        if constexpr (sizeof(GainT) == sizeof(int16_t))
+            return (sample * gain) >> 8; // both promoted to int; the product always fits
+        else
+            return WrapMul(sample, gain) >> 8;
+    };
     // Groups of a fixed size are what the vectoriser turns into whole vector operations at -O2,
     // where it does not add a scalar remainder of its own; the remainder is done here.
     constexpr int32_t kGroup = 8;
@@ -47,15 +58,32 @@ void CSound::MixRun(MixFrame* destination, const StereoFrame* source, int32_t fr
     {
         for (int32_t k = 0; k < kGroup; ++k)
         {
-            out[i + k].left = WrapAdd(out[i + k].left, WrapMul(in[i + k].left, gainLeft) >> 8);
-            out[i + k].right = WrapAdd(out[i + k].right, WrapMul(in[i + k].right, gainRight) >> 8);
+            out[i + k].left = WrapAdd(out[i + k].left, scaled(in[i + k].left, gainLeft));
+            out[i + k].right = WrapAdd(out[i + k].right, scaled(in[i + k].right, gainRight));
         }
     }
     for (; i < frames; ++i)
     {
-        out[i].left = WrapAdd(out[i].left, WrapMul(in[i].left, gainLeft) >> 8);
-        out[i].right = WrapAdd(out[i].right, WrapMul(in[i].right, gainRight) >> 8);
+        out[i].left = WrapAdd(out[i].left, scaled(in[i].left, gainLeft));
+        out[i].right = WrapAdd(out[i].right, scaled(in[i].right, gainRight));
     }
+}
+
+constexpr bool FitsInt16(int32_t value) noexcept
+{
+    return value >= INT16_MIN && value <= INT16_MAX;
+}
+} // namespace
+
+void CSound::MixRun(MixFrame* destination, const StereoFrame* source, int32_t frames, int32_t gainLeft,
+                    int32_t gainRight) noexcept
+{
+    // Gains at the settings a song can reach stay near 1024, so the fast path is the usual one.
+    if (FitsInt16(gainLeft) && FitsInt16(gainRight))
+        MixFrames<int16_t>(destination, source, frames, static_cast<int16_t>(gainLeft),
+                           static_cast<int16_t>(gainRight));
+    else
+        MixFrames<int32_t>(destination, source, frames, gainLeft, gainRight);
 }
 
 void CSound::Mix(MixFrame* accumulator, int32_t destOffset, int32_t sourceOffset, int32_t count,

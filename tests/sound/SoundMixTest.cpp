@@ -209,6 +209,74 @@ TEST(SoundMix, NegativeEnvelopesAreSilence)
     }
 }
 
+TEST(SoundMix, GainsOnEitherSideOfTheInt16RangeMatchAPlainPerFrameMix)
+{
+    // Samples with both extremes, small negatives that must round down, and values that
+    // differ from frame to frame so a misplaced or dropped lane shows up.
+    const auto sampleAt = [](int32_t i, int32_t salt)
+    {
+        static constexpr int16_t kEdges[] = {-32768, 32767, -1, -7, 0, 1, -256, 255};
+        if (i % 3 == 0)
+            return kEdges[(i / 3 + salt) % 8];
+        return static_cast<int16_t>((i * 7919 + salt * 104729) % 65536 - 32768);
+    };
+    const struct
+    {
+        const char* what;
+        int32_t frames;
+        int32_t volume;    // with centre pan, gain = envelope × volume / 256
+        int32_t leftLevel; // envelope integer parts at the hit's start
+        int32_t rightLevel;
+        int32_t leftStep; // envelope change per run of 256 frames, in whole levels
+        int32_t rightStep;
+        int32_t leftGain; // the gains of the first run, and their change per run
+        int32_t rightGain;
+        int32_t leftGainStep;
+        int32_t rightGainStep;
+    } cases[] = {
+        {"largest int16 gains, a short tail only", 7, 256, 32767, 32767, 0, 0, 32767, 32767, 0, 0},
+        {"left just outside, right just inside", 9, 512, 16384, 16383, 0, 0, 32768, 32766, 0, 0},
+        {"right just outside", 17, 512, 1, 16384, 0, 0, 2, 32768, 0, 0},
+        {"a long run just inside", 301, 256, 32767, 12345, 0, 0, 32767, 12345, 0, 0},
+        {"products that wrap 32 bits", 15, 25600, 1000, 328, 0, 0, 100000, 32800, 0, 0},
+        {"ramps crossing the edge between runs", 600, 512, 16383, 16384, 1, -1, 32766, 32768, 2, -2},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<int16_t> left;
+        std::vector<int16_t> right;
+        for (int32_t i = 0; i < c.frames; ++i)
+        {
+            left.push_back(sampleAt(i, 0));
+            right.push_back(sampleAt(i, 5));
+        }
+        CSound sound;
+        sound.SetVolume(c.volume);
+        sound.SetSample(MakeSamples(left, right));
+        auto accumulator = MakeAccumulator(c.frames, 1 << 30);
+        sound.Mix(accumulator.data(), 0, 0, c.frames, c.leftLevel << 16, c.leftStep << 8, c.rightLevel << 16,
+                  c.rightStep << 8, false, 120);
+        for (int32_t i = 0; i < c.frames; ++i)
+        {
+            const int32_t run = i / CSound::kMixRunFrames;
+            const auto expected = [](int32_t fill, int16_t sample, int32_t gain)
+            {
+                // The 32-bit product and sum wrap, as the mix has always let them.
+                const auto product =
+                    static_cast<int32_t>(static_cast<uint32_t>(sample) * static_cast<uint32_t>(gain));
+                return static_cast<int32_t>(static_cast<uint32_t>(fill) +
+                                            static_cast<uint32_t>(product >> 8));
+            };
+            const auto at = static_cast<size_t>(i);
+            ASSERT_EQ(accumulator[at].left, expected(1 << 30, left[at], c.leftGain + run * c.leftGainStep))
+                << c.what << ", frame " << i;
+            ASSERT_EQ(accumulator[at].right,
+                      expected(-(1 << 30), right[at], c.rightGain + run * c.rightGainStep))
+                << c.what << ", frame " << i;
+        }
+    }
+}
+
 TEST(SoundMix, MixesTheVersionForTheTempoAndBuildsItOnce)
 {
     CSound sound;
