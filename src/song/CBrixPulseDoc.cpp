@@ -44,12 +44,6 @@ std::filesystem::path TemporaryFolder()
     return "/tmp";
 }
 
-void GiveSoundsLibrary(CSong& song, CSoundLibrary& library)
-{
-    for (const std::unique_ptr<CSound>& sound : song.GetSounds())
-        sound->SetLibrary(&library);
-}
-
 bool EndsWith(const std::string& text, const std::string& end)
 {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -64,7 +58,7 @@ char Lower(char c)
 CBrixPulseDoc::CBrixPulseDoc(CSoundLibrary& library, std::filesystem::path autosaveFolder)
     : m_library(library), m_song(std::make_unique<CSong>())
 {
-    GiveSoundsLibrary(*m_song, m_library);
+    m_song->SetLibrary(&m_library);
     if (!autosaveFolder.empty())
         m_autosavePath = autosaveFolder / kAutosaveFileName;
 }
@@ -122,7 +116,7 @@ void CBrixPulseDoc::ReplaceWithNewSong()
     // The old song goes first, so that its drums never share the library's store with the new.
     m_song.reset();
     m_song = std::make_unique<CSong>();
-    GiveSoundsLibrary(*m_song, m_library);
+    m_song->SetLibrary(&m_library);
     m_pathName.clear();
     m_modified = false;
 }

@@ -60,10 +60,18 @@ CSong::~CSong() = default;
 
 // ---- The kit ---------------------------------------------------------------------------
 
+void CSong::SetLibrary(CSoundLibrary* library)
+{
+    CSynchLock lock(m_lock);
+    m_library = library;
+    for (const std::unique_ptr<CSound>& sound : m_sounds)
+        sound->SetLibrary(library);
+}
+
 CSound* CSong::AddSound()
 {
     CSynchLock lock(m_lock);
-    m_sounds.push_back(std::make_unique<CSound>());
+    m_sounds.push_back(std::make_unique<CSound>(m_library));
     return m_sounds.back().get();
 }
 

@@ -14,6 +14,7 @@ class CCoda;
 class CSampleBuffer;
 class CPattern;
 class CSound;
+class CSoundLibrary;
 class CTempoChange;
 class CTrack;
 
@@ -38,7 +39,10 @@ public:
 
     CRealSynchObject& GetLock() const noexcept { return m_lock; }
 
-    // The kit.
+    // The kit. Drums find their audio through the library the song was given, so a drum added
+    // later by the screens loads from the same roots as the drums read from the file.
+    void SetLibrary(CSoundLibrary* library);
+    CSoundLibrary* GetLibrary() const noexcept { return m_library; }
     CSound* AddSound();
     int32_t GetSoundCount() const;
     CSound* GetSound(int32_t index) const;
@@ -141,6 +145,7 @@ private:
     mutable CRealSynchObject m_lock;
 
     std::vector<std::unique_ptr<CSound>> m_sounds;
+    CSoundLibrary* m_library = nullptr;
     std::vector<std::unique_ptr<CTrack>> m_tracks;
     std::vector<std::unique_ptr<CPattern>> m_patterns;
     std::vector<std::unique_ptr<CCoda>> m_codas;

@@ -199,6 +199,7 @@ std::unique_ptr<CTempoChange> ReadTempoChange(CArchiveReader& archive, CSong& so
 void CSongReader::Read(CArchiveReader& archive, CSong& song, CSoundLibrary& library)
 {
     CSynchLock lock(song.GetLock());
+    song.SetLibrary(&library);
 
     const int32_t version = archive.ReadInt32();
     if (version < kOldestVersion || version > kNewestVersion)

@@ -365,3 +365,24 @@ TEST_F(AutosaveFolder, PlantedLinkTurnsAutosavingOff)
     EXPECT_NO_THROW(doc.Autosave());
     EXPECT_TRUE(fs::is_empty(elsewhere));
 }
+
+TEST_F(Document, DrumsAddedLaterLoadFromTheSameLibrary)
+{
+    CSampleBuffer frames;
+    frames.Allocate(3);
+    for (int32_t i = 0; i < 3; ++i)
+        frames[i] = StereoFrame{static_cast<int16_t>(100 * i), static_cast<int16_t>(-100 * i)};
+    library.AddSample("Kit/", "snare.wav", frames);
+
+    CBrixPulseDoc doc(library.Get(), Folder());
+    doc.SetModifiedFlag();
+    doc.BeginSaveAs();
+    doc.SaveAs(SongPath("kit.brixPulse2"));
+    ASSERT_FALSE(doc.OnOpenDocument(SongPath("kit.brixPulse2")).has_value());
+
+    // Both a new song and a loaded one hand the library to the drums the screens add later.
+    CSound* added = doc.GetSong().AddSound();
+    ASSERT_EQ(added->GetLibrary(), &library.Get());
+    added->Load("snare.wav", "Kit", true);
+    EXPECT_EQ(added->GetSample().GetFrameCount(), 3);
+}
