@@ -1,11 +1,10 @@
 #pragma once
 
-#include "effects/CEffect.h"
-#include "effects/dynamics/LevelDetector.h"
+#include "effects/dynamics/CGainFollower.h"
 
 // Less gain for loud passages: unity below the lower level, "Vol. at max" from the upper level
 // on, a straight line between.
-class CCompressor : public CEffect
+class CCompressor : public CGainFollower
 {
 public:
     enum ParameterIndex : int
@@ -19,15 +18,14 @@ public:
 
     CCompressor();
 
-    void Process(std::unique_ptr<CAudioBlock>& block) noexcept override;
-    void Reset() noexcept override;
     std::string GetName() const override;
 
     // The gain the detector steers toward for a measured level, in 16.16.
     static int32_t TargetGain(int32_t level, int32_t lower, int32_t upper, int32_t volumeAtMax) noexcept;
 
-private:
-    int32_t m_gain = 65536;
-    int32_t m_target = 65536;
-    LevelDetector m_detector;
+protected:
+    int32_t Target(int32_t level, int32_t lower, int32_t upper, int32_t volume) const noexcept override
+    {
+        return TargetGain(level, lower, upper, volume);
+    }
 };

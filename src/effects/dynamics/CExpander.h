@@ -1,11 +1,10 @@
 #pragma once
 
-#include "effects/CEffect.h"
-#include "effects/dynamics/LevelDetector.h"
+#include "effects/dynamics/CGainFollower.h"
 
 // Less gain for quiet passages: "Vol. at low" below the lower level, unity from the upper level
 // on, a straight line between.
-class CExpander : public CEffect
+class CExpander : public CGainFollower
 {
 public:
     enum ParameterIndex : int
@@ -19,15 +18,14 @@ public:
 
     CExpander();
 
-    void Process(std::unique_ptr<CAudioBlock>& block) noexcept override;
-    void Reset() noexcept override;
     std::string GetName() const override;
 
     // The gain the detector steers toward for a measured level, in 16.16.
     static int32_t TargetGain(int32_t level, int32_t lower, int32_t upper, int32_t volumeAtLow) noexcept;
 
-private:
-    int32_t m_gain = 65536;
-    int32_t m_target = 65536;
-    LevelDetector m_detector;
+protected:
+    int32_t Target(int32_t level, int32_t lower, int32_t upper, int32_t volume) const noexcept override
+    {
+        return TargetGain(level, lower, upper, volume);
+    }
 };
