@@ -36,8 +36,8 @@ bool IsContinuation(unsigned char byte)
     return (byte & 0xC0) == 0x80;
 }
 
-// Decodes one UTF-8 sequence at text[pos]; returns its length, or 0 when the sequence is malformed
-// (overlong forms and surrogates included, so that they cannot smuggle characters past the check).
+} // namespace
+
 std::size_t DecodeUtf8(std::string_view text, std::size_t pos, char32_t& codePoint)
 {
     const auto lead = static_cast<unsigned char>(text[pos]);
@@ -89,7 +89,6 @@ std::size_t DecodeUtf8(std::string_view text, std::size_t pos, char32_t& codePoi
     }
     return length;
 }
-} // namespace
 
 void AppendUtf8(std::string& out, char32_t codePoint)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -16,3 +17,8 @@ std::string Utf8ToWindows1252(std::string_view text);
 
 // Appends one code point as UTF-8; a value that is not a Unicode scalar value gives U+FFFD.
 void AppendUtf8(std::string& out, char32_t codePoint);
+
+// Decodes one UTF-8 sequence at text[pos]; returns its length, or 0 when the sequence is malformed
+// (overlong forms, surrogates and values past U+10FFFF included, so that they cannot smuggle
+// characters past a check).
+std::size_t DecodeUtf8(std::string_view text, std::size_t pos, char32_t& codePoint);

@@ -1,56 +1,9 @@
 #include "app/cli/CJsonWriter.h"
 
+#include "platform/Windows1252.h"
+
 #include <cassert>
 #include <cstdio>
-
-namespace
-{
-// The length of the valid UTF-8 sequence at the start of the text, or 0 when it is not one.
-// Overlong forms, surrogates and values past U+10FFFF are refused as the standard requires.
-size_t Utf8SequenceLength(std::string_view text)
-{
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80)
-        return 1;
-    size_t length = 0;
-    uint32_t minimum = 0;
-    uint32_t value = 0;
-    if ((lead & 0xE0) == 0xC0)
-    {
-        length = 2;
-        minimum = 0x80;
-        value = lead & 0x1F;
-    }
-    else if ((lead & 0xF0) == 0xE0)
-    {
-        length = 3;
-        minimum = 0x800;
-        value = lead & 0x0F;
-    }
-    else if ((lead & 0xF8) == 0xF0)
-    {
-        length = 4;
-        minimum = 0x10000;
-        value = lead & 0x07;
-    }
-    else
-    {
-        return 0;
-    }
-    if (text.size() < length)
-        return 0;
-    for (size_t i = 1; i < length; ++i)
-    {
-        if ((byte(i) & 0xC0) != 0x80)
-            return 0;
-        value = (value << 6) | (byte(i) & 0x3F);
-    }
-    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-        return 0;
-    return length;
-}
-} // namespace
 
 std::string CJsonWriter::Quote(std::string_view text)
 {
@@ -91,7 +44,8 @@ std::string CJsonWriter::Quote(std::string_view text)
             }
             else
             {
-                const size_t length = Utf8SequenceLength(text.substr(i));
+                char32_t ignored = 0;
+                const size_t length = DecodeUtf8(text, i, ignored);
                 if (length == 0)
                 {
                     quoted += "\xEF\xBF\xBD";
