@@ -1,5 +1,6 @@
 #include "effects/CAudioBlock.h"
 #include "effects/CEffectClassList.h"
+#include "effects/OscillatorTables.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdint>
@@ -38,10 +39,13 @@ std::unique_ptr<CAudioBlock> MakeDrumLikeBlock()
     return block;
 }
 
-// One rebuild of a one-second stereo sound: Reset, then Process, as a drum does it. Frames per
+// One rebuild of a one-second stereo sound: Reset, then Process, as a drum does it, for every
+// effect class by its stored name. Frames per
 // second is the reported item rate.
 void ProcessOneSecond(benchmark::State& state, const char* className)
 {
+    // The modulation effects read the shared oscillator tables.
+    InitOscillatorTables();
     std::unique_ptr<CEffect> effect = MakeBusyEffect(className);
     const std::unique_ptr<CAudioBlock> source = MakeDrumLikeBlock();
     std::unique_ptr<CAudioBlock> block = std::make_unique<CAudioBlock>(*source);
@@ -67,3 +71,9 @@ BENCHMARK_CAPTURE(ProcessOneSecond, Expander, "CExpander")->Unit(benchmark::kMic
 BENCHMARK_CAPTURE(ProcessOneSecond, Gate, "CGate")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(ProcessOneSecond, Distortion, "CDistortion")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(ProcessOneSecond, Quieten, "CQuieten")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ProcessOneSecond, Chorus, "CChorus")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ProcessOneSecond, Flanger, "CFlanger")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ProcessOneSecond, Phaser, "CPhaser")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ProcessOneSecond, Tremolo, "CTremolo")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ProcessOneSecond, Delay, "CDelay")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ProcessOneSecond, Surround, "CSurround")->Unit(benchmark::kMicrosecond);
