@@ -1,7 +1,10 @@
 #include "platform/qt/CSingleInstanceChannel.h"
 
+#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -10,11 +13,43 @@ namespace
 constexpr char kTerminator = '\n';
 // Nobody has a path this long; a client that sends more is not one of ours.
 constexpr qint64 kMaxMessage = 64 * 1024;
+
+// The user's private runtime folder, when the session has one that really is private.
+QString PrivateRuntimeFolder()
+{
+    const QByteArray folder = qgetenv("XDG_RUNTIME_DIR");
+    if (folder.isEmpty() || folder.front() != '/')
+        return {};
+    struct stat status
+    {
+    };
+    if (lstat(folder.constData(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != getuid() ||
+        (status.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        return {};
+    return QString::fromLocal8Bit(folder);
+}
 } // namespace
 
 QString CSingleInstanceChannel::DefaultName()
 {
-    return QStringLiteral("brixPulse2-") + QString::number(static_cast<qulonglong>(getuid()));
+    const QString user = QString::number(static_cast<qulonglong>(getuid()));
+    const QString runtime = PrivateRuntimeFolder();
+    // In the shared temporary folder another user could take the name first; the private folder
+    // leaves nobody that chance.
+    if (!runtime.isEmpty())
+        return QDir(runtime).filePath(QStringLiteral("brixPulse2-") + user);
+    return QStringLiteral("brixPulse2-") + user;
+}
+
+bool CSingleInstanceChannel::IsPeerThisUser(qintptr socket)
+{
+    struct ucred credentials
+    {
+    };
+    socklen_t size = sizeof(credentials);
+    if (socket < 0 || getsockopt(static_cast<int>(socket), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+        return false;
+    return credentials.uid == getuid();
 }
 
 CSingleInstanceChannel::CSingleInstanceChannel(QString name, QObject* parent)
@@ -29,6 +64,9 @@ bool CSingleInstanceChannel::SendToRunning(const QString& path, int timeoutMs) c
     QLocalSocket socket;
     socket.connectToServer(m_name);
     if (!socket.waitForConnected(timeoutMs))
+        return false;
+    // A socket of another user's making must not learn which files this user opens.
+    if (!IsPeerThisUser(socket.socketDescriptor()))
         return false;
     QByteArray message = path.toUtf8();
     message.append(kTerminator);
@@ -80,6 +118,13 @@ void CSingleInstanceChannel::OnNewConnection()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection())
     {
+        // Only this user's own programs may make the window open files.
+        if (!IsPeerThisUser(socket->socketDescriptor()))
+        {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         const auto drain = [this, socket]()
         {
             while (socket->canReadLine())

@@ -13,8 +13,11 @@ class CSingleInstanceChannel : public QObject
     Q_OBJECT
 
 public:
-    // "brixPulse2-" followed by the user's numeric id.
+    // "brixPulse2-" followed by the user's numeric id, inside the user's private runtime folder
+    // when the session has one, otherwise a name in the shared temporary folder.
     static QString DefaultName();
+    // Whether the program at the other end of a connected local socket runs as this user.
+    static bool IsPeerThisUser(qintptr socket);
 
     explicit CSingleInstanceChannel(QString name = DefaultName(), QObject* parent = nullptr);
     ~CSingleInstanceChannel() override;

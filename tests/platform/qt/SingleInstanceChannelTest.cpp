@@ -1,14 +1,18 @@
 #include "platform/qt/CSingleInstanceChannel.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -48,10 +52,74 @@ void WaitForSignals(QSignalSpy& spy, int count)
 }
 } // namespace
 
-TEST(SingleInstanceChannelTest, DefaultNameBelongsToTheUser)
+// Sets XDG_RUNTIME_DIR for one test and puts the old value back.
+class RuntimeFolderOverride
 {
-    EXPECT_EQ(CSingleInstanceChannel::DefaultName(),
-              QStringLiteral("brixPulse2-") + QString::number(static_cast<qulonglong>(getuid())));
+public:
+    explicit RuntimeFolderOverride(const QByteArray& value)
+        : m_old(qgetenv("XDG_RUNTIME_DIR")), m_had(qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
+    {
+        if (value.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", value);
+    }
+    ~RuntimeFolderOverride()
+    {
+        if (m_had)
+            qputenv("XDG_RUNTIME_DIR", m_old);
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
+    }
+
+private:
+    QByteArray m_old;
+    bool m_had;
+};
+
+TEST(SingleInstanceChannelTest, TheNameLivesInTheUsersPrivateFolderWhenThereIsOne)
+{
+    const QString user = QString::number(static_cast<qulonglong>(getuid()));
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    const QString privateFolder = base.filePath("private");
+    const QString openFolder = base.filePath("open");
+    ASSERT_TRUE(QDir().mkdir(privateFolder));
+    ASSERT_TRUE(QDir().mkdir(openFolder));
+    ASSERT_EQ(chmod(QFile::encodeName(privateFolder).constData(), 0700), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(openFolder).constData(), 0755), 0);
+    const QString shared = QStringLiteral("brixPulse2-") + user;
+
+    struct Case
+    {
+        QByteArray runtime;
+        QString expected;
+    };
+    const Case cases[] = {
+        {QByteArray(), shared},
+        {QFile::encodeName(privateFolder), privateFolder + QStringLiteral("/brixPulse2-") + user},
+        // Others could reach a socket in a folder they may enter.
+        {QFile::encodeName(openFolder), shared},
+        {QByteArray("relative/run"), shared},
+        {QFile::encodeName(base.filePath("missing")), shared},
+    };
+    for (const Case& c : cases)
+    {
+        RuntimeFolderOverride runtime(c.runtime);
+        EXPECT_EQ(CSingleInstanceChannel::DefaultName(), c.expected) << c.runtime.constData();
+    }
+}
+
+TEST(SingleInstanceChannelTest, APeerIsRecognisedAsThisUsersOwn)
+{
+    const QString name = UniqueName();
+    QLocalServer server;
+    ASSERT_TRUE(server.listen(name));
+    QLocalSocket client;
+    client.connectToServer(name);
+    ASSERT_TRUE(client.waitForConnected(1000));
+    EXPECT_TRUE(CSingleInstanceChannel::IsPeerThisUser(client.socketDescriptor()));
+    EXPECT_FALSE(CSingleInstanceChannel::IsPeerThisUser(-1));
 }
 
 TEST(SingleInstanceChannelTest, NoRunningInstanceMeansTheSenderStartsItself)
