@@ -1,0 +1,224 @@
+#!/usr/bin/env python3
+"""Drives the real brixPulse window in an X server the way a user would.
+
+Run it inside an X display (xvfb-run does that). It starts the program with settings, runtime and
+home folders of its own, answers the welcome advice, hands the demo song to the running window
+through a second start, presses Play, and checks that what reached the sound card (SDL's disk
+driver) is the song itself, sample for sample, as the command-line renderer writes it. It then
+stops, takes a screenshot of the window and quits through the Quit button.
+"""
+
+import argparse
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import wave
+
+TITLE_SUFFIX = " - brixPulse 2.33"
+ADVICE_TITLE = "For your information..."
+CLIENT_SIZE = (780, 538)
+# Centres of the control bar's buttons in window coordinates: Play and Stop share one place.
+PLAY_BUTTON = (8 + 32, 8 + 11)
+QUIT_BUTTON = (708 + 32, 8 + 11)
+# Seconds of played sound compared with the rendered song.
+COMPARED_SECONDS = 2
+
+
+class Failure(Exception):
+    pass
+
+
+def run(command, env, timeout=20):
+    return subprocess.run(command, env=env, capture_output=True, text=True, timeout=timeout)
+
+
+def wait_for(what, probe, timeout=20.0):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        result = probe()
+        if result:
+            return result
+        time.sleep(0.1)
+    raise Failure(f"timed out waiting for {what}")
+
+
+def find_window(title, env):
+    result = run(["xdotool", "search", "--onlyvisible", "--name", "^" + title.replace(".", "\\.") + "$"],
+                 env)
+    ids = result.stdout.split()
+    return ids[0] if ids else None
+
+
+def window_geometry(window, env):
+    info = run(["xwininfo", "-id", window], env).stdout
+    values = {}
+    for line in info.splitlines():
+        line = line.strip()
+        for key in ("Absolute upper-left X:", "Absolute upper-left Y:", "Width:", "Height:"):
+            if line.startswith(key):
+                values[key] = int(line[len(key):])
+    return (values["Absolute upper-left X:"], values["Absolute upper-left Y:"], values["Width:"],
+            values["Height:"])
+
+
+def click(window, point, env):
+    run(["xdotool", "mousemove", "--window", window, str(point[0]), str(point[1])], env)
+    time.sleep(0.2)
+    run(["xdotool", "click", "1"], env)
+
+
+def press_key(window, key, env):
+    run(["xdotool", "windowfocus", "--sync", window], env)
+    run(["xdotool", "key", key], env)
+
+
+def read_card_output(path):
+    """The disk driver's raw stream: interleaved signed 16-bit little-endian stereo frames."""
+    with open(path, "rb") as stream:
+        data = stream.read()
+    count = len(data) // 2
+    return struct.unpack(f"<{count}h", data[: count * 2])
+
+
+def read_wav(path):
+    with wave.open(path, "rb") as file:
+        if file.getnchannels() != 2 or file.getsampwidth() != 2 or file.getframerate() != 44100:
+            raise Failure(f"{path}: not 16-bit stereo 44100 Hz")
+        data = file.readframes(file.getnframes())
+    count = len(data) // 2
+    return struct.unpack(f"<{count}h", data)
+
+
+def first_sound(samples):
+    for index, value in enumerate(samples):
+        if value != 0:
+            return index
+    return None
+
+
+def check_played_equals_rendered(card, rendered):
+    start_card = first_sound(card)
+    start_rendered = first_sound(rendered)
+    if start_card is None:
+        raise Failure("nothing but silence reached the sound card")
+    if start_card % 2 != start_rendered % 2:
+        raise Failure("the played stream starts on the other channel than the rendered song")
+    length = COMPARED_SECONDS * 44100 * 2
+    played = card[start_card:start_card + length]
+    expected = rendered[start_rendered:start_rendered + length]
+    if len(played) < length:
+        raise Failure(f"only {len(played) // 2} frames of sound were played, expected {length // 2}")
+    for index, (a, b) in enumerate(zip(played, expected)):
+        if a != b:
+            raise Failure(f"played sample {index} is {a}, the rendered song has {b}")
+
+
+def write_screenshot(geometry, path, display):
+    from PIL import ImageGrab
+
+    x, y, width, height = geometry
+    picture = ImageGrab.grab(bbox=(x, y, x + width, y + height), xdisplay=display)
+    colours = picture.getcolors(maxcolors=1 << 16)
+    if colours is not None and len(colours) < 16:
+        raise Failure(f"the window shows only {len(colours)} colours; it was not painted")
+    picture.save(path)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("program")
+    parser.add_argument("song")
+    parser.add_argument("--screenshot", help="PNG file for a picture of the window")
+    args = parser.parse_args()
+    display = os.environ.get("DISPLAY")
+    if not display:
+        print("no X display; run this under xvfb-run", file=sys.stderr)
+        return 2
+
+    with tempfile.TemporaryDirectory(prefix="brix-window-") as scratch:
+        env = dict(os.environ)
+        for name in ("home", "config", "runtime"):
+            os.mkdir(os.path.join(scratch, name), 0o700)
+        card_file = os.path.join(scratch, "card.raw")
+        env.update({
+            "HOME": os.path.join(scratch, "home"),
+            "XDG_CONFIG_HOME": os.path.join(scratch, "config"),
+            "XDG_RUNTIME_DIR": os.path.join(scratch, "runtime"),
+            "QT_QPA_PLATFORM": "xcb",
+            "SDL_AUDIODRIVER": "disk",
+            "SDL_DISKAUDIOFILE": card_file,
+        })
+        env.pop("BRIX_SCREENSHOT", None)
+
+        rendered_file = os.path.join(scratch, "rendered.wav")
+        result = run([args.program, "render", args.song, "-o", rendered_file, "--quiet"], env, timeout=120)
+        if result.returncode != 0:
+            raise Failure(f"rendering the song failed: {result.stderr}")
+
+        window_program = subprocess.Popen([args.program], env=env, stdout=subprocess.PIPE,
+                                          stderr=subprocess.STDOUT, text=True)
+        try:
+            frame = wait_for("the main window", lambda: find_window("Untitled" + TITLE_SUFFIX, env))
+            geometry = window_geometry(frame, env)
+            if geometry[2:] != CLIENT_SIZE:
+                raise Failure(f"client area is {geometry[2]} x {geometry[3]}, expected 780 x 538")
+            print(f"window \"Untitled{TITLE_SUFFIX}\" with a {geometry[2]} x {geometry[3]} client area")
+
+            advice = wait_for("the welcome advice", lambda: find_window(ADVICE_TITLE, env))
+            press_key(advice, "Return", env)
+            wait_for("the advice to close", lambda: find_window(ADVICE_TITLE, env) is None)
+            print("welcome advice shown and closed")
+
+            # A second start hands its song to the window that is already running.
+            second = run([args.program, args.song], env)
+            if second.returncode != 0:
+                raise Failure(f"the second start failed: {second.stdout}{second.stderr}")
+            name = os.path.basename(args.song)
+            name = name[: -len(".brixPulse2")] if name.endswith(".brixPulse2") else name
+            frame = wait_for("the song in the running window", lambda: find_window(name + TITLE_SUFFIX, env))
+            print(f"second start opened \"{name}\" in the running window")
+
+            click(frame, PLAY_BUTTON, env)
+            needed = (COMPARED_SECONDS + 1) * 44100 * 4
+
+            def enough_played():
+                if not os.path.exists(card_file):
+                    return False
+                card = read_card_output(card_file)
+                start = first_sound(card)
+                return start is not None and len(card) * 2 - start * 2 >= needed
+
+            wait_for("the song to play", enough_played, timeout=30)
+            click(frame, PLAY_BUTTON, env)
+            check_played_equals_rendered(read_card_output(card_file), read_wav(rendered_file))
+            print(f"the first {COMPARED_SECONDS} s played equal the rendered song sample for sample")
+
+            if args.screenshot:
+                time.sleep(0.5)
+                write_screenshot(window_geometry(frame, env), args.screenshot, display)
+                print(f"screenshot written to {args.screenshot}")
+
+            click(frame, QUIT_BUTTON, env)
+            status = window_program.wait(timeout=20)
+            if status != 0:
+                raise Failure(f"the program ended with status {status}")
+            print("Quit closed the window")
+        finally:
+            if window_program.poll() is None:
+                window_program.kill()
+                window_program.wait()
+            output = window_program.stdout.read() if window_program.stdout else ""
+            if output.strip():
+                print("program output:\n" + output)
+    return 0
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main())
+    except Failure as failure:
+        print(f"FAILED: {failure}", file=sys.stderr)
+        sys.exit(1)
