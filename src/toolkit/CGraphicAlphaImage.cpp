@@ -80,25 +80,9 @@ bool CGraphicAlphaImage::Load(std::string_view name)
 {
     try
     {
-        if (CGraphicResource::Exists(name, ResourceType::Raw))
-        {
-            CGraphicResource resource;
-            resource.Open(name, ResourceType::Raw);
-            return LoadPacked(resource.Bytes().data(), resource.Bytes().size());
-        }
-    }
-    catch (const CResourceException&)
-    {
-        // A raw resource that cannot be opened leaves the compressed kinds to try.
-    }
-    try
-    {
-        if (CGraphicResource::Exists(name, ResourceType::RawCompressed))
-        {
-            CGraphicResource resource;
-            resource.OpenCompressed(name, ResourceType::RawCompressed);
-            return LoadPacked(resource.Bytes().data(), resource.Bytes().size());
-        }
+        CGraphicResource packed;
+        if (packed.OpenPacked(name))
+            return LoadPacked(packed.Bytes().data(), packed.Bytes().size());
         if (CGraphicResource::Exists(name, ResourceType::ColourPlaneCompressed) &&
             CGraphicResource::Exists(name, ResourceType::AlphaPlaneCompressed))
         {
@@ -112,32 +96,8 @@ bool CGraphicAlphaImage::Load(std::string_view name)
     return true;
 }
 
-void CGraphicAlphaImage::Draw(CGraphicImage& canvas, int32_t dx, int32_t dy, int32_t sx, int32_t sy,
-                              int32_t w, int32_t h) const noexcept
-{
-    CGraphicImage::Block block{dx, dy, sx, sy, w, h};
-    if (!canvas.PlaceBlock(block))
-    {
-        return;
-    }
-    assert(block.sx >= 0 && block.sy >= 0 && block.sx + block.width <= m_width &&
-           block.sy + block.height <= m_height && "drawing from outside the alpha image");
-    for (int32_t row = 0; row < block.height; ++row)
-    {
-        const uint8_t* src = PixelAddress(block.sx, block.sy + row);
-        uint8_t* dst = canvas.PixelAddress(block.x, block.y + row);
-        for (int32_t i = 0; i < block.width; ++i, src += 4, dst += 3)
-        {
-            const int32_t a = src[0];
-            const int32_t rest = 256 - a;
-            dst[0] = static_cast<uint8_t>((a * src[1] + rest * dst[0]) >> 8);
-            dst[1] = static_cast<uint8_t>((a * src[2] + rest * dst[1]) >> 8);
-            dst[2] = static_cast<uint8_t>((a * src[3] + rest * dst[2]) >> 8);
-        }
-    }
-}
-
-void CGraphicAlphaImage::DrawInverse(CGraphicImage& canvas, int32_t dx, int32_t dy, int32_t sx, int32_t sy,
+template <bool Inverse>
+void CGraphicAlphaImage::DrawBlended(CGraphicImage& canvas, int32_t dx, int32_t dy, int32_t sx, int32_t sy,
                                      int32_t w, int32_t h) const noexcept
 {
     CGraphicImage::Block block{dx, dy, sx, sy, w, h};
@@ -153,13 +113,26 @@ void CGraphicAlphaImage::DrawInverse(CGraphicImage& canvas, int32_t dx, int32_t 
         uint8_t* dst = canvas.PixelAddress(block.x, block.y + row);
         for (int32_t i = 0; i < block.width; ++i, src += 4, dst += 3)
         {
-            const int32_t a = src[0];
+            // The inverse draw swaps the weights: the image shows where it is transparent.
+            const int32_t a = Inverse ? 256 - src[0] : src[0];
             const int32_t rest = 256 - a;
-            dst[0] = static_cast<uint8_t>((a * dst[0] + rest * src[1]) >> 8);
-            dst[1] = static_cast<uint8_t>((a * dst[1] + rest * src[2]) >> 8);
-            dst[2] = static_cast<uint8_t>((a * dst[2] + rest * src[3]) >> 8);
+            dst[0] = static_cast<uint8_t>((a * src[1] + rest * dst[0]) >> 8);
+            dst[1] = static_cast<uint8_t>((a * src[2] + rest * dst[1]) >> 8);
+            dst[2] = static_cast<uint8_t>((a * src[3] + rest * dst[2]) >> 8);
         }
     }
+}
+
+void CGraphicAlphaImage::Draw(CGraphicImage& canvas, int32_t dx, int32_t dy, int32_t sx, int32_t sy,
+                              int32_t w, int32_t h) const noexcept
+{
+    DrawBlended<false>(canvas, dx, dy, sx, sy, w, h);
+}
+
+void CGraphicAlphaImage::DrawInverse(CGraphicImage& canvas, int32_t dx, int32_t dy, int32_t sx, int32_t sy,
+                                     int32_t w, int32_t h) const noexcept
+{
+    DrawBlended<true>(canvas, dx, dy, sx, sy, w, h);
 }
 
 void CGraphicAlphaImage::CopyFrom(const CGraphicAlphaImage& other)

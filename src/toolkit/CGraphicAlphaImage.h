@@ -48,6 +48,9 @@ public:
     }
 
 private:
+    template <bool Inverse>
+    void DrawBlended(CGraphicImage& canvas, int32_t dx, int32_t dy, int32_t sx, int32_t sy, int32_t w,
+                     int32_t h) const noexcept;
     bool LoadPacked(const uint8_t* bytes, std::size_t size) noexcept;
     bool LoadPlanes(std::string_view name);
 

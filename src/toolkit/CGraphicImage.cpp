@@ -51,25 +51,9 @@ bool CGraphicImage::Load(std::string_view name)
 {
     try
     {
-        if (CGraphicResource::Exists(name, ResourceType::Raw))
-        {
-            CGraphicResource resource;
-            resource.Open(name, ResourceType::Raw);
-            return LoadPacked(resource.Bytes().data(), resource.Bytes().size());
-        }
-    }
-    catch (const CResourceException&)
-    {
-        // A raw resource that cannot be opened leaves the compressed kinds to try.
-    }
-    try
-    {
-        if (CGraphicResource::Exists(name, ResourceType::RawCompressed))
-        {
-            CGraphicResource resource;
-            resource.OpenCompressed(name, ResourceType::RawCompressed);
-            return LoadPacked(resource.Bytes().data(), resource.Bytes().size());
-        }
+        CGraphicResource packed;
+        if (packed.OpenPacked(name))
+            return LoadPacked(packed.Bytes().data(), packed.Bytes().size());
         if (CGraphicResource::Exists(name, ResourceType::BitmapCompressed))
         {
             CGraphicResource resource;

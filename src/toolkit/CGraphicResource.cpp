@@ -79,3 +79,23 @@ std::vector<uint8_t> CGraphicResource::Inflate(std::span<const uint8_t> stored, 
     }
     return out;
 }
+
+bool CGraphicResource::OpenPacked(std::string_view name)
+{
+    try
+    {
+        if (Exists(name, ResourceType::Raw))
+        {
+            Open(name, ResourceType::Raw);
+            return true;
+        }
+    }
+    catch (const CResourceException&)
+    {
+        // A raw resource that cannot be opened leaves the compressed kinds to try.
+    }
+    if (!Exists(name, ResourceType::RawCompressed))
+        return false;
+    OpenCompressed(name, ResourceType::RawCompressed);
+    return true;
+}

@@ -24,6 +24,10 @@ public:
     void Open(std::string_view name, std::string_view type = ResourceType::Raw);
     // Open, then inflate. Throws the decompression errors with their user texts.
     void OpenCompressed(std::string_view name, std::string_view type);
+    // Opens an image's packed pixels, stored raw or compressed; false when the image has neither
+    // form. A raw form that cannot be opened gives way to the compressed one; a compressed form that
+    // cannot be inflated throws.
+    bool OpenPacked(std::string_view name);
 
     // The resource's bytes as stored, or after OpenCompressed the inflated bytes.
     std::span<const uint8_t> Bytes() const noexcept { return m_bytes; }
