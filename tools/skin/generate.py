@@ -13,6 +13,7 @@ from PIL import Image
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import faces  # noqa: E402
+import icon  # noqa: E402
 import skinkit as k  # noqa: E402
 from faces import NORMAL, OVER, PRESSED  # noqa: E402
 from layout import (  # noqa: E402
@@ -709,6 +710,9 @@ def write_all(out_dir):
             write(name + ".a_bmp_c", k.compress(a))
     for cid, (img, hot) in sorted(cursors().items()):
         write("%d.cursor" % cid, k.cursor_file(img, *hot))
+    # The application icon is a PNG as it is; the build also installs these files for the desktop.
+    for name, img in sorted(icon.all_icons().items()):
+        write(name + ".raw", icon.png(img))
     return written
 
 

@@ -5,6 +5,7 @@ the generator writes today.
 
     /usr/bin/python3 -m unittest discover -s tools/skin -p 'test_*.py'"""
 
+import io
 import os
 import struct
 import sys
@@ -14,7 +15,10 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+from PIL import Image  # noqa: E402
+
 import generate  # noqa: E402
+import icon  # noqa: E402
 import layout  # noqa: E402
 import skinkit as k  # noqa: E402
 
@@ -103,6 +107,7 @@ class Containers(unittest.TestCase):
         for name, kind, _, _ in EXPECTED:
             expected |= {name + ".bmp_c"} if kind == "opaque" else {name + ".rgb_bmp_c", name + ".a_bmp_c"}
         expected |= {"%d.cursor" % c for c in CURSORS}
+        expected |= {"AppIcon256.raw", "AppIcon48.raw"}
         self.assertEqual(names - {"SCROLL.rcdata", "GlobalPalette.cutepalette"},
                          expected - {"SCROLL.rcdata", "GlobalPalette.cutepalette"})
 
@@ -314,6 +319,35 @@ class Cursors(unittest.TestCase):
     def test_truncated_cursor_is_rejected(self):
         with self.assertRaises(ValueError):
             k.parse_cursor(read("106.cursor")[:-1])
+
+
+class AppIcon(unittest.TestCase):
+    """The desktop shows these files as they are: square PNGs of the sizes they are installed as,
+    clear around the body so the icon sits on any panel colour."""
+
+    def test_each_size_is_a_square_png_with_clear_corners_and_an_opaque_body(self):
+        for size in (256, 48):
+            with self.subTest(size=size):
+                img = Image.open(io.BytesIO(read("AppIcon%d.raw" % size)))
+                self.assertEqual(img.format, "PNG")
+                self.assertEqual(img.size, (size, size))
+                self.assertEqual(img.mode, "RGBA")
+                alpha = img.getchannel("A")
+                for corner in ((0, 0), (size - 1, 0), (0, size - 1), (size - 1, size - 1)):
+                    self.assertEqual(alpha.getpixel(corner), 0, corner)
+                self.assertEqual(alpha.getpixel((size // 2, size // 2)), 255)
+
+    def test_the_lit_pads_show_the_accent_at_both_sizes(self):
+        for size in (256, 48):
+            with self.subTest(size=size):
+                img = icon.app_icon(size)
+                # The top-left pad is lit: its centre is close to the skin's orange.
+                px, py, pw, ph = icon._box(32, 108, 72, 132, size)
+                c = img.getpixel((px + pw // 2, py + ph // 2))
+                self.assertLess(sum(abs(a - b) for a, b in zip(c[:3], (255, 110, 50))), 90, c)
+                # An unlit pad beside it is graphite.
+                px, py, pw, ph = icon._box(82, 108, 122, 132, size)
+                self.assertLess(luminance(img.getpixel((px + pw // 2, py + ph // 2))), 110)
 
 
 class Freshness(unittest.TestCase):
