@@ -1,12 +1,34 @@
 #include "app/CMainFrame.h"
 
+#include "platform/CResourceStore.h"
 #include "screens/CBrixPulseView.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QScreen>
 #include <QVBoxLayout>
+
+namespace
+{
+// The drum-machine icon in the sizes the skin ships; the same PNG files are installed for the
+// desktop, so the window and its launcher look alike.
+QIcon ApplicationIcon()
+{
+    QIcon icon;
+    for (const char* name : {"AppIcon256", "AppIcon48"})
+    {
+        const ResourceEntry* entry = CResourceStore::Program().Find(name, ResourceType::Raw);
+        QPixmap pixmap;
+        if (entry != nullptr && pixmap.loadFromData(entry->data, static_cast<uint>(entry->size), "PNG"))
+            icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+} // namespace
 
 QString CMainFrame::MakeCaption(const QString& text)
 {
@@ -36,6 +58,14 @@ QRect CMainFrame::PlaceOnScreen(const QRect& frame, const QSize& screen)
 CMainFrame::CMainFrame(CBrixPulseDoc& document, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("MainFrame"));
+    // It becomes the application's icon as well, so dialogs, message boxes and the splash (still on
+    // screen while the frame is made) carry it; Wayland finds the launcher's icon by the desktop name.
+    const QIcon icon = ApplicationIcon();
+    if (QApplication::windowIcon().isNull())
+        QApplication::setWindowIcon(icon);
+    setWindowIcon(icon);
+    if (QGuiApplication::desktopFileName().isEmpty())
+        QGuiApplication::setDesktopFileName(QStringLiteral("brixpulse"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

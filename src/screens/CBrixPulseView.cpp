@@ -295,14 +295,47 @@ void CBrixPulseView::RunAutosave()
     }
 }
 
+QString CBrixPulseView::GetHelpFile() const
+{
+    if (!m_helpFile.isEmpty())
+        return m_helpFile;
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(kHelpFileName));
+}
+
+void CBrixPulseView::SetHelpSeams(UrlOpener opener, MessageSink message)
+{
+    m_openUrl = std::move(opener);
+    m_helpMessage = std::move(message);
+}
+
 void CBrixPulseView::ShowHelp()
 {
-    const QString folder = QCoreApplication::applicationDirPath();
-    const QString path = QDir(folder).filePath(QString::fromLatin1(kHelpFileName));
-    if (!QFileInfo::exists(path) || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+    const QString path = GetHelpFile();
+    const auto tell = [this](const QString& caption, const QString& text)
     {
-        QMessageBox::information(window(), QStringLiteral("brixPulse"),
-                                 QStringLiteral("The help file could not be opened:\n\n") + path);
+        if (m_helpMessage)
+            m_helpMessage(caption, text);
+        else
+            QMessageBox::warning(window(), caption, text);
+    };
+    // A browser handed a missing file shows its own puzzling error page, so the path is checked
+    // here, where the message can say which file was expected.
+    if (!QFileInfo(path).isFile())
+    {
+        tell(QStringLiteral("Help not found"),
+             QStringLiteral("The help page could not be found:\n\n%1\n\nIt is installed with brixPulse, in "
+                            "the help folder beside the Sounds folder.")
+                 .arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    const bool opened = m_openUrl ? m_openUrl(url) : QDesktopServices::openUrl(url);
+    if (!opened)
+    {
+        tell(QStringLiteral("Help could not be opened"),
+             QStringLiteral("No web browser could be started to show the help page:\n\n%1\n\nYou can open "
+                            "this file in any web browser.")
+                 .arg(QDir::toNativeSeparators(path)));
     }
 }
 

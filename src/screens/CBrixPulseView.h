@@ -17,6 +17,7 @@ class CGraphicImage;
 class CGraphicScreenImage;
 class CSectionHandler;
 class CSong;
+class QUrl;
 
 // The whole client area of the main window: it creates the six sections, lays them out when the
 // window is resized, paints them through one off-screen canvas, routes mouse, keyboard, control and
@@ -42,12 +43,17 @@ public:
     static constexpr int32_t kStripWidth = 780;
     static constexpr int32_t kStripHeight = 13;
     static constexpr int32_t kAutosavePeriodMs = 120000;
-    static constexpr const char* kHelpFileName = "brixPulse2.chm";
+    // The help page, relative to the program's data folder (beside Sounds and Songs).
+    static constexpr const char* kHelpFileName = "help/index.html";
 
     // Makes the section for a slot of the array; the window uses the six real sections, tests may
     // put recording ones with the same geometry in their places.
     using SectionFactory = std::function<std::unique_ptr<CSectionHandler>(SectionIndex)>;
     using TickSource = std::function<uint32_t()>;
+    // Hands a page to the desktop's browser; false when nothing could show it.
+    using UrlOpener = std::function<bool(const QUrl&)>;
+    // Tells the user about a failure, owned by the window.
+    using MessageSink = std::function<void(const QString& caption, const QString& text)>;
 
     explicit CBrixPulseView(CBrixPulseDoc& document, QWidget* parent = nullptr);
     CBrixPulseView(CBrixPulseDoc& document, const SectionFactory& factory, QWidget* parent = nullptr);
@@ -93,8 +99,14 @@ public:
     void SaveQuietly();
     // Runs the autosave when the song has unsaved changes; what the two-minute timer does.
     void RunAutosave();
-    // Opens the help file next to the program.
+    // Opens the help page in the desktop's browser, or says why it cannot.
     void ShowHelp();
+    // The application knows its data folder; until it tells, the page is looked for beside the
+    // executable.
+    void SetHelpFile(QString path) { m_helpFile = std::move(path); }
+    QString GetHelpFile() const;
+    // Tests replace the browser and the message box, which would otherwise leave the test run.
+    void SetHelpSeams(UrlOpener opener, MessageSink message);
 
     void SetTickSource(TickSource ticks) { m_ticks = std::move(ticks); }
 
@@ -159,4 +171,7 @@ private:
     std::function<bool()> m_startPlayback;
     std::function<void()> m_stopPlayback;
     std::function<void()> m_saveAs;
+    QString m_helpFile;
+    UrlOpener m_openUrl;
+    MessageSink m_helpMessage;
 };
