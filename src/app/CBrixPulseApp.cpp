@@ -169,6 +169,7 @@ void CBrixPulseApp::CreateFrame()
     actions.quit = [this]() { Close(); };
     controlBar.SetFileActions(std::move(actions));
     view.SetSaveAsHandler([this]() { SaveAsInteractive(); });
+    view.SetHelpFile(QString::fromStdString((ProgramDirectory() / CBrixPulseView::kHelpFileName).string()));
     m_observer = std::make_unique<CViewPlaybackObserver>(view);
     view.SetPlaybackHooks([this]() { return StartPlayback(); }, [this]() { StopPlayback(); });
     connect(&view, &CBrixPulseView::DocumentSaved, this, [this]() { AfterDocumentChange(); });
