@@ -3,6 +3,8 @@
 #include "app/CLogoWnd.h"
 #include "app/CMainFrame.h"
 #include "app/COneShotDialog.h"
+#include "app/CSongSaveDialog.h"
+#include "app/CWriteCommand.h"
 #include "app/cli/ProgramDirectory.h"
 #include "effects/OscillatorTables.h"
 #include "engine/CPlayback.h"
@@ -27,6 +29,7 @@
 #include <QTimer>
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 
 namespace
 {
@@ -166,6 +169,7 @@ void CBrixPulseApp::CreateFrame()
     actions.newSong = [this]() { OnNewSong(); };
     actions.openSong = [this]() { OnOpenSong(); };
     actions.saveSongAs = [this]() { SaveAsInteractive(); };
+    actions.writeSong = [this]() { OnWriteSong(); };
     actions.quit = [this]() { Close(); };
     controlBar.SetFileActions(std::move(actions));
     view.SetSaveAsHandler([this]() { SaveAsInteractive(); });
@@ -239,10 +243,10 @@ bool CBrixPulseApp::SaveModified()
 
 bool CBrixPulseApp::SaveAsInteractive()
 {
-    m_document->BeginSaveAs();
-    const QString path = QFileDialog::getSaveFileName(m_frame.get(), QStringLiteral("Save As"),
-                                                      QString::fromStdString(m_document->GetPathName()),
-                                                      QString::fromLatin1(kSongFilter));
+    CSongSaveDialog dialog(*m_document, m_frame.get());
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    const QString path = dialog.GetChosenPath();
     if (path.isEmpty())
         return false;
     try
@@ -263,6 +267,7 @@ void CBrixPulseApp::OnNewSong()
 {
     if (!SaveModified())
         return;
+    StopPlayback();
     m_document->OnNewDocument();
     AfterDocumentChange();
 }
@@ -271,8 +276,9 @@ void CBrixPulseApp::OnOpenSong()
 {
     const QString start =
         m_recentFiles.isEmpty() ? QString() : QFileInfo(m_recentFiles.first()).absolutePath();
-    const QString path = QFileDialog::getOpenFileName(m_frame.get(), QStringLiteral("Open"), start,
-                                                      QString::fromLatin1(kSongFilter));
+    const QString path = QFileDialog::getOpenFileName(
+        m_frame.get(), QStringLiteral("Open"), start,
+        QString::fromLatin1(kSongFilter) + QStringLiteral(";;") + QString::fromLatin1(kAllFilesFilter));
     if (path.isEmpty())
         return;
     // Choosing the song that is already open reads it again from disk.
@@ -286,12 +292,17 @@ void CBrixPulseApp::OpenSongFile(const QString& path)
         m_songToOpen = path;
         return;
     }
+    if (m_writing)
+    {
+        // The write dialogs and the worker hold on to the current song; the new one waits.
+        m_pendingOpen = path;
+        return;
+    }
     m_frame->raise();
     m_frame->activateWindow();
     if (!SaveModified())
         return;
-    if (m_frame->GetView().IsPlaying())
-        m_frame->GetView().StopPlayback();
+    StopPlayback();
     if (const auto message = m_document->OnOpenDocument(path.toStdString()))
         ShowMessage(*message);
     else
@@ -299,8 +310,22 @@ void CBrixPulseApp::OpenSongFile(const QString& path)
     AfterDocumentChange();
 }
 
+void CBrixPulseApp::OnWriteSong()
+{
+    if (m_writing)
+        return;
+    m_writing = true;
+    CWriteCommand command(*m_document, m_frame.get(), [this]() { StopPlayback(); });
+    command.Run();
+    m_writing = false;
+    if (!m_pendingOpen.isEmpty())
+        OpenSongFile(std::exchange(m_pendingOpen, QString()));
+}
+
 void CBrixPulseApp::Close()
 {
+    if (m_writing)
+        return;
     if (!SaveModified())
         return;
     if (m_frame->GetView().IsPlaying())

@@ -33,6 +33,8 @@ public:
     static constexpr const char* kRecentSection = "Recent File List";
     static constexpr int kRecentFileCount = 4;
     static constexpr const char* kSongFilter = "Drum rhythm files (*.brixPulse2)";
+    // Other files can be chosen too; the document explains that it opens only songs.
+    static constexpr const char* kAllFilesFilter = "All files (*)";
 
     // Runs the window until it is closed; the exit status of the program. A song named while
     // another brixPulse runs is handed to that one instead.
@@ -46,6 +48,8 @@ public:
 
     void OnNewSong();
     void OnOpenSong();
+    // The control bar's Write: the selection to audio files.
+    void OnWriteSong();
     // Opens a song by name after the save prompt, as a second start of the program asks.
     void OpenSongFile(const QString& path);
 
@@ -88,4 +92,8 @@ private:
     QStringList m_recentFiles;
     // True while a one-time advice is on screen.
     bool m_adviceOpen = false;
+    // True from the write dialog until the write has ended: the song must stay the same object.
+    bool m_writing = false;
+    // A song handed over by a later start during a write, opened once the write has ended.
+    QString m_pendingOpen;
 };

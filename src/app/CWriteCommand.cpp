@@ -1,0 +1,232 @@
+#include "app/CWriteCommand.h"
+
+#include "app/CWriteDlg.h"
+#include "engine/CWriteAudioError.h"
+#include "platform/CSynchLock.h"
+#include "song/CBrixPulseDoc.h"
+#include "song/CSong.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QStandardPaths>
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <limits>
+#include <thread>
+
+namespace
+{
+constexpr const char* kSongEnding = ".brixPulse2";
+
+// The override cursor must come back however the write ends.
+class CBusyCursor
+{
+public:
+    CBusyCursor() { QApplication::setOverrideCursor(Qt::BusyCursor); }
+    ~CBusyCursor() { QApplication::restoreOverrideCursor(); }
+    CBusyCursor(const CBusyCursor&) = delete;
+    CBusyCursor& operator=(const CBusyCursor&) = delete;
+};
+
+int ProgressValue(int64_t bars)
+{
+    return static_cast<int>(std::min<int64_t>(bars, std::numeric_limits<int>::max()));
+}
+} // namespace
+
+QString CWriteCommand::ProposeName(const QString& documentPath, int32_t format, const QString& fallbackFolder)
+{
+    const QString extension = QString::fromLatin1(CSongAudioWriter::Extension(format));
+    if (documentPath.isEmpty())
+        return QDir(fallbackFolder).filePath(QString::fromLatin1(kUntitledName) + extension);
+    const QString ending = QString::fromLatin1(kSongEnding);
+    if (documentPath.endsWith(ending, Qt::CaseSensitive))
+        return documentPath.left(documentPath.size() - ending.size()) + extension;
+    return documentPath;
+}
+
+QString CWriteCommand::DefaultFolder()
+{
+    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    if (!music.isEmpty() && QFileInfo(music).isDir())
+        return music;
+    return QDir::homePath();
+}
+
+CWriteCommand::SaveOptions CWriteCommand::MakeSaveOptions(int32_t mode, int32_t format,
+                                                          const QString& proposedName)
+{
+    SaveOptions options;
+    const bool single = mode == WriteRequest::kSingleFile;
+    options.title = QString::fromLatin1(single ? kSaveTitle : kBaseNameTitle);
+    const bool wav = format == WriteRequest::kWav;
+    options.filter = QString::fromLatin1(wav ? kWavFilter : kOggFilter);
+    options.defaultSuffix = wav ? QStringLiteral("wav") : QStringLiteral("ogg");
+    options.confirmOverwrite = single;
+    options.proposedName = proposedName;
+    return options;
+}
+
+void CWriteCommand::ConfigureSaveDialog(QFileDialog& dialog, const SaveOptions& options)
+{
+    dialog.setWindowTitle(options.title);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(options.filter);
+    dialog.setDefaultSuffix(options.defaultSuffix);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !options.confirmOverwrite);
+    const QFileInfo proposed(options.proposedName);
+    if (!options.proposedName.isEmpty())
+    {
+        dialog.setDirectory(proposed.absolutePath());
+        dialog.selectFile(proposed.fileName());
+    }
+}
+
+CWriteCommand::Outcome CWriteCommand::Write(CSong& song, const WriteRequest& request,
+                                            const CSongAudioWriter::Progress& progress)
+{
+    // Planning and writing under one hold of the lock, so that the plan is the writer's plan.
+    CSynchLock lock(song.GetLock());
+    const std::vector<CSongAudioWriter::OutputFile> plan = CSongAudioWriter::PlanFiles(song, request);
+    const CSongAudioWriter::Result result = CSongAudioWriter::WriteAudioFile(song, request, progress);
+    Outcome outcome;
+    outcome.files = result.files;
+    outcome.cancelled = result.cancelled;
+    // Files are written in plan order, so the one cut short is the first that did not finish.
+    // Left on disk it would pass for a whole file.
+    if (result.cancelled && result.files.size() < plan.size())
+    {
+        outcome.removed = plan[result.files.size()].name;
+        std::error_code ignored;
+        std::filesystem::remove(outcome.removed, ignored);
+    }
+    return outcome;
+}
+
+CWriteCommand::Outcome CWriteCommand::WriteInBackground(CSong& song, const WriteRequest& request,
+                                                        const ReportFunction& report,
+                                                        const std::atomic<bool>* cancel)
+{
+    QEventLoop loop;
+    std::atomic<int64_t> done{0};
+    std::atomic<int64_t> total{0};
+    // One report waits in the event queue at a time; it reads the latest count when it runs, so a
+    // fast writer cannot flood the queue with a call per bar.
+    std::atomic<bool> reportQueued{false};
+    auto deliver = [&]()
+    {
+        reportQueued.store(false);
+        if (report)
+            report(done.load(), total.load());
+    };
+
+    CSongAudioWriter::Progress progress;
+    progress.cancel = cancel;
+    progress.report = [&](int64_t barsDone, int64_t barsTotal)
+    {
+        done.store(barsDone);
+        total.store(barsTotal);
+        if (!reportQueued.exchange(true))
+            QMetaObject::invokeMethod(&loop, deliver, Qt::QueuedConnection);
+    };
+
+    Outcome outcome;
+    std::exception_ptr failure;
+    std::thread worker(
+        [&]()
+        {
+            try
+            {
+                outcome = Write(song, request, progress);
+            }
+            catch (...)
+            {
+                failure = std::current_exception();
+            }
+            // Queued after every report, so the last count is delivered before the loop ends.
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+    loop.exec();
+    worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    return outcome;
+}
+
+CWriteCommand::CWriteCommand(CBrixPulseDoc& document, QWidget* owner, std::function<void()> stopPlayback)
+    : m_document(document), m_owner(owner), m_stopPlayback(std::move(stopPlayback))
+{
+}
+
+void CWriteCommand::Run()
+{
+    CWriteDlg writeDialog(m_document.GetSong(), m_owner);
+    if (writeDialog.exec() != QDialog::Accepted)
+        return;
+
+    const QString proposed = ProposeName(QString::fromStdString(m_document.GetPathName()),
+                                         writeDialog.GetFormat(), DefaultFolder());
+    QFileDialog fileDialog(m_owner);
+    ConfigureSaveDialog(fileDialog,
+                        MakeSaveOptions(writeDialog.GetMode(), writeDialog.GetFormat(), proposed));
+    if (fileDialog.exec() != QDialog::Accepted || fileDialog.selectedFiles().isEmpty())
+        return;
+
+    WriteRequest request;
+    request.fileName = fileDialog.selectedFiles().constFirst().toStdString();
+    request.copies = writeDialog.GetCopies();
+    request.mode = writeDialog.GetMode();
+    request.format = writeDialog.GetFormat();
+    RunWrite(request);
+}
+
+void CWriteCommand::RunWrite(const WriteRequest& request)
+{
+    if (m_stopPlayback)
+        m_stopPlayback();
+
+    std::atomic<bool> cancel{false};
+    QProgressDialog progress(QString::fromLatin1(kProgressText), QStringLiteral("Cancel"), 0, 1, m_owner);
+    progress.setWindowTitle(QString::fromLatin1(CWriteDlg::kTitle));
+    // The window must not change the song while the worker renders it.
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    progress.setMinimumDuration(0);
+    QObject::connect(&progress, &QProgressDialog::canceled, [&cancel]() { cancel.store(true); });
+    progress.setValue(0);
+    progress.show();
+
+    try
+    {
+        CBusyCursor cursor;
+        WriteInBackground(
+            m_document.GetSong(), request,
+            [&progress](int64_t done, int64_t total)
+            {
+                if (progress.maximum() != ProgressValue(total))
+                    progress.setMaximum(ProgressValue(total));
+                progress.setValue(ProgressValue(done));
+            },
+            &cancel);
+    }
+    catch (const CWriteAudioError& error)
+    {
+        progress.close();
+        QMessageBox::warning(m_owner, QApplication::applicationName(), QString::fromUtf8(error.what()));
+    }
+    catch (const std::exception&)
+    {
+        // Any other failure of the write means the same to the user: the file is not there.
+        progress.close();
+        QMessageBox::warning(m_owner, QApplication::applicationName(),
+                             QString::fromLatin1(CWriteAudioError::kMessage));
+    }
+}

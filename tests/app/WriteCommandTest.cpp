@@ -1,0 +1,222 @@
+#include "app/CWriteCommand.h"
+#include "engine/CWriteAudioError.h"
+#include "song/RenderFixture.h"
+#include "sound/CWavFile.h"
+#include "sound/SampleFixtures.h"
+
+#include <QFileDialog>
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace rendertest;
+using fixtures::TempDir;
+
+TEST(WriteCommandTest, TheProposedNameReplacesOnlyAnExactSongEnding)
+{
+    struct Case
+    {
+        const char* path;
+        int32_t format;
+        const char* proposed;
+    };
+    const Case cases[] = {
+        {"/home/u/Groove.brixPulse2", WriteRequest::kWav, "/home/u/Groove.wav"},
+        {"/home/u/Groove.brixPulse2", WriteRequest::kOggHigh, "/home/u/Groove.ogg"},
+        {"/home/u/Groove.brixPulse2", WriteRequest::kOggWeb, "/home/u/Groove.ogg"},
+        // Only the exact case counts; any other name is proposed as it is.
+        {"/home/u/Groove.BRIXPULSE2", WriteRequest::kWav, "/home/u/Groove.BRIXPULSE2"},
+        {"/home/u/Groove.brixpulse2", WriteRequest::kOggHigh, "/home/u/Groove.brixpulse2"},
+        {"/home/u/Groove.brixPulse2.bak", WriteRequest::kWav, "/home/u/Groove.brixPulse2.bak"},
+        {"/home/u/a.brixPulse2/b.brixPulse2", WriteRequest::kWav, "/home/u/a.brixPulse2/b.wav"},
+        // A song without a file is proposed under a default name in the given folder.
+        {"", WriteRequest::kWav, "/music/Untitled.wav"},
+        {"", WriteRequest::kOggWeb, "/music/Untitled.ogg"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CWriteCommand::ProposeName(QString::fromLatin1(c.path), c.format, QStringLiteral("/music"))
+                      .toStdString(),
+                  c.proposed)
+            << c.path << " format " << c.format;
+}
+
+TEST(WriteCommandTest, TheSaveDialogIsSetUpForTheModeAndFormat)
+{
+    struct Case
+    {
+        int32_t mode;
+        int32_t format;
+        const char* title;
+        const char* filter;
+        const char* suffix;
+        bool confirmOverwrite;
+    };
+    const Case cases[] = {
+        {WriteRequest::kSingleFile, WriteRequest::kWav, "Save As", "Uncompressed audio (*.wav)", "wav", true},
+        {WriteRequest::kSingleFile, WriteRequest::kOggWeb, "Save As", "Ogg Vorbis audio (*.ogg)", "ogg",
+         true},
+        // The chosen name is only the base of the names written, so it is not itself overwritten.
+        {WriteRequest::kFilePerDrum, WriteRequest::kOggHigh, "Save As (base filename)",
+         "Ogg Vorbis audio (*.ogg)", "ogg", false},
+        {WriteRequest::kFilePerTrack, WriteRequest::kWav, "Save As (base filename)",
+         "Uncompressed audio (*.wav)", "wav", false},
+    };
+    TempDir folder;
+    const QString proposed = QString::fromStdString(folder.File("Groove.wav"));
+    for (const Case& c : cases)
+    {
+        QFileDialog dialog;
+        CWriteCommand::ConfigureSaveDialog(dialog,
+                                           CWriteCommand::MakeSaveOptions(c.mode, c.format, proposed));
+        EXPECT_EQ(dialog.windowTitle().toStdString(), c.title) << c.mode << c.format;
+        EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_EQ(dialog.nameFilters(), QStringList{QString::fromLatin1(c.filter)}) << c.mode << c.format;
+        EXPECT_EQ(dialog.defaultSuffix().toStdString(), c.suffix) << c.mode << c.format;
+        EXPECT_EQ(!dialog.testOption(QFileDialog::DontConfirmOverwrite), c.confirmOverwrite)
+            << c.mode << c.format;
+        EXPECT_EQ(dialog.directory().absolutePath(), QFileInfo(proposed).absolutePath());
+        EXPECT_EQ(dialog.selectedFiles(), QStringList{proposed});
+    }
+}
+
+namespace
+{
+// Three tracks of which the second is empty, three bars selected: the per-track write makes
+// song-1.wav and song-3.wav, three bars each.
+std::unique_ptr<CSong> ThreeBarSong()
+{
+    auto song = EmptySong();
+    CPattern* beat = song->GetPattern(0);
+    song->AddTrack();
+    song->AddTrack();
+    song->GetTrack(0)->SetPattern(0, beat);
+    song->GetTrack(0)->SetPattern(1, beat);
+    song->GetTrack(2)->SetPattern(2, beat);
+    AddDrum(*song, ConstantSample(1000, 800, 800), "kick.wav");
+    Hit(*beat, 0, 0);
+    song->SetLoop(0);
+    song->SetSelectionStartBar(0);
+    song->SetSelectionEndBar(3);
+    return song;
+}
+
+int32_t FramesIn(const std::string& path)
+{
+    CSampleBuffer frames;
+    if (CWavFile::ReadWav(path, frames) != CWavFile::Return::Success)
+        return -1;
+    return frames.GetFrameCount();
+}
+} // namespace
+
+TEST(WriteCommandTest, CancellingDeletesTheFileCutShortAndKeepsTheFinishedOnes)
+{
+    struct Case
+    {
+        const char* what;
+        int64_t cancelAfterBars; // -1: never
+        std::vector<std::string> kept;
+        const char* removed;
+    };
+    const Case cases[] = {
+        {"before the first bar", 0, {}, "song-1.wav"},
+        {"inside the first file", 2, {}, "song-1.wav"},
+        // The first file is finished after bar 3; the second is opened but has no bar yet.
+        {"between the files", 3, {"song-1.wav"}, "song-3.wav"},
+        {"inside the second file", 4, {"song-1.wav"}, "song-3.wav"},
+        {"never", -1, {"song-1.wav", "song-3.wav"}, ""},
+    };
+    for (const Case& c : cases)
+    {
+        auto song = ThreeBarSong();
+        TempDir folder;
+        std::atomic<bool> cancel{c.cancelAfterBars == 0};
+        CSongAudioWriter::Progress progress;
+        progress.cancel = &cancel;
+        progress.report = [&](int64_t done, int64_t)
+        {
+            if (done == c.cancelAfterBars)
+                cancel.store(true);
+        };
+        const CWriteCommand::Outcome outcome = CWriteCommand::Write(
+            *song, {folder.File("song.wav"), 1, WriteRequest::kFilePerTrack, WriteRequest::kWav}, progress);
+
+        EXPECT_EQ(outcome.cancelled, c.cancelAfterBars >= 0) << c.what;
+        std::vector<std::string> kept;
+        for (const std::string& file : outcome.files)
+            kept.push_back(std::filesystem::path(file).filename().string());
+        EXPECT_EQ(kept, c.kept) << c.what;
+        EXPECT_EQ(std::filesystem::path(outcome.removed).filename().string(), c.removed) << c.what;
+        // What is on disk is exactly the whole files, each three bars long.
+        for (const char* name : {"song-1.wav", "song-3.wav"})
+        {
+            const bool expected = std::find(c.kept.begin(), c.kept.end(), name) != c.kept.end();
+            EXPECT_EQ(std::filesystem::exists(folder.File(name)), expected) << c.what << ": " << name;
+            if (expected)
+            {
+                EXPECT_EQ(FramesIn(folder.File(name)), 3 * kBar) << c.what << ": " << name;
+            }
+        }
+    }
+}
+
+TEST(WriteCommandTest, TheBackgroundWriteReportsOnTheCallingThreadUpToTheLastBar)
+{
+    auto song = ThreeBarSong();
+    TempDir folder;
+    const std::thread::id caller = std::this_thread::get_id();
+    bool reportedElsewhere = false;
+    int64_t lastDone = -1;
+    int64_t lastTotal = -1;
+    int reports = 0;
+    const CWriteCommand::Outcome outcome = CWriteCommand::WriteInBackground(
+        *song, {folder.File("song.wav"), 2, WriteRequest::kFilePerTrack, WriteRequest::kWav},
+        [&](int64_t done, int64_t total)
+        {
+            reportedElsewhere = reportedElsewhere || std::this_thread::get_id() != caller;
+            // Counts only grow, even when reports are merged.
+            EXPECT_GE(done, lastDone);
+            lastDone = done;
+            lastTotal = total;
+            ++reports;
+        },
+        nullptr);
+
+    EXPECT_FALSE(outcome.cancelled);
+    EXPECT_EQ(outcome.files,
+              (std::vector<std::string>{folder.File("song-1.wav"), folder.File("song-3.wav")}));
+    EXPECT_EQ(FramesIn(folder.File("song-3.wav")), 2 * 3 * kBar);
+    EXPECT_GT(reports, 0);
+    EXPECT_FALSE(reportedElsewhere);
+    // Two files of two copies of three bars.
+    EXPECT_EQ(lastTotal, 12);
+    EXPECT_EQ(lastDone, 12);
+}
+
+TEST(WriteCommandTest, TheBackgroundWriteHonoursCancelAndRaisesTheWritersError)
+{
+    auto song = ThreeBarSong();
+    TempDir folder;
+    std::atomic<bool> cancel{true};
+    const CWriteCommand::Outcome cancelled = CWriteCommand::WriteInBackground(
+        *song, {folder.File("mix.ogg"), 1, WriteRequest::kSingleFile, WriteRequest::kOggHigh}, {}, &cancel);
+    EXPECT_TRUE(cancelled.cancelled);
+    EXPECT_TRUE(cancelled.files.empty());
+    EXPECT_FALSE(std::filesystem::exists(folder.File("mix.ogg")));
+
+    // The failure happens on the worker and must reach the caller with the user's message.
+    const WriteRequest unwritable{folder.File("missing/mix.wav"), 1, WriteRequest::kSingleFile,
+                                  WriteRequest::kWav};
+    try
+    {
+        CWriteCommand::WriteInBackground(*song, unwritable, {}, nullptr);
+        ADD_FAILURE() << "no error for a folder that does not exist";
+    }
+    catch (const CWriteAudioError& error)
+    {
+        EXPECT_STREQ(error.what(),
+                     "brixPulse could not write the file. Check that you have sufficient disk space "
+                     "on the appropriate drive.");
+    }
+}
