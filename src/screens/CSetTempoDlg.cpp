@@ -119,7 +119,7 @@ CSetTempoDlg::CSetTempoDlg(CSectionHandler& section, CSong& song, int32_t bar, Q
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(left, 1);
     layout->addLayout(buttons);
-    // The texts wrap; a width close to the original template keeps them at a few lines each.
+    // The texts wrap; this width keeps each of them to a few lines.
     setMinimumWidth(fontMetrics().averageCharWidth() * 56);
     m_tempoEdit->setFocus();
     m_tempoEdit->selectAll();
@@ -142,8 +142,10 @@ bool CSetTempoDlg::Apply()
     if (!ReadFields())
         return false;
     {
+        // One hold over both setters, so that playback never renders a bar with the new tempo and
+        // the old beats per bar. The record is looked up again because the list may have changed
+        // while the dialog was open.
         CSynchLock lock(m_song.GetLock());
-        // Taken again: the record list may have grown since the dialog opened.
         CTempoChange* change = m_song.GetTempoChange(m_bar);
         change->SetTempo(m_tempo);
         change->SetBeatsPerBar(m_beatsPerBar);
