@@ -14,17 +14,24 @@
 
 namespace
 {
-// The drum-machine icon in the sizes the skin ships; the same PNG files are installed for the
-// desktop, so the window and its launcher look alike.
+// The drum-machine icon from the skin's PNGs, which are also installed for the desktop, so the
+// window and its launcher look alike. X11 sends every size of a window icon in one request, and a
+// 256-pixel image alone is more than a server without big requests takes (the icon then silently
+// disappears), so the window gets the large one reduced to 128 pixels beside the 48-pixel one.
 QIcon ApplicationIcon()
 {
+    constexpr int kLargestWindowIcon = 128;
     QIcon icon;
     for (const char* name : {"AppIcon256", "AppIcon48"})
     {
         const ResourceEntry* entry = CResourceStore::Program().Find(name, ResourceType::Raw);
         QPixmap pixmap;
-        if (entry != nullptr && pixmap.loadFromData(entry->data, static_cast<uint>(entry->size), "PNG"))
-            icon.addPixmap(pixmap);
+        if (entry == nullptr || !pixmap.loadFromData(entry->data, static_cast<uint>(entry->size), "PNG"))
+            continue;
+        if (pixmap.width() > kLargestWindowIcon)
+            pixmap = pixmap.scaled(kLargestWindowIcon, kLargestWindowIcon, Qt::KeepAspectRatio,
+                                   Qt::SmoothTransformation);
+        icon.addPixmap(pixmap);
     }
     return icon;
 }
