@@ -173,18 +173,26 @@ void CWriteCommand::Run()
 
     const QString proposed = ProposeName(QString::fromStdString(m_document.GetPathName()),
                                          writeDialog.GetFormat(), DefaultFolder());
-    QFileDialog fileDialog(m_owner);
-    ConfigureSaveDialog(fileDialog,
-                        MakeSaveOptions(writeDialog.GetMode(), writeDialog.GetFormat(), proposed));
-    if (fileDialog.exec() != QDialog::Accepted || fileDialog.selectedFiles().isEmpty())
+    const SaveOptions options = MakeSaveOptions(writeDialog.GetMode(), writeDialog.GetFormat(), proposed);
+    const QString path = m_chooseFile ? m_chooseFile(options) : AskForFile(options);
+    if (path.isEmpty())
         return;
 
     WriteRequest request;
-    request.fileName = fileDialog.selectedFiles().constFirst().toStdString();
+    request.fileName = path.toStdString();
     request.copies = writeDialog.GetCopies();
     request.mode = writeDialog.GetMode();
     request.format = writeDialog.GetFormat();
     RunWrite(request);
+}
+
+QString CWriteCommand::AskForFile(const SaveOptions& options) const
+{
+    QFileDialog dialog(m_owner);
+    ConfigureSaveDialog(dialog, options);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
 }
 
 void CWriteCommand::RunWrite(const WriteRequest& request)

@@ -52,6 +52,8 @@ public:
 
     // Progress as the user interface sees it: bars done and bars of all files together.
     using ReportFunction = std::function<void(int64_t barsDone, int64_t barsTotal)>;
+    // Asks for the name to write under; empty when the user cancelled.
+    using FileChooser = std::function<QString(const SaveOptions& options)>;
 
     // The song's file name with an exact-case ".brixPulse2" ending turned into ".wav" or ".ogg";
     // other names are kept. A song without a file gets "Untitled" in the fallback folder.
@@ -75,13 +77,18 @@ public:
     // which would starve playback, and the two would fight for the processor anyway.
     CWriteCommand(CBrixPulseDoc& document, QWidget* owner, std::function<void()> stopPlayback);
 
+    // Replaces the save dialog, which otherwise asks the user.
+    void SetFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
+
     // The whole flow with its modal dialogs; returns once the write has ended or was abandoned.
     void Run();
 
 private:
+    QString AskForFile(const SaveOptions& options) const;
     void RunWrite(const WriteRequest& request);
 
     CBrixPulseDoc& m_document;
     QWidget* m_owner;
     std::function<void()> m_stopPlayback;
+    FileChooser m_chooseFile;
 };

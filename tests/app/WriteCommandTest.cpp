@@ -1,10 +1,20 @@
 #include "app/CWriteCommand.h"
+#include "app/CWriteDlg.h"
 #include "engine/CWriteAudioError.h"
+#include "platform/CMemorySettingsStore.h"
+#include "song/CBrixPulseDoc.h"
 #include "song/RenderFixture.h"
+#include "sound/CSoundLibrary.h"
 #include "sound/CWavFile.h"
 #include "sound/SampleFixtures.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -219,4 +229,162 @@ TEST(WriteCommandTest, TheBackgroundWriteHonoursCancelAndRaisesTheWritersError)
                      "brixPulse could not write the file. Check that you have sufficient disk space "
                      "on the appropriate drive.");
     }
+}
+
+namespace
+{
+// Drives the flow's modal windows the way a user would: every modal window that comes up is
+// answered by the next action in the list, which also says what kind of window it expects.
+class ModalScript : public QObject
+{
+public:
+    using Action = std::function<bool(QWidget* modal)>;
+
+    explicit ModalScript(std::vector<Action> actions) : m_actions(std::move(actions))
+    {
+        connect(&m_timer, &QTimer::timeout, this, &ModalScript::Step);
+        m_timer.start(20);
+        m_clock.start();
+    }
+
+    size_t Done() const { return m_next; }
+
+private:
+    void Step()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal != nullptr && m_clock.elapsed() > kPatienceMs)
+        {
+            // A window nobody answers would hang the whole test program.
+            ADD_FAILURE() << "unanswered modal window " << modal->metaObject()->className();
+            modal->close();
+            return;
+        }
+        if (modal == nullptr || modal == m_last || m_next >= m_actions.size())
+            return;
+        // A progress dialog is not answered; it goes away by itself.
+        if (qobject_cast<QProgressDialog*>(modal) != nullptr)
+            return;
+        if (m_actions[m_next](modal))
+        {
+            m_last = modal;
+            ++m_next;
+        }
+    }
+
+    static constexpr qint64 kPatienceMs = 20000;
+
+    std::vector<Action> m_actions;
+    QElapsedTimer m_clock;
+    size_t m_next = 0;
+    QWidget* m_last = nullptr;
+    QTimer m_timer;
+};
+
+class WriteFlowTest : public ::testing::Test
+{
+protected:
+    WriteFlowTest()
+        : m_library(&m_settings, m_folder.File("program")), m_document(m_library, std::filesystem::path())
+    {
+        CSong& song = m_document.GetSong();
+        song.GetTrack(0)->SetPattern(1, song.GetPattern(0));
+        song.SetSelectionStartBar(0);
+        song.SetSelectionEndBar(2);
+    }
+
+    static ModalScript::Action AcceptWriteDialog(const char* copies)
+    {
+        return [copies](QWidget* modal)
+        {
+            auto* dialog = qobject_cast<CWriteDlg*>(modal);
+            if (dialog == nullptr)
+                return false;
+            dialog->findChild<QLineEdit*>(CWriteDlg::kCopiesName)->setText(QString::fromLatin1(copies));
+            dialog->accept();
+            return true;
+        };
+    }
+
+    TempDir m_folder;
+    CMemorySettingsStore m_settings;
+    CSoundLibrary m_library;
+    CBrixPulseDoc m_document;
+};
+} // namespace
+
+TEST_F(WriteFlowTest, TheChosenFileGetsTheCopiesAfterPlaybackWasStopped)
+{
+    m_document.SetPathName(m_folder.File("Groove.brixPulse2"));
+    const std::string target = m_folder.File("Groove.wav");
+    ModalScript script({AcceptWriteDialog("2")});
+    bool stopped = false;
+    QWidget owner;
+    CWriteCommand command(m_document, &owner,
+                          [&]()
+                          {
+                              // Nothing may be written while the song still plays.
+                              EXPECT_FALSE(std::filesystem::exists(target));
+                              stopped = true;
+                          });
+    CWriteCommand::SaveOptions asked;
+    command.SetFileChooser(
+        [&asked](const CWriteCommand::SaveOptions& options)
+        {
+            asked = options;
+            return options.proposedName;
+        });
+    command.Run();
+    EXPECT_EQ(script.Done(), 1u);
+    EXPECT_EQ(asked.title, QStringLiteral("Save As"));
+    EXPECT_EQ(asked.proposedName.toStdString(), target);
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(FramesIn(target), 2 * 2 * kBar);
+}
+
+TEST_F(WriteFlowTest, AFailedWriteShowsTheWritersMessage)
+{
+    QString shown;
+    ModalScript script({AcceptWriteDialog("1"), [&shown](QWidget* modal)
+                        {
+                            auto* box = qobject_cast<QMessageBox*>(modal);
+                            if (box == nullptr)
+                                return false;
+                            shown = box->text();
+                            box->accept();
+                            return true;
+                        }});
+    QWidget owner;
+    CWriteCommand command(m_document, &owner, {});
+    command.SetFileChooser([this](const CWriteCommand::SaveOptions&)
+                           { return QString::fromStdString(m_folder.File("missing/Groove.wav")); });
+    command.Run();
+    EXPECT_EQ(script.Done(), 2u);
+    EXPECT_EQ(shown.toStdString(), CWriteAudioError::kMessage);
+}
+
+TEST_F(WriteFlowTest, CancellingTheWriteDialogWritesNothing)
+{
+    bool stopped = false;
+    ModalScript script({[](QWidget* modal)
+                        {
+                            auto* dialog = qobject_cast<CWriteDlg*>(modal);
+                            if (dialog != nullptr)
+                                dialog->reject();
+                            return dialog != nullptr;
+                        }});
+    QWidget owner;
+    CWriteCommand command(m_document, &owner, [&stopped]() { stopped = true; });
+    bool asked = false;
+    command.SetFileChooser(
+        [&asked](const CWriteCommand::SaveOptions&)
+        {
+            asked = true;
+            return QString();
+        });
+    command.Run();
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(script.Done(), 1u);
+    EXPECT_FALSE(stopped);
+    EXPECT_TRUE(std::filesystem::is_empty(m_folder.File("")));
 }
