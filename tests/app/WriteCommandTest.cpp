@@ -9,11 +9,13 @@
 #include "sound/SampleFixtures.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
@@ -262,9 +264,6 @@ private:
         }
         if (modal == nullptr || modal == m_last || m_next >= m_actions.size())
             return;
-        // A progress dialog is not answered; it goes away by itself.
-        if (qobject_cast<QProgressDialog*>(modal) != nullptr)
-            return;
         if (m_actions[m_next](modal))
         {
             m_last = modal;
@@ -293,14 +292,15 @@ protected:
         song.SetSelectionEndBar(2);
     }
 
-    static ModalScript::Action AcceptWriteDialog(const char* copies)
+    static ModalScript::Action AcceptWriteDialog(const char* copies, int format = WriteRequest::kWav)
     {
-        return [copies](QWidget* modal)
+        return [copies, format](QWidget* modal)
         {
             auto* dialog = qobject_cast<CWriteDlg*>(modal);
             if (dialog == nullptr)
                 return false;
             dialog->findChild<QLineEdit*>(CWriteDlg::kCopiesName)->setText(QString::fromLatin1(copies));
+            dialog->findChild<QComboBox*>(CWriteDlg::kFormatName)->setCurrentIndex(format);
             dialog->accept();
             return true;
         };
@@ -361,6 +361,32 @@ TEST_F(WriteFlowTest, AFailedWriteShowsTheWritersMessage)
     command.Run();
     EXPECT_EQ(script.Done(), 2u);
     EXPECT_EQ(shown.toStdString(), CWriteAudioError::kMessage);
+}
+
+TEST_F(WriteFlowTest, CancelInTheProgressDialogStopsTheWriteAndDeletesTheCutFile)
+{
+    // Minutes of Ogg Vorbis take long enough to encode that Cancel comes in the middle; that it
+    // can be pressed at all shows the window still handles events while the worker writes.
+    const std::string target = m_folder.File("Long.ogg");
+    ModalScript script({AcceptWriteDialog("99", WriteRequest::kOggWeb), [](QWidget* modal)
+                        {
+                            if (qobject_cast<QProgressDialog*>(modal) == nullptr)
+                                return false;
+                            for (QPushButton* button : modal->findChildren<QPushButton*>())
+                            {
+                                if (button->text() == QStringLiteral("Cancel"))
+                                    button->click();
+                            }
+                            return true;
+                        }});
+    QWidget owner;
+    CWriteCommand command(m_document, &owner, {});
+    command.SetFileChooser([&target](const CWriteCommand::SaveOptions&)
+                           { return QString::fromStdString(target); });
+    command.Run();
+    EXPECT_EQ(script.Done(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_TRUE(std::filesystem::is_empty(m_folder.File("")));
 }
 
 TEST_F(WriteFlowTest, CancellingTheWriteDialogWritesNothing)
