@@ -1,18 +1,830 @@
 #include "screens/CPatternHandler.h"
 
+#include "platform/CSynchLock.h"
+#include "screens/CBrixPulseView.h"
+#include "screens/CCustomEdit.h"
+#include "song/CBeat.h"
+#include "song/CPattern.h"
+#include "song/CPatternLine.h"
+#include "song/CSong.h"
+#include "toolkit/CGraphicHScroll.h"
+#include "toolkit/CGraphicTextOption.h"
+#include "toolkit/CGraphicVScroll.h"
+#include "toolkit/ResourceCursor.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+namespace
+{
+constexpr int32_t kGridX = 4;
+constexpr int32_t kGridY = 31;
+constexpr int32_t kGridWidth = 427;
+constexpr int32_t kGridHeight = 270;
+constexpr int32_t kRowPitch = 17;
+constexpr int32_t kBarHeight = 15;
+constexpr int32_t kNominalRows = 16;
+constexpr int32_t kPixelsPerBeat = 96;
+// Content position 0 is drawn this far into the section.
+constexpr int32_t kContentX = 10;
+// The listing starts where the grid's origin puts content position 0.
+constexpr int32_t kListStart = kContentX - kGridX;
+constexpr int32_t kMarkSize = 11;
+constexpr int32_t kMarkHalf = 5;
+constexpr int32_t kHScrollLength = 300;
+constexpr int32_t kVScrollLength = 270;
+constexpr int32_t kHintX = 4;
+constexpr int32_t kHintY = 323;
+constexpr int32_t kHintWidth = 370;
+constexpr int32_t kHintHeight = 18;
+constexpr int32_t kMaxBeats = 12;
+// The button sheets sit at (8, 7) of the song screen; this section starts at (324, 145) of it.
+constexpr int32_t kSheetX = 8 - 324;
+constexpr int32_t kSheetY = 7 - 145;
+constexpr int32_t kLineOpacity[] = {0, 256, 128, 50};
+
+// The section's background with one button sheet blended over it in its place.
+CGraphicImage MakeSheet(const CGraphicImage& background, const char* faces, int32_t w, int32_t h)
+{
+    CGraphicImage sheet(background.Width(), background.Height());
+    background.Blit(sheet, 0, 0, 0, 0, background.Width(), background.Height());
+    CGraphicAlphaImage overlay(w, h);
+    overlay.Fill(0, 0);
+    overlay.Load(faces);
+    overlay.Draw(sheet, kSheetX, kSheetY, 0, 0, w, h);
+    return sheet;
+}
+
+std::unique_ptr<CGraphicAlphaImage> LoadMark(const char* name)
+{
+    auto mark = std::make_unique<CGraphicAlphaImage>(kMarkSize, kMarkSize);
+    mark->Fill(0, 0);
+    mark->Load(name);
+    return mark;
+}
+
+std::unique_ptr<CGraphicImage> CutHints(const CGraphicImage& sheet)
+{
+    auto strip = std::make_unique<CGraphicImage>(kHintWidth, kHintHeight);
+    sheet.Blit(*strip, 0, 0, kHintX, kHintY, kHintWidth, kHintHeight);
+    return strip;
+}
+
+// Trees read from files may go deeper than the program subdivides; their finer lines are
+// treated like the finest the program makes.
+int32_t GridLevel(int32_t level)
+{
+    return std::min(level, 3);
+}
+
+bool IsTriplet(const CBeat* beat)
+{
+    return beat != nullptr && beat->GetTriplet() != 0;
+}
+
+// The entry whose start is nearest to the position; the first of equally near ones.
+int32_t Nearest(const std::vector<int32_t>& starts, int32_t position)
+{
+    int32_t best = -1;
+    int32_t bestDistance = std::numeric_limits<int32_t>::max();
+    for (size_t k = 0; k < starts.size(); ++k)
+    {
+        const int32_t distance = std::abs(starts[k] - position);
+        if (distance < bestDistance)
+        {
+            best = static_cast<int32_t>(k);
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+bool NameUsed(const CSong& song, const std::string& name)
+{
+    for (const auto& pattern : song.GetPatterns())
+    {
+        if (pattern->GetName() == name)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+CPatternHandler::CPatternHandler() = default;
+
+CPatternHandler::~CPatternHandler() = default;
+
 void CPatternHandler::Create(CBrixPulseView* view, int32_t x, int32_t y)
 {
     CSectionHandler::Create(view, x, y);
     // Its artwork is the song screen's picture below the arranger, right of the drum list.
     m_background = std::make_unique<CGraphicImage>(GetWidth(), GetHeight());
     m_background->FillRect(0, 0, GetWidth(), GetHeight(), 0xFFFFFF);
-    CGraphicImage screen(780, 499);
-    screen.FillRect(0, 0, 780, 499, 0xFFFFFF);
-    if (screen.Load("SongScreenBackground"))
-        screen.Blit(*m_background, -324, -145, 0, 0, 780, 499);
+    {
+        CGraphicImage screen(780, 499);
+        screen.FillRect(0, 0, 780, 499, 0xFFFFFF);
+        if (screen.Load("SongScreenBackground"))
+            screen.Blit(*m_background, -324, -145, 0, 0, 780, 499);
+    }
+    m_normalHit = LoadMark("PatternNormalHit");
+    m_accentHit = LoadMark("PatternAccentHit");
+    m_mouseOver = LoadMark("PatternMouseOver");
+
+    const CGraphicImage normal = MakeSheet(*m_background, "SongScreenButtons", 772, 479);
+    const CGraphicImage alt = MakeSheet(*m_background, "SongScreenButtonsAlt", 772, 479);
+    const CGraphicImage over = MakeSheet(*m_background, "SongScreenButtonsOver", 772, 472);
+    const CGraphicImage pressed = MakeSheet(*m_background, "SongScreenButtonsPressed", 772, 472);
+    const CGraphicImage pressedAlt = MakeSheet(*m_background, "SongScreenButtonsPressedAlt", 772, 472);
+    m_editingHints = CutHints(alt);
+    m_tripletHints = CutHints(normal);
+
+    AddCheckbox(kFine, 67, 7, 72, 12, alt, pressedAlt, pressed, normal);
+    AddButton(kNew, 146, 7, 35, 12, normal, over, pressed);
+    AddButton(kDelete, 185, 7, 49, 12, normal, over, pressed);
+    AddButton(kDuplicate, 238, 7, 69, 12, normal, over, pressed);
+    AddButton(kRename, 311, 7, 53, 12, normal, over, pressed);
+    m_selector = AddTextOption(kSelector, 368, 5, 80, 15, *m_background);
+    AddEdit(kNameEdit, 384, 5, 48, 15);
+    m_hScroll = AddHScroll(kHScroll, 4, 303, kHScrollLength, *m_background);
+    m_vScroll = AddVScroll(kVScroll, 433, 31, kVScrollLength, *m_background);
+    AddButton(kRemoveBeat, 345, 304, 59, 12, normal, over, pressed);
+    AddButton(kAddBeat, 408, 304, 40, 12, normal, over, pressed);
+    AddButton(kTriplets, 387, 322, 61, 12, normal, over, pressed);
+    m_hScroll->SetLineStep(24);
+    SetControlVisible(kNameEdit, false);
+
+    m_cursors = {CursorFromResource("106"), CursorFromResource("108"), CursorFromResource("109")};
+
+    RefreshDrumList();
+    FillPatternSelector();
+    m_hintStrip = HintStrip::Triplet;
+    ChooseHintStrip(HintStrip::Editing);
+}
+
+int32_t CPatternHandler::GetFirstVisibleRow() const
+{
+    return m_vScroll != nullptr ? m_vScroll->GetPos() : 0;
+}
+
+void CPatternHandler::InvalidateGrid() const
+{
+    Invalidate(kGridX, kGridY, kGridWidth + GetExtraWidth(), kGridHeight + GetExtraHeight());
+}
+
+CPattern* CPatternHandler::SelectedPattern() const
+{
+    if (GetView() == nullptr)
+        return nullptr;
+    const CSong& song = GetSong();
+    if (m_selectedPattern < 0 || m_selectedPattern >= song.GetPatternCount())
+        return nullptr;
+    return song.GetPattern(m_selectedPattern);
+}
+
+int32_t CPatternHandler::BarPixels() const
+{
+    const CPattern* pattern = SelectedPattern();
+    return pattern != nullptr ? kPixelsPerBeat * pattern->GetBeatsPerBar() : 0;
+}
+
+bool CPatternHandler::IsFine() const
+{
+    return GetCheck(kFine);
+}
+
+void CPatternHandler::UpdateScrollRanges()
+{
+    if (m_hScroll == nullptr || m_vScroll == nullptr)
+        return;
+    const int32_t hLength = kHScrollLength + GetExtraWidth();
+    // The bars grow where the section does, by repeating the pixel at the stretch column or row.
+    m_hScroll->SetLength(hLength, GetStretchColumn() - 4);
+    if (SelectedPattern() != nullptr)
+        m_hScroll->SetRange(0, BarPixels() - hLength + 7, hLength);
+    const int32_t eh = GetExtraHeight();
+    m_vScroll->SetLength(kVScrollLength + eh, GetStretchRow() - kGridY);
+    m_vScroll->SetRange(0, GetSong().GetSoundCount() - eh / kRowPitch - kNominalRows,
+                        eh / kRowPitch + kNominalRows);
+}
+
+void CPatternHandler::SelectPattern(int32_t index)
+{
+    if (index == m_selectedPattern)
+        return;
+    m_selectedPattern = index;
+    // The beats the mouse pointed at belong to the pattern shown before.
+    m_hoveredBeat = nullptr;
+    m_highlighted = {};
+    m_hScroll->SetPos(0);
+    UpdateScrollRanges();
+    FillPatternSelector();
+    InvalidateGrid();
+}
+
+void CPatternHandler::FillPatternSelector()
+{
+    if (m_selector == nullptr)
+        return;
+    m_selector->ClearStrings();
+    for (const auto& pattern : GetSong().GetPatterns())
+        m_selector->AddString(pattern->GetName());
+    m_selector->SetValue(m_selectedPattern, false);
+    m_selector->update();
 }
 
 void CPatternHandler::Paint(CGraphicImage& canvas)
 {
     PaintBackground(canvas, *m_background);
+    const int32_t ew = GetExtraWidth();
+    const int32_t eh = GetExtraHeight();
+    const CGraphicImage& hints = m_hintStrip == HintStrip::Editing ? *m_editingHints : *m_tripletHints;
+    hints.Blit(canvas, kHintX, kHintY + eh, 0, 0, kHintWidth, kHintHeight);
+
+    CPattern* pattern = SelectedPattern();
+    if (pattern == nullptr)
+        return;
+    CSong& song = GetSong();
+    const int32_t s = m_hScroll->GetPos();
+    const int32_t first = GetFirstVisibleRow();
+    const bool fine = IsFine();
+    // The playback thread renders these trees; they must not change halfway through a row.
+    CSynchLock lock(song.GetLock());
+    pattern->EnsureLines();
+    const int32_t length = BarPixels();
+    const int32_t drums = song.GetSoundCount();
+    const int32_t rows = (eh + 16) / kRowPitch + kNominalRows;
+
+    CGraphicImage::ScopedClip gridClip(canvas, kGridX, kGridY, kGridWidth + ew, kGridHeight + eh);
+    for (int32_t r = 0; r < rows && first + r < drums; ++r)
+    {
+        const int32_t y = kGridY + kRowPitch * r;
+        canvas.BlendRect(kContentX, y, length - s, kBarHeight, 0xFFFFFF, 153);
+        const int32_t drum = song.GetDrumAtDisplayPosition(first + r);
+        CPatternLine* line = drum >= 0 && drum < pattern->GetLineCount() ? pattern->GetLine(drum) : nullptr;
+        if (line == nullptr)
+            continue;
+        CGraphicImage::ScopedOrigin origin(canvas, kGridX, y);
+        CGraphicImage::ScopedClip rowClip(canvas, 0, 0, length - s + 7, kRowPitch);
+        const BeatList list = ListBeats(*line, kListStart - s);
+        for (size_t k = 0; k < list.beats.size(); ++k)
+        {
+            const int32_t level = GridLevel(list.levels[k]);
+            if (level == 3 && !fine)
+                continue;
+            canvas.BlendRect(list.starts[k], 0, 1, kRowPitch, 0x000000, kLineOpacity[level]);
+        }
+        for (size_t k = 0; k < list.beats.size(); ++k)
+        {
+            const CBeat* beat = list.beats[k];
+            const int32_t markX = list.starts[k] - kMarkHalf;
+            if (beat->GetHit() != 0)
+            {
+                const CGraphicAlphaImage& mark = beat->GetAccent() != 0 ? *m_accentHit : *m_normalHit;
+                mark.Draw(canvas, markX, 2, 0, 0, kMarkSize, kMarkSize);
+            }
+            const bool marked = m_tripletMode ? std::find(m_highlighted.begin(), m_highlighted.end(), beat) !=
+                                                    m_highlighted.end()
+                                              : beat == m_hoveredBeat;
+            if (marked)
+                m_mouseOver->Draw(canvas, markX, 2, 0, 0, kMarkSize, kMarkSize);
+        }
+    }
+}
+
+CPatternHandler::BeatList CPatternHandler::ListBeats(CPatternLine& line, int32_t start) const
+{
+    BeatList list;
+    line.GetRoot()->ListUndividedBeats(list.beats, list.starts, list.levels, start, BarPixels(), 0, 1);
+    return list;
+}
+
+bool CPatternHandler::InGrid(int32_t x, int32_t y) const
+{
+    return x > 3 && x < 431 + GetExtraWidth() && y > 30 && y < 301 + GetExtraHeight();
+}
+
+bool CPatternHandler::IsClickable(int32_t x, int32_t y) const
+{
+    if (!InGrid(x, y) || SelectedPattern() == nullptr)
+        return false;
+    if (m_hScroll->GetPos() + x - 4 > BarPixels() + 7)
+        return false;
+    return GetFirstVisibleRow() + (y - kGridY) / kRowPitch < GetSong().GetSoundCount();
+}
+
+CPatternLine* CPatternHandler::LineAt(int32_t y) const
+{
+    CPattern* pattern = SelectedPattern();
+    if (pattern == nullptr)
+        return nullptr;
+    pattern->EnsureLines();
+    const int32_t drum = GetSong().GetDrumAtDisplayPosition(GetFirstVisibleRow() + (y - kGridY) / kRowPitch);
+    // A display order read from a damaged file may name a drum the song does not have.
+    if (drum < 0 || drum >= pattern->GetLineCount())
+        return nullptr;
+    return pattern->GetLine(drum);
+}
+
+CBeat* CPatternHandler::FindNearestBeat(CPatternLine& line, int32_t x) const
+{
+    BeatList list = ListBeats(line, kListStart);
+    if (!IsFine())
+    {
+        std::vector<int32_t> starts;
+        std::vector<CBeat*> beats;
+        for (size_t k = 0; k < list.beats.size(); ++k)
+        {
+            if (GridLevel(list.levels[k]) < 3)
+            {
+                beats.push_back(list.beats[k]);
+                starts.push_back(list.starts[k]);
+            }
+        }
+        list.beats = std::move(beats);
+        list.starts = std::move(starts);
+    }
+    const int32_t k = Nearest(list.starts, m_hScroll->GetPos() + x - 4);
+    return k < 0 ? nullptr : list.beats[static_cast<size_t>(k)];
+}
+
+int32_t CPatternHandler::ModifierLevel() const
+{
+    const Qt::KeyboardModifiers held =
+        m_modifiers ? m_modifiers() : QGuiApplication::queryKeyboardModifiers();
+    if (held & Qt::ControlModifier)
+        return 3;
+    if (held & Qt::ShiftModifier)
+        return 1;
+    return 2;
+}
+
+CPatternHandler::TripletTarget CPatternHandler::FindTripletTarget(CPatternLine& line, int32_t x,
+                                                                  int32_t modifier) const
+{
+    TripletTarget target;
+    const BeatList all = ListBeats(line, kListStart);
+    std::vector<int32_t> starts;
+    std::vector<int32_t> levels;
+    std::vector<CBeat*> beats;
+    for (size_t k = 0; k < all.beats.size(); ++k)
+    {
+        if (GridLevel(all.levels[k]) <= modifier)
+        {
+            beats.push_back(all.beats[k]);
+            starts.push_back(all.starts[k]);
+            levels.push_back(GridLevel(all.levels[k]));
+        }
+    }
+    const int32_t t = Nearest(starts, m_hScroll->GetPos() + x - 4);
+    if (t < 0)
+        return target;
+    CBeat* root = line.GetRoot();
+    const int32_t generations = 3 - modifier;
+    const auto count = static_cast<int32_t>(beats.size());
+    const auto node = [&](int32_t k)
+    { return beats[static_cast<size_t>(k)]->GetAncestor(root, generations); };
+    const auto level = [&](int32_t k) { return levels[static_cast<size_t>(k)]; };
+    // Two nodes can only be turned into a triplet, or back, when they are neighbouring children of
+    // one parent; a pair across a beat or quarter boundary would reach past the parent's last child.
+    const auto nextSiblings = [&](CBeat* a, CBeat* b)
+    {
+        CBeat* parent = a != nullptr ? CBeat::FindParent(root, a) : nullptr;
+        if (parent == nullptr || b == nullptr)
+            return false;
+        const int32_t i = parent->IndexOf(a);
+        return i >= 0 && parent->IndexOf(b) == i + 1;
+    };
+
+    if (IsTriplet(node(t)))
+    {
+        int32_t k = t;
+        while (k > 0 && level(k) >= level(k - 1) && IsTriplet(node(k - 1)))
+            --k;
+        const int32_t g = k + 3 * ((t - k) / 3);
+        if (g + 2 >= count || !nextSiblings(node(g), node(g + 1)) || !nextSiblings(node(g + 1), node(g + 2)))
+            return target;
+        target.action = TripletAction::Undo;
+        target.beat = node(g);
+        for (int32_t i = 0; i < 3; ++i)
+            target.highlighted[static_cast<size_t>(i)] = beats[static_cast<size_t>(g + i)];
+        return target;
+    }
+    int32_t a = t - 1;
+    if (t + 1 < count && level(t + 1) >= level(t) && !IsTriplet(node(t + 1)))
+        a = t;
+    if (a < 0 || IsTriplet(node(a)) || !nextSiblings(node(a), node(a + 1)))
+        return target;
+    target.action = TripletAction::Make;
+    target.beat = node(a);
+    target.highlighted[0] = beats[static_cast<size_t>(a)];
+    target.highlighted[1] = beats[static_cast<size_t>(a + 1)];
+    return target;
+}
+
+void CPatternHandler::SetCursor(int32_t resource)
+{
+    m_cursor = resource;
+    switch (resource)
+    {
+    case kAddCursor:
+        GetView()->setCursor(m_cursors[0]);
+        break;
+    case kRemoveCursor:
+        GetView()->setCursor(m_cursors[1]);
+        break;
+    case kNotAllowedCursor:
+        GetView()->setCursor(m_cursors[2]);
+        break;
+    default:
+        GetView()->setCursor(Qt::ArrowCursor);
+        break;
+    }
+}
+
+void CPatternHandler::ChooseHintStrip(HintStrip strip)
+{
+    if (strip == m_hintStrip)
+        return;
+    m_hintStrip = strip;
+    Invalidate(kHintX, kHintY + GetExtraHeight(), kHintWidth, kHintHeight);
+}
+
+bool CPatternHandler::ClearHover()
+{
+    const bool had = m_hoveredBeat != nullptr;
+    m_hoveredBeat = nullptr;
+    return had;
+}
+
+bool CPatternHandler::ClearHighlights()
+{
+    const bool had =
+        std::any_of(m_highlighted.begin(), m_highlighted.end(), [](const CBeat* b) { return b; });
+    m_highlighted = {};
+    return had;
+}
+
+void CPatternHandler::OnMouseMove(int32_t x, int32_t y)
+{
+    if (!IsClickable(x, y))
+    {
+        const bool cleared = m_tripletMode ? ClearHighlights() : ClearHover();
+        SetCursor(InGrid(x, y) || m_tripletMode ? kNotAllowedCursor : kArrowCursor);
+        if (cleared)
+            InvalidateGrid();
+        ChooseHintStrip(ModeStrip());
+        return;
+    }
+    ChooseHintStrip(ModeStrip());
+    CSynchLock lock(GetSong().GetLock());
+    CPatternLine* line = LineAt(y);
+    if (m_tripletMode)
+    {
+        const TripletTarget target =
+            line != nullptr ? FindTripletTarget(*line, x, ModifierLevel()) : TripletTarget();
+        if (target.action == TripletAction::None)
+            SetCursor(kNotAllowedCursor);
+        if (target.highlighted == m_highlighted)
+            return;
+        m_highlighted = target.highlighted;
+        InvalidateGrid();
+        if (target.action != TripletAction::None)
+            SetCursor(target.action == TripletAction::Undo ? kRemoveCursor : kAddCursor);
+        return;
+    }
+    CBeat* beat = line != nullptr ? FindNearestBeat(*line, x) : nullptr;
+    if (beat == m_hoveredBeat)
+        return;
+    m_hoveredBeat = beat;
+    InvalidateGrid();
+    SetCursor(beat != nullptr && beat->GetHit() != 0 ? kRemoveCursor : kAddCursor);
+}
+
+void CPatternHandler::OnMouseLeave()
+{
+    if (ClearHover())
+        InvalidateGrid();
+    SetCursor(kArrowCursor);
+    ChooseHintStrip(ModeStrip());
+}
+
+void CPatternHandler::SetHitAndMaybeGrow(CBeat& beat, const CPatternLine& line, int32_t accent)
+{
+    beat.SetHit(1);
+    beat.SetAccent(accent);
+    CSong& song = GetSong();
+    const CPattern* pattern = line.GetPattern();
+    // The drum list always ends with an unused drum, so a hit in its row brings in the next one.
+    const int32_t lastDrum = song.GetSoundCount() - 1;
+    if (lastDrum >= 0 && pattern->GetLine(lastDrum) == &line)
+    {
+        song.AddSound();
+        UpdateScrollRanges();
+        RefreshDrumList();
+    }
+}
+
+void CPatternHandler::OnLButtonDown(int32_t x, int32_t y)
+{
+    if (!IsClickable(x, y))
+        return;
+    {
+        CSynchLock lock(GetSong().GetLock());
+        CPatternLine* line = LineAt(y);
+        if (line == nullptr)
+            return;
+        if (m_tripletMode)
+        {
+            const TripletTarget target = FindTripletTarget(*line, x, ModifierLevel());
+            // Without a target the click is ignored and the mode stays on for another try.
+            if (target.action == TripletAction::None)
+                return;
+            CBeat* parent = CBeat::FindParent(line->GetRoot(), target.beat);
+            if (target.action == TripletAction::Undo)
+                parent->UndoTriplet(target.beat);
+            else
+                parent->MakeTriplet(target.beat);
+            // The tree's shape changed, so the renderer must lay it out again.
+            line->SetLastEnd(-1);
+            line->SetCachedTempo(-1);
+            line->SetCachedSoundLength(-1);
+            SetModified();
+            m_tripletMode = false;
+            m_highlighted = {};
+            ReleaseMouse();
+            m_hoveredBeat = nullptr;
+        }
+        else
+        {
+            CBeat* beat = FindNearestBeat(*line, x);
+            if (beat == nullptr)
+                return;
+            SetModified();
+            if (beat->GetHit() != 0)
+            {
+                beat->SetHit(0);
+                beat->SetAccent(0);
+            }
+            else
+            {
+                SetHitAndMaybeGrow(*beat, *line, 0);
+            }
+            m_hoveredBeat = nullptr;
+        }
+    }
+    OnMouseMove(x, y);
+    InvalidateGrid();
+}
+
+void CPatternHandler::OnRButtonDown(int32_t x, int32_t y)
+{
+    if (!IsClickable(x, y))
+        return;
+    {
+        CSynchLock lock(GetSong().GetLock());
+        CPatternLine* line = LineAt(y);
+        CBeat* beat = line != nullptr ? FindNearestBeat(*line, x) : nullptr;
+        if (beat == nullptr)
+            return;
+        SetModified();
+        if (beat->GetHit() != 0)
+            beat->SetAccent(beat->GetAccent() != 0 ? 0 : 1);
+        else
+            SetHitAndMaybeGrow(*beat, *line, 1);
+        m_hoveredBeat = nullptr;
+    }
+    OnMouseMove(x, y);
+    InvalidateGrid();
+}
+
+void CPatternHandler::CancelCapture()
+{
+    if (!m_tripletMode)
+        return;
+    m_tripletMode = false;
+    if (ClearHighlights())
+        InvalidateGrid();
+    ReleaseMouse();
+    RefreshHover();
+}
+
+void CPatternHandler::OnHScroll(int32_t id, int32_t position)
+{
+    (void)position;
+    if (id == kHScroll)
+        InvalidateGrid();
+}
+
+void CPatternHandler::OnVScroll(int32_t id, int32_t position)
+{
+    (void)position;
+    if (id != kVScroll)
+        return;
+    RefreshDrumList();
+    InvalidateGrid();
+}
+
+void CPatternHandler::OnValueChanged(int32_t id, int32_t value)
+{
+    if (id == kSelector && value != m_selectedPattern)
+        SelectPattern(value);
+}
+
+void CPatternHandler::OnSongChanged()
+{
+    m_selectedPattern = -1;
+    m_tripletMode = false;
+    m_hoveredBeat = nullptr;
+    m_highlighted = {};
+    SelectPattern(0);
+    UpdateScrollRanges();
+    m_vScroll->SetPos(0);
+    RefreshDrumList();
+}
+
+void CPatternHandler::OnResized(int32_t oldExtraWidth, int32_t oldExtraHeight)
+{
+    (void)oldExtraWidth, (void)oldExtraHeight;
+    UpdateScrollRanges();
+}
+
+void CPatternHandler::RefreshDrumList() const
+{
+    GetView()->GetSection(CBrixPulseView::kDrumList).Invalidate(0, 0, -1, -1);
+}
+
+void CPatternHandler::InvalidateArrangerPatterns() const
+{
+    const CSectionHandler& arranger = GetView()->GetSection(CBrixPulseView::kSongArranger);
+    arranger.Invalidate(126, 23, 631 + arranger.GetExtraWidth(), 82);
+}
+
+void CPatternHandler::OnCommand(int32_t id)
+{
+    switch (id)
+    {
+    case kFine:
+        InvalidateGrid();
+        break;
+    case kTriplets:
+        m_tripletMode = true;
+        if (ClearHover())
+            InvalidateGrid();
+        CaptureMouse();
+        RefreshHover();
+        break;
+    case kNew:
+        NewPattern();
+        break;
+    case kDuplicate:
+        DuplicatePattern();
+        break;
+    case kRename:
+        StartRename();
+        break;
+    case kNameEdit:
+        CommitRename();
+        break;
+    case kDelete:
+        DeletePattern();
+        break;
+    case kAddBeat:
+        ChangeBeats(1);
+        break;
+    case kRemoveBeat:
+        ChangeBeats(-1);
+        break;
+    default:
+        break;
+    }
+}
+
+void CPatternHandler::NewPattern()
+{
+    CSong& song = GetSong();
+    CPattern* pattern = song.AddPattern();
+    std::string name;
+    for (int32_t n = 1;; ++n)
+    {
+        name = std::to_string(n);
+        if (!NameUsed(song, name))
+            break;
+    }
+    pattern->SetName(name);
+    SelectPattern(song.GetPatternCount() - 1);
+    SetModified();
+}
+
+void CPatternHandler::DuplicatePattern()
+{
+    CPattern* source = SelectedPattern();
+    if (source == nullptr)
+        return;
+    CSong& song = GetSong();
+    {
+        CSynchLock lock(song.GetLock());
+        song.AddPattern();
+        song.GetPatterns().back() = std::make_unique<CPattern>(*source);
+    }
+    const std::string name = source->GetName();
+    const size_t digits = static_cast<size_t>(
+        std::find_if(name.begin(), name.end(), [](char c) { return c < '0' || c > '9'; }) - name.begin());
+    const std::string rest = name.substr(digits);
+    // Counted wide so that a name of many digits gives a bigger number rather than overflowing.
+    int64_t n = 2;
+    if (digits > 0)
+    {
+        n = 0;
+        for (size_t i = 0; i < digits && n <= std::numeric_limits<int32_t>::max(); ++i)
+            n = n * 10 + (name[i] - '0');
+        n = std::min<int64_t>(n, std::numeric_limits<int32_t>::max()) + 1;
+    }
+    std::string copyName;
+    for (;; ++n)
+    {
+        copyName = std::to_string(n) + rest;
+        if (!NameUsed(song, copyName))
+            break;
+    }
+    song.GetPatterns().back()->SetName(copyName);
+    SelectPattern(song.GetPatternCount() - 1);
+    SetModified();
+}
+
+void CPatternHandler::StartRename()
+{
+    const CPattern* pattern = SelectedPattern();
+    auto* edit = static_cast<CCustomEdit*>(GetControl(kNameEdit));
+    if (pattern == nullptr || edit == nullptr)
+        return;
+    edit->setText(QString::fromStdString(pattern->GetName()));
+    edit->raise();
+    // Selecting all leaves the caret at the end, where the line edit scrolls it into view.
+    edit->selectAll();
+    SetControlVisible(kNameEdit, true);
+    edit->setFocus();
+}
+
+void CPatternHandler::CommitRename()
+{
+    auto* edit = static_cast<CCustomEdit*>(GetControl(kNameEdit));
+    SetControlVisible(kNameEdit, false);
+    CPattern* pattern = SelectedPattern();
+    if (pattern == nullptr || edit == nullptr)
+        return;
+    {
+        CSynchLock lock(pattern->GetLock());
+        pattern->SetName(edit->text().toStdString());
+    }
+    FillPatternSelector();
+    InvalidateArrangerPatterns();
+    SetModified();
+}
+
+void CPatternHandler::DeletePattern()
+{
+    CSong& song = GetSong();
+    CPattern* pattern = SelectedPattern();
+    if (pattern == nullptr || song.GetPatternCount() < 2)
+        return;
+    const std::string caption = "Confirm pattern delete";
+    const std::string text =
+        "Are you sure you want to delete this pattern? Once it's deleted, it is gone for good.";
+    const bool yes = m_question
+                         ? m_question(caption, text)
+                         : QMessageBox::question(GetView()->window(), QString::fromStdString(caption),
+                                                 QString::fromStdString(text),
+                                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    if (!yes)
+        return;
+    const int32_t old = m_selectedPattern;
+    song.DeletePattern(pattern);
+    m_selectedPattern = -1;
+    SelectPattern(std::min(old, song.GetPatternCount() - 1));
+    SetModified();
+    InvalidateArrangerPatterns();
+}
+
+void CPatternHandler::ChangeBeats(int32_t delta)
+{
+    CPattern* pattern = SelectedPattern();
+    if (pattern == nullptr)
+        return;
+    const int32_t beats = pattern->GetBeatsPerBar() + delta;
+    if (beats < 1 || beats > kMaxBeats)
+        return;
+    {
+        CSynchLock lock(GetSong().GetLock());
+        pattern->SetBeatsPerBar(beats);
+        // Removing a beat destroys the beats the mouse last pointed at.
+        m_hoveredBeat = nullptr;
+        m_highlighted = {};
+    }
+    SetModified();
+    InvalidateArrangerPatterns();
+    UpdateScrollRanges();
+    InvalidateGrid();
 }

@@ -1,22 +1,169 @@
 #pragma once
 
 #include "screens/CSectionHandler.h"
+#include "toolkit/CGraphicAlphaImage.h"
 #include "toolkit/CGraphicImage.h"
 
+#include <QCursor>
+#include <array>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
-// The pattern editor at the lower right of the song screen: the step grid of one pattern.
+class CBeat;
+class CGraphicCheckbox;
+class CGraphicHScroll;
+class CGraphicTextOption;
+class CGraphicVScroll;
+class CPattern;
+class CPatternLine;
+
+// The pattern editor at the lower right of the song screen: the step grid of one pattern, one row
+// per drum in the drum list's order, with the buttons that manage the song's patterns.
 class CPatternHandler : public CSectionHandler
 {
 public:
+    static constexpr int32_t kFine = 3001;
+    static constexpr int32_t kTriplets = 3002;
+    static constexpr int32_t kDuplicate = 3003;
+    static constexpr int32_t kRename = 3004;
+    static constexpr int32_t kNameEdit = 3005;
+    static constexpr int32_t kDelete = 3006;
+    static constexpr int32_t kNew = 3007;
+    static constexpr int32_t kAddBeat = 3008;
+    static constexpr int32_t kRemoveBeat = 3009;
+    static constexpr int32_t kSelector = 3010;
+    static constexpr int32_t kHScroll = 3020;
+    static constexpr int32_t kVScroll = 3021;
+
+    // The cursor the grid last asked for: 0 for the standard arrow, else its resource number.
+    static constexpr int32_t kArrowCursor = 0;
+    static constexpr int32_t kAddCursor = 106;
+    static constexpr int32_t kRemoveCursor = 108;
+    static constexpr int32_t kNotAllowedCursor = 109;
+
+    enum class HintStrip
+    {
+        Editing,
+        Triplet
+    };
+
+    // Asks a yes/no question (caption, text); true for Yes.
+    using Question = std::function<bool(const std::string& caption, const std::string& text)>;
+    // Reads which of Ctrl and Shift are held at this moment.
+    using ModifierSource = std::function<Qt::KeyboardModifiers()>;
+
+    CPatternHandler();
+    ~CPatternHandler() override;
+
     int32_t GetWidth() const override { return 456; }
     int32_t GetHeight() const override { return 341; }
     int32_t GetStretchColumn() const override { return 143; }
     int32_t GetStretchRow() const override { return 100; }
 
     void Create(CBrixPulseView* view, int32_t x, int32_t y) override;
+    void CancelCapture() override;
     void Paint(CGraphicImage& canvas) override;
+    void OnHScroll(int32_t id, int32_t position) override;
+    void OnVScroll(int32_t id, int32_t position) override;
+    void OnValueChanged(int32_t id, int32_t value) override;
+    void OnCommand(int32_t id) override;
+    void OnLButtonDown(int32_t x, int32_t y) override;
+    void OnRButtonDown(int32_t x, int32_t y) override;
+    void OnMouseMove(int32_t x, int32_t y) override;
+    void OnMouseLeave() override;
+    void OnSongChanged() override;
+    void OnResized(int32_t oldExtraWidth, int32_t oldExtraHeight) override;
+
+    // The drum list shows the same rows: it reads the first one from here.
+    int32_t GetFirstVisibleRow() const;
+    // The grid rectangle (4, 31, 427 + extra width, 270 + extra height).
+    void InvalidateGrid() const;
+    void UpdateScrollRanges();
+    void SelectPattern(int32_t index);
+    void FillPatternSelector();
+
+    int32_t GetSelectedPattern() const noexcept { return m_selectedPattern; }
+    bool IsTripletMode() const noexcept { return m_tripletMode; }
+    HintStrip GetHintStrip() const noexcept { return m_hintStrip; }
+    int32_t GetCursorResource() const noexcept { return m_cursor; }
+    const CBeat* GetHoveredBeat() const noexcept { return m_hoveredBeat; }
+    const std::array<CBeat*, 3>& GetHighlightedBeats() const noexcept { return m_highlighted; }
+    // The delete question normally shows a message box; tests answer it themselves.
+    void SetQuestion(Question question) { m_question = std::move(question); }
+    // The keyboard is read from the application unless a test holds the keys itself.
+    void SetModifierSource(ModifierSource source) { m_modifiers = std::move(source); }
 
 private:
+    // The undivided beats of a line laid along the grid: beat, start in pixels, grid level.
+    struct BeatList
+    {
+        std::vector<CBeat*> beats;
+        std::vector<int32_t> starts;
+        std::vector<int32_t> levels;
+    };
+
+    enum class TripletAction
+    {
+        None,
+        Make,
+        Undo
+    };
+
+    struct TripletTarget
+    {
+        TripletAction action = TripletAction::None;
+        CBeat* beat = nullptr;
+        std::array<CBeat*, 3> highlighted{};
+    };
+
+    CPattern* SelectedPattern() const;
+    int32_t BarPixels() const;
+    bool IsFine() const;
+    bool InGrid(int32_t x, int32_t y) const;
+    bool IsClickable(int32_t x, int32_t y) const;
+    // The line of the drum shown in the row under a clickable point, lines made first.
+    CPatternLine* LineAt(int32_t y) const;
+    BeatList ListBeats(CPatternLine& line, int32_t start) const;
+    CBeat* FindNearestBeat(CPatternLine& line, int32_t x) const;
+    TripletTarget FindTripletTarget(CPatternLine& line, int32_t x, int32_t modifier) const;
+    int32_t ModifierLevel() const;
+
+    void SetHitAndMaybeGrow(CBeat& beat, const CPatternLine& line, int32_t accent);
+    void SetCursor(int32_t resource);
+    void ChooseHintStrip(HintStrip strip);
+    HintStrip ModeStrip() const noexcept { return m_tripletMode ? HintStrip::Triplet : HintStrip::Editing; }
+    bool ClearHover();
+    bool ClearHighlights();
+    void RefreshDrumList() const;
+    void InvalidateArrangerPatterns() const;
+
+    void NewPattern();
+    void DuplicatePattern();
+    void StartRename();
+    void CommitRename();
+    void DeletePattern();
+    void ChangeBeats(int32_t delta);
+
     std::unique_ptr<CGraphicImage> m_background;
+    std::unique_ptr<CGraphicAlphaImage> m_normalHit;
+    std::unique_ptr<CGraphicAlphaImage> m_accentHit;
+    std::unique_ptr<CGraphicAlphaImage> m_mouseOver;
+    std::unique_ptr<CGraphicImage> m_editingHints;
+    std::unique_ptr<CGraphicImage> m_tripletHints;
+    CGraphicHScroll* m_hScroll = nullptr;
+    CGraphicVScroll* m_vScroll = nullptr;
+    CGraphicTextOption* m_selector = nullptr;
+    std::array<QCursor, 3> m_cursors;
+
+    int32_t m_selectedPattern = -1;
+    CBeat* m_hoveredBeat = nullptr;
+    std::array<CBeat*, 3> m_highlighted{};
+    HintStrip m_hintStrip = HintStrip::Editing;
+    bool m_tripletMode = false;
+
+    int32_t m_cursor = kArrowCursor;
+    Question m_question;
+    ModifierSource m_modifiers;
 };
