@@ -314,10 +314,17 @@ void CBrixPulseApp::OnWriteSong()
 {
     if (m_writing)
         return;
-    m_writing = true;
-    CWriteCommand command(*m_document, m_frame.get(), [this]() { StopPlayback(); });
-    command.Run();
-    m_writing = false;
+    {
+        m_writing = true;
+        // Cleared however the command ends, or no song could be opened afterwards.
+        struct WritingScope
+        {
+            bool& writing;
+            ~WritingScope() { writing = false; }
+        } scope{m_writing};
+        CWriteCommand command(*m_document, m_frame.get(), [this]() { StopPlayback(); });
+        command.Run();
+    }
     if (!m_pendingOpen.isEmpty())
         OpenSongFile(std::exchange(m_pendingOpen, QString()));
 }
