@@ -677,3 +677,65 @@ TEST_F(PatternEditorTest, SelectorAndNewSongChooseThePattern)
     EXPECT_EQ(Editor().GetSelectedPattern(), 0);
     EXPECT_FALSE(Editor().IsTripletMode());
 }
+
+TEST_F(PatternEditorTest, RowsFollowTheDrumListOrderAndScroll)
+{
+    while (Song().GetSoundCount() < 20)
+        Song().AddSound();
+    Song().SwapDisplayPositions(0, 1);
+    Editor().UpdateScrollRanges();
+    ASSERT_EQ(VScroll().Behaviour().Maximum(), 4);
+    // Row 0 shows the drum at display position 0, which is now drum 1.
+    Click(Qt::LeftButton, 10, kRow0);
+    EXPECT_EQ(HitOffsets(Line(1)), std::vector<int32_t>{0});
+    EXPECT_TRUE(HitOffsets(Line(0)).empty());
+    // Scrolled by three rows, row 1 shows display position 4.
+    VScroll().SetPos(3);
+    Editor().OnVScroll(CPatternHandler::kVScroll, 3);
+    EXPECT_EQ(Editor().GetFirstVisibleRow(), 3);
+    Click(Qt::LeftButton, 34, kRow0 + 17);
+    EXPECT_EQ(HitOffsets(Line(4)), std::vector<int32_t>{24});
+    // The mark is painted in the row that shows the drum.
+    const CGraphicImage marked = Painted();
+    BeatAt(Line(4), 24)->SetHit(0);
+    const CGraphicImage cleared = Painted();
+    bool changed = false;
+    for (int32_t dx = -5; dx <= 5; ++dx)
+        for (int32_t y = 33 + 17; y < 44 + 17; ++y)
+            changed |= marked.GetPixel(34 + dx, y) != cleared.GetPixel(34 + dx, y);
+    EXPECT_TRUE(changed);
+    EXPECT_FALSE(BoxChanged(marked, cleared, 34));
+}
+
+TEST_F(PatternEditorTest, TallerSectionDrawsMoreRowsAndMovesTheHints)
+{
+    while (Song().GetSoundCount() < 30)
+        Song().AddSound();
+    m_view->Layout(780, 538 + 68);
+    Editor().SelectPattern(-1);
+    CGraphicImage plain(456, 341 + 68);
+    Editor().Paint(plain);
+    Editor().SelectPattern(0);
+    CGraphicImage grid(456, 341 + 68);
+    Editor().Paint(grid);
+    // (68 + 16) / 17 + 16 = 20 rows, the last one cut by the grid's bottom edge at 31 + 270 + 68.
+    EXPECT_EQ(grid.GetPixel(10, 31 + 17 * 19 + 5), 0u);
+    EXPECT_EQ(grid.GetPixel(10, 369), plain.GetPixel(10, 369));
+
+    // The triplet hints replace the editing hints in the strip at (4, 323 + 68).
+    Editor().OnCommand(CPatternHandler::kTriplets);
+    EXPECT_EQ(Editor().GetHintStrip(), CPatternHandler::HintStrip::Triplet);
+    CGraphicImage triplet(456, 341 + 68);
+    Editor().Paint(triplet);
+    bool inStrip = false;
+    bool outside = false;
+    for (int32_t y = 300; y < 341 + 68; ++y)
+        for (int32_t x = 0; x < 456; ++x)
+        {
+            const bool differs = triplet.GetPixel(x, y) != grid.GetPixel(x, y);
+            const bool strip = x >= 4 && x < 374 && y >= 323 + 68 && y < 341 + 68;
+            (strip ? inStrip : outside) |= differs;
+        }
+    EXPECT_TRUE(inStrip);
+    EXPECT_FALSE(outside);
+}
