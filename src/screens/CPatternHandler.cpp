@@ -160,7 +160,6 @@ void CPatternHandler::Create(CBrixPulseView* view, int32_t x, int32_t y)
 
     RefreshDrumList();
     FillPatternSelector();
-    m_hintStrip = HintStrip::Triplet;
     ChooseHintStrip(HintStrip::Editing);
 }
 
@@ -636,7 +635,9 @@ void CPatternHandler::OnValueChanged(int32_t id, int32_t value)
 void CPatternHandler::OnSongChanged()
 {
     m_selectedPattern = -1;
+    // A triplet choice made on the old song has nothing left to act on.
     m_tripletMode = false;
+    ReleaseMouse();
     m_hoveredBeat = nullptr;
     m_highlighted = {};
     SelectPattern(0);

@@ -673,9 +673,11 @@ TEST_F(PatternEditorTest, SelectorAndNewSongChooseThePattern)
     Editor().OnValueChanged(CPatternHandler::kSelector, 1);
     EXPECT_EQ(Editor().GetSelectedPattern(), 1);
     EXPECT_EQ(HScroll().GetPos(), 0);
+    Editor().OnCommand(CPatternHandler::kTriplets);
     Editor().OnSongChanged();
     EXPECT_EQ(Editor().GetSelectedPattern(), 0);
     EXPECT_FALSE(Editor().IsTripletMode());
+    EXPECT_FALSE(Editor().HasCapture());
 }
 
 TEST_F(PatternEditorTest, RowsFollowTheDrumListOrderAndScroll)
