@@ -520,7 +520,15 @@ bool CBrixPulseView::PreTranslateKey(int key, Qt::KeyboardModifiers modifiers, Q
         ShowSongScreen();
         return true;
     case Qt::Key_F6:
-        // The sound browser has no drum to go back to until it has shown one.
+        // Back to the drum the sound browser last showed, while the song still has it.
+        if (auto* sounds = dynamic_cast<CSoundsHandler*>(&GetSection(kSoundBrowser)))
+        {
+            if (CSound* drum = sounds->GetDrumToReturnTo())
+            {
+                sounds->SelectDrum(drum);
+                ShowSoundsScreen();
+            }
+        }
         return true;
     case Qt::Key_F7:
     case Qt::Key_F8:

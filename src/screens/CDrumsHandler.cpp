@@ -1,5 +1,76 @@
 #include "screens/CDrumsHandler.h"
 
+#include "screens/CBrixPulseView.h"
+#include "screens/CPatternHandler.h"
+#include "screens/CSoundsHandler.h"
+#include "song/CSong.h"
+#include "sound/CSound.h"
+#include "toolkit/CGraphicAlphaImage.h"
+#include "toolkit/CGraphicCheckbox.h"
+#include "toolkit/CGraphicFont.h"
+#include "toolkit/CGraphicHScroll.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr int32_t kSectionTop = 145;
+constexpr int32_t kNameX = 8;
+constexpr int32_t kNameWidth = 93;
+constexpr int32_t kNameHeight = 15;
+constexpr int32_t kTextX = 10;
+constexpr int32_t kMuteX = 104;
+constexpr int32_t kMuteOffset = 3;
+constexpr int32_t kMuteSize = 12;
+constexpr int32_t kLevelX = 120;
+constexpr int32_t kPanX = 220;
+constexpr int32_t kSliderLength = 96;
+constexpr int32_t kSliderMaximum = 256;
+constexpr int32_t kSliderPage = 64;
+// Below the sixteenth row the artwork has no row; its plain line at this height serves them all.
+constexpr int32_t kExtraSliderY = 303;
+constexpr int32_t kStripY = 34;
+constexpr int32_t kStripHeight = 17;
+
+// The song screen's button faces blended over the section's background at (8, -138): the sheets
+// sit at (8, 7) of the song screen, and this section starts 145 pixels down it.
+CGraphicImage MakeSheet(const CGraphicImage& background, const char* faces, int32_t w, int32_t h)
+{
+    CGraphicImage sheet(background.Width(), background.Height());
+    background.Blit(sheet, 0, 0, 0, 0, background.Width(), background.Height());
+    CGraphicAlphaImage overlay(w, h);
+    overlay.Fill(0, 0);
+    overlay.Load(faces);
+    overlay.Draw(sheet, 8, 7 - kSectionTop, 0, 0, w, h);
+    return sheet;
+}
+
+std::unique_ptr<CGraphicImage> Cut(const CGraphicImage& sheet, int32_t x, int32_t y, int32_t w, int32_t h)
+{
+    auto part = std::make_unique<CGraphicImage>(w, h);
+    sheet.Blit(*part, 0, 0, x, y, w, h);
+    return part;
+}
+
+// The factories cut a control's face at the control's own place in a section-sized sheet; a row
+// past the artwork gets a sheet just tall enough, with the strip put where the row lies.
+CGraphicImage PlaceStrip(const CGraphicImage& strip, int32_t top)
+{
+    CGraphicImage sheet(strip.Width(), top + strip.Height());
+    strip.Blit(sheet, 0, top, 0, 0, strip.Width(), strip.Height());
+    return sheet;
+}
+
+int32_t RowY(int32_t row)
+{
+    return CDrumsHandler::kRowTop + CDrumsHandler::kRowPitch * row;
+}
+} // namespace
+
+CDrumsHandler::CDrumsHandler() = default;
+
+CDrumsHandler::~CDrumsHandler() = default;
+
 void CDrumsHandler::Create(CBrixPulseView* view, int32_t x, int32_t y)
 {
     CSectionHandler::Create(view, x, y);
@@ -9,10 +80,282 @@ void CDrumsHandler::Create(CBrixPulseView* view, int32_t x, int32_t y)
     CGraphicImage screen(780, 499);
     screen.FillRect(0, 0, 780, 499, 0xFFFFFF);
     if (screen.Load("SongScreenBackground"))
-        screen.Blit(*m_background, 0, -145, 0, 0, 780, 499);
+        screen.Blit(*m_background, 0, -kSectionTop, 0, 0, 780, 499);
+
+    const CGraphicImage normal = MakeSheet(*m_background, "SongScreenButtons", 772, 479);
+    const CGraphicImage alt = MakeSheet(*m_background, "SongScreenButtonsAlt", 772, 479);
+    const CGraphicImage over = MakeSheet(*m_background, "SongScreenButtonsOver", 772, 472);
+    const CGraphicImage pressed = MakeSheet(*m_background, "SongScreenButtonsPressed", 772, 472);
+    const CGraphicImage pressedAlt = MakeSheet(*m_background, "SongScreenButtonsPressedAlt", 772, 472);
+    // The hints at the bottom never change, so they become part of the background.
+    normal.Blit(*m_background, 9, 323, 9, 323, 250, 18);
+
+    m_nameNormal = Cut(normal, kNameX, kRowTop, kNameWidth, kNameHeight);
+    m_nameOver = Cut(over, kNameX, kRowTop, kNameWidth, kNameHeight);
+    m_namePressed = Cut(pressed, kNameX, kRowTop, kNameWidth, kNameHeight);
+    m_stripAlt = Cut(alt, 0, kStripY, GetWidth(), kStripHeight);
+    m_stripPressedAlt = Cut(pressedAlt, 0, kStripY, GetWidth(), kStripHeight);
+    m_stripNormal = Cut(normal, 0, kStripY, GetWidth(), kStripHeight);
+    m_stripPressed = Cut(pressed, 0, kStripY, GetWidth(), kStripHeight);
+    m_font = std::make_unique<CGraphicFont>("Verdana", 11);
+
+    for (int32_t row = 0; row < kNominalRows; ++row)
+    {
+        AddCheckbox(kMuteBase + row, kMuteX, RowY(row) + kMuteOffset, kMuteSize, kMuteSize, alt, pressedAlt,
+                    pressed, normal);
+        AddHScroll(kLevelBase + row, kLevelX, RowY(row), kSliderLength, *m_background)
+            ->SetRange(0, kSliderMaximum, kSliderPage);
+        AddHScroll(kPanBase + row, kPanX, RowY(row), kSliderLength, *m_background)
+            ->SetRange(0, kSliderMaximum, kSliderPage);
+    }
+    m_rowsWithControls = kNominalRows;
+    // The pattern editor is created after this section and refreshes the rows from its own first
+    // row once it exists; until then the list starts at the top.
+    ShowRows(0);
+}
+
+int32_t CDrumsHandler::GetRowCount() const noexcept
+{
+    return std::min(GetExtraHeight() / kRowPitch + kNominalRows, kMaxRows);
+}
+
+int32_t CDrumsHandler::GetDrumAtRow(int32_t row) const
+{
+    return GetSong().GetDrumAtDisplayPosition(m_firstRow + row);
+}
+
+int32_t CDrumsHandler::HitName(int32_t x, int32_t y) const
+{
+    if (x <= kNameX - 1 || x > kNameX + kNameWidth - 1 || y <= kRowTop - 1)
+        return -1;
+    // The two pixels between name cells belong to no row, so a drag cannot flicker between two.
+    if ((y - kRowTop) % kRowPitch > kNameHeight - 1)
+        return -1;
+    const int32_t row = (y - kRowTop) / kRowPitch;
+    if (row >= GetRowCount())
+        return -1;
+    const int32_t drum = GetDrumAtRow(row);
+    return DrumExists(drum) ? drum : -1;
+}
+
+bool CDrumsHandler::DrumExists(int32_t drum) const
+{
+    // A display order read from a damaged file may name drums the song does not have.
+    return drum >= 0 && drum < GetSong().GetSoundCount();
 }
 
 void CDrumsHandler::Paint(CGraphicImage& canvas)
 {
     PaintBackground(canvas, *m_background);
+    const CSong& song = GetSong();
+    for (int32_t row = 0; row < GetRowCount(); ++row)
+    {
+        const int32_t drum = GetDrumAtRow(row);
+        if (!DrumExists(drum))
+            continue;
+        const int32_t y = RowY(row);
+        const CGraphicImage* face = m_nameNormal.get();
+        if (drum == m_hoveredDrum)
+            face = drum == m_pressedDrum ? m_namePressed.get() : m_nameOver.get();
+        face->Blit(canvas, kNameX, y, 0, 0, kNameWidth, kNameHeight);
+        std::string name = song.GetSound(drum)->GetDisplayName();
+        if (name.empty())
+            name = kUnsetName;
+        CGraphicImage::ScopedClip clip(canvas, kNameX, y, kNameWidth, kNameHeight);
+        m_font->DrawText(canvas, kTextX, y, name, 0x000000);
+    }
+}
+
+void CDrumsHandler::OnHScroll(int32_t id, int32_t position)
+{
+    const bool level = id >= kLevelBase && id < kLevelBase + m_rowsWithControls;
+    const bool pan = id >= kPanBase && id < kPanBase + m_rowsWithControls;
+    if (!level && !pan)
+        return;
+    const int32_t drum = GetDrumAtRow(id - (level ? kLevelBase : kPanBase));
+    if (!DrumExists(drum))
+        return;
+    CSound* sound = GetSong().GetSound(drum);
+    if (level)
+        sound->SetVolume(position);
+    else
+        sound->SetPan(position);
+    SetModified();
+}
+
+void CDrumsHandler::OnCommand(int32_t id)
+{
+    if (id < kMuteBase || id >= kMuteBase + m_rowsWithControls)
+        return;
+    const int32_t drum = GetDrumAtRow(id - kMuteBase);
+    if (!DrumExists(drum))
+        return;
+    GetSong().GetSound(drum)->SetMuted(GetCheck(id));
+    SetModified();
+}
+
+void CDrumsHandler::OnLButtonDown(int32_t x, int32_t y)
+{
+    const int32_t drum = HitName(x, y);
+    if (drum < 0)
+        return;
+    SetPressedDrum(drum);
+    CaptureMouse();
+    m_moved = false;
+}
+
+void CDrumsHandler::OnMouseMove(int32_t x, int32_t y)
+{
+    const int32_t drum = HitName(x, y);
+    if (drum < 0)
+    {
+        SetHoveredDrum(-1);
+        return;
+    }
+    if (m_pressedDrum >= 0 && drum != m_pressedDrum)
+    {
+        // The pressed drum keeps its identity while the two change places, so a drag carries it
+        // along the list one row at a time, and the pattern grid rows follow.
+        GetSong().SwapDisplayPositions(m_pressedDrum, drum);
+        SetModified();
+        RefreshRows();
+        if (CPatternHandler* pattern = PatternEditor())
+            pattern->InvalidateGrid();
+        m_moved = true;
+    }
+    SetHoveredDrum(drum);
+}
+
+void CDrumsHandler::OnLButtonUp(int32_t x, int32_t y)
+{
+    (void)x, (void)y;
+    ReleaseMouse();
+    const int32_t clicked =
+        m_pressedDrum >= 0 && m_pressedDrum == m_hoveredDrum && !m_moved ? m_pressedDrum : -1;
+    SetPressedDrum(-1);
+    if (clicked < 0)
+        return;
+    if (CSoundsHandler* sounds = SoundBrowser())
+        sounds->SelectDrum(GetSong().GetSound(clicked));
+    GetView()->ShowSoundsScreen();
+}
+
+void CDrumsHandler::OnMouseLeave()
+{
+    SetHoveredDrum(-1);
+}
+
+void CDrumsHandler::CancelCapture()
+{
+    if (!HasCapture())
+        return;
+    ReleaseMouse();
+    SetPressedDrum(-1);
+}
+
+void CDrumsHandler::OnSongChanged()
+{
+    // Both are indices into the old song's kit.
+    m_hoveredDrum = -1;
+    m_pressedDrum = -1;
+    // The pattern editor hears of the new song after this section and then starts its rows at the
+    // top; its scroll position is still the old song's here.
+    ShowRows(0);
+}
+
+void CDrumsHandler::OnResized(int32_t oldExtraWidth, int32_t oldExtraHeight)
+{
+    (void)oldExtraWidth, (void)oldExtraHeight;
+    const int32_t rows = GetRowCount();
+    while (m_rowsWithControls < rows)
+        AddRowControls(m_rowsWithControls++);
+    while (m_rowsWithControls > rows)
+        RemoveRowControls(--m_rowsWithControls);
+    RefreshRows();
+}
+
+void CDrumsHandler::AddRowControls(int32_t row)
+{
+    const int32_t top = RowY(row);
+    const int32_t muteTop = top + kMuteOffset;
+    AddCheckbox(kMuteBase + row, kMuteX, muteTop, kMuteSize, kMuteSize, PlaceStrip(*m_stripAlt, muteTop),
+                PlaceStrip(*m_stripPressedAlt, muteTop), PlaceStrip(*m_stripPressed, muteTop),
+                PlaceStrip(*m_stripNormal, muteTop));
+    CGraphicImage sliderStrip(GetWidth(), kStripHeight);
+    m_background->Blit(sliderStrip, 0, 0, 0, kExtraSliderY, GetWidth(), kStripHeight);
+    const CGraphicImage sliderSheet = PlaceStrip(sliderStrip, top);
+    // A hidden section's new rows stay hidden until the section is shown again.
+    const bool visible = !IsHidden();
+    AddHScroll(kLevelBase + row, kLevelX, top, kSliderLength, sliderSheet, visible)
+        ->SetRange(0, kSliderMaximum, kSliderPage);
+    AddHScroll(kPanBase + row, kPanX, top, kSliderLength, sliderSheet, visible)
+        ->SetRange(0, kSliderMaximum, kSliderPage);
+}
+
+void CDrumsHandler::RemoveRowControls(int32_t row)
+{
+    RemoveControl(kPanBase + row);
+    RemoveControl(kLevelBase + row);
+    RemoveControl(kMuteBase + row);
+}
+
+void CDrumsHandler::RefreshRows()
+{
+    const CPatternHandler* pattern = PatternEditor();
+    // Before the pattern editor exists (it is created after this section) the list starts at the top.
+    ShowRows(pattern != nullptr && pattern->GetView() != nullptr ? pattern->GetFirstVisibleRow() : 0);
+}
+
+void CDrumsHandler::ShowRows(int32_t first)
+{
+    m_firstRow = first;
+    const CSong& song = GetSong();
+    for (int32_t row = 0; row < m_rowsWithControls; ++row)
+    {
+        const int32_t drum = GetDrumAtRow(row);
+        const bool exists = DrumExists(drum);
+        if (exists)
+        {
+            const CSound* sound = song.GetSound(drum);
+            static_cast<CGraphicHScroll*>(GetControl(kLevelBase + row))->SetPos(sound->GetVolume());
+            static_cast<CGraphicHScroll*>(GetControl(kPanBase + row))->SetPos(sound->GetPan());
+            SetCheck(kMuteBase + row, sound->IsMuted());
+        }
+        SetControlVisible(kMuteBase + row, exists);
+        SetControlVisible(kLevelBase + row, exists);
+        SetControlVisible(kPanBase + row, exists);
+    }
+    InvalidateNames();
+}
+
+void CDrumsHandler::SetHoveredDrum(int32_t drum)
+{
+    if (drum == m_hoveredDrum)
+        return;
+    m_hoveredDrum = drum;
+    InvalidateNames();
+}
+
+void CDrumsHandler::SetPressedDrum(int32_t drum)
+{
+    if (drum == m_pressedDrum)
+        return;
+    m_pressedDrum = drum;
+    InvalidateNames();
+}
+
+void CDrumsHandler::InvalidateNames() const
+{
+    Invalidate(kNameX, kRowTop, kNameWidth,
+               GetExtraHeight() / kRowPitch * kRowPitch + kNominalRows * kRowPitch);
+}
+
+CPatternHandler* CDrumsHandler::PatternEditor() const
+{
+    return dynamic_cast<CPatternHandler*>(&GetView()->GetSection(CBrixPulseView::kPatternEditor));
+}
+
+CSoundsHandler* CDrumsHandler::SoundBrowser() const
+{
+    return dynamic_cast<CSoundsHandler*>(&GetView()->GetSection(CBrixPulseView::kSoundBrowser));
 }

@@ -306,3 +306,16 @@ CCustomEdit* CSectionHandler::AddEdit(int32_t id, int32_t x, int32_t y, int32_t 
     edit->setVisible(!m_hidden);
     return Adopt(std::move(edit), id);
 }
+
+bool CSectionHandler::RemoveControl(int32_t id)
+{
+    QWidget* control = GetControl(id);
+    const auto owned = std::find_if(m_controls.begin(), m_controls.end(),
+                                    [control](const auto& candidate) { return candidate.get() == control; });
+    if (control == nullptr || owned == m_controls.end())
+        return false;
+    m_suppressed.erase(std::remove(m_suppressed.begin(), m_suppressed.end(), control), m_suppressed.end());
+    m_view->UnregisterControl(control);
+    m_controls.erase(owned);
+    return true;
+}

@@ -122,6 +122,9 @@ protected:
                                       const CGraphicOption::Style& style = CGraphicOption::Style(),
                                       bool visible = true);
     CCustomEdit* AddEdit(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h);
+    // Takes the control out of the section and destroys it; false when the section has no control
+    // with that identifier. For sections whose number of controls follows their size.
+    bool RemoveControl(int32_t id);
 
 private:
     template <class Control> Control* Adopt(std::unique_ptr<Control> control, int32_t id);
