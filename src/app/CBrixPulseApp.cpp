@@ -45,6 +45,9 @@ int CBrixPulseApp::Run(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("brixPulse2"));
     QApplication::setOrganizationName(QString::fromLatin1(CQtSettingsStore::kOrganisation));
+    // Set before the splash appears so that every window of the program carries the icon.
+    QApplication::setWindowIcon(CMainFrame::ApplicationIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("brixpulse"));
     const QString song = argc > 1 ? QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath() : QString();
 
     CSingleInstanceChannel channel;

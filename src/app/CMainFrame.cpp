@@ -12,13 +12,11 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-namespace
-{
 // The drum-machine icon from the skin's PNGs, which are also installed for the desktop, so the
 // window and its launcher look alike. X11 sends every size of a window icon in one request, and a
 // 256-pixel image alone is more than a server without big requests takes (the icon then silently
 // disappears), so the window gets the large one reduced to 128 pixels beside the 48-pixel one.
-QIcon ApplicationIcon()
+QIcon CMainFrame::ApplicationIcon()
 {
     constexpr int kLargestWindowIcon = 128;
     QIcon icon;
@@ -35,7 +33,6 @@ QIcon ApplicationIcon()
     }
     return icon;
 }
-} // namespace
 
 QString CMainFrame::MakeCaption(const QString& text)
 {
@@ -65,8 +62,8 @@ QRect CMainFrame::PlaceOnScreen(const QRect& frame, const QSize& screen)
 CMainFrame::CMainFrame(CBrixPulseDoc& document, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("MainFrame"));
-    // It becomes the application's icon as well, so dialogs, message boxes and the splash (still on
-    // screen while the frame is made) carry it; Wayland finds the launcher's icon by the desktop name.
+    // The program's start-up has already made this the application's icon; a frame made on its own
+    // (as in tests) sets it here so that its dialogs and message boxes carry it too.
     const QIcon icon = ApplicationIcon();
     if (QApplication::windowIcon().isNull())
         QApplication::setWindowIcon(icon);

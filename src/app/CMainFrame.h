@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -31,6 +32,9 @@ public:
     // (leaving room for a task bar) when it would reach past the right edge or into the bottom
     // 30 pixels of the screen.
     static QRect PlaceOnScreen(const QRect& frame, const QSize& screen);
+
+    // The drum-machine icon of the window and the launcher.
+    static QIcon ApplicationIcon();
 
     explicit CMainFrame(CBrixPulseDoc& document, QWidget* parent = nullptr);
 

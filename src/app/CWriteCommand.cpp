@@ -165,11 +165,27 @@ CWriteCommand::CWriteCommand(CBrixPulseDoc& document, QWidget* owner, std::funct
 {
 }
 
+QString CWriteCommand::NothingToWrite(CSong& song, int32_t mode)
+{
+    WriteRequest probe;
+    probe.fileName = "probe.wav";
+    probe.mode = mode;
+    if (mode == WriteRequest::kSingleFile || !CSongAudioWriter::PlanFiles(song, probe).empty())
+        return QString();
+    return QString::fromLatin1(mode == WriteRequest::kFilePerDrum ? kNoDrumText : kNoTrackText);
+}
+
 void CWriteCommand::Run()
 {
     CWriteDlg writeDialog(m_document.GetSong(), m_owner);
     if (writeDialog.exec() != QDialog::Accepted)
         return;
+    // Asking for a name and then writing nothing would leave the user looking for files.
+    if (const QString reason = NothingToWrite(m_document.GetSong(), writeDialog.GetMode()); !reason.isEmpty())
+    {
+        QMessageBox::information(m_owner, QString::fromLatin1(CWriteDlg::kTitle), reason);
+        return;
+    }
 
     const QString proposed = ProposeName(QString::fromStdString(m_document.GetPathName()),
                                          writeDialog.GetFormat(), DefaultFolder());

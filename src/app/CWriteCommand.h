@@ -27,6 +27,10 @@ public:
     static constexpr const char* kOggFilter = "Ogg Vorbis audio (*.ogg)";
     static constexpr const char* kUntitledName = "Untitled";
     static constexpr const char* kProgressText = "Writing audio...";
+    static constexpr const char* kNoDrumText =
+        "None of the drums has a sound yet, so there is nothing to write to separate files.";
+    static constexpr const char* kNoTrackText =
+        "None of the tracks holds a pattern yet, so there is nothing to write to separate files.";
 
     // How the save dialog is set up for one write.
     struct SaveOptions
@@ -61,6 +65,9 @@ public:
     // The user's music folder when there is one, else the home folder.
     static QString DefaultFolder();
     static SaveOptions MakeSaveOptions(int32_t mode, int32_t format, const QString& proposedName);
+    // Why a write in this mode would make no file at all, or an empty text when it would make one:
+    // the split modes name their files after drums with a sample or tracks with a pattern.
+    static QString NothingToWrite(CSong& song, int32_t mode);
     static void ConfigureSaveDialog(QFileDialog& dialog, const SaveOptions& options);
 
     // Writes on the calling thread, holding the song lock throughout. When cancelled, the file

@@ -233,6 +233,22 @@ TEST(WriteCommandTest, TheBackgroundWriteHonoursCancelAndRaisesTheWritersError)
     }
 }
 
+TEST(WriteCommandTest, SplitModesWithNothingToSplitSayWhyBeforeAskingForAName)
+{
+    // A new song: its only drum has no sample, its only track holds the first pattern.
+    CSong song;
+    EXPECT_TRUE(CWriteCommand::NothingToWrite(song, WriteRequest::kSingleFile).isEmpty());
+    EXPECT_EQ(CWriteCommand::NothingToWrite(song, WriteRequest::kFilePerDrum).toStdString(),
+              CWriteCommand::kNoDrumText);
+    EXPECT_TRUE(CWriteCommand::NothingToWrite(song, WriteRequest::kFilePerTrack).isEmpty());
+
+    AddDrum(song, ConstantSample(100, 1000, 1000));
+    song.GetTrack(0)->SetPattern(0, nullptr);
+    EXPECT_TRUE(CWriteCommand::NothingToWrite(song, WriteRequest::kFilePerDrum).isEmpty());
+    EXPECT_EQ(CWriteCommand::NothingToWrite(song, WriteRequest::kFilePerTrack).toStdString(),
+              CWriteCommand::kNoTrackText);
+}
+
 namespace
 {
 // Drives the flow's modal windows the way a user would: every modal window that comes up is
