@@ -3,6 +3,7 @@
 #include "sound/CSound.h"
 #include "toolkit/CGraphicCheckbox.h"
 #include "toolkit/CGraphicHScroll.h"
+#include "toolkit/CGraphicVScroll.h"
 
 #include <string>
 #include <vector>
@@ -388,6 +389,35 @@ TEST_F(DrumListTest, LeavingTheListClearsTheHover)
     EXPECT_TRUE(SameCell(Painted(), normal, 0));
 }
 
+TEST_F(DrumListTest, TheRowsStartAtThePatternEditorsFirstVisibleRow)
+{
+    for (int32_t i = 1; i < 20; ++i)
+        Song().AddSound()->SetVolume(i);
+    auto& pattern = static_cast<CPatternHandler&>(m_view->GetSection(CBrixPulseView::kPatternEditor));
+    pattern.UpdateScrollRanges();
+    static_cast<CGraphicVScroll*>(m_view->GetControl(CPatternHandler::kVScroll))->SetPos(4);
+    Drums().RefreshRows();
+
+    EXPECT_EQ(Drums().GetFirstRow(), 4);
+    EXPECT_EQ(Drums().HitName(kNameX, NameY(0)), 4);
+    EXPECT_EQ(Drums().HitName(kNameX, NameY(15)), 19);
+    EXPECT_EQ(static_cast<CGraphicHScroll*>(m_view->GetControl(CDrumsHandler::kLevelBase))->GetPos(), 4);
+    EXPECT_TRUE(Visible(CDrumsHandler::kMuteBase + 15));
+    m_view->OnControlHScroll(CDrumsHandler::kLevelBase + 1, 200,
+                             m_view->GetControl(CDrumsHandler::kLevelBase + 1));
+    EXPECT_EQ(Song().GetSound(5)->GetVolume(), 200);
+
+    // A drag in the scrolled list swaps the drums shown, not the ones at the top of the song.
+    Move(kNameX, NameY(0));
+    Press(kNameX, NameY(0));
+    Move(kNameX, NameY(1));
+    Release(kNameX, NameY(1));
+    EXPECT_EQ(Song().GetDrumAtDisplayPosition(4), 5);
+    EXPECT_EQ(Song().GetDrumAtDisplayPosition(5), 4);
+    EXPECT_EQ(Song().GetDrumAtDisplayPosition(0), 0);
+    EXPECT_EQ(Drums().HitName(kNameX, NameY(1)), 4);
+}
+
 TEST_F(DrumListTest, F6GoesBackToTheDrumLastShownUntilANewSongComes)
 {
     NameDrums({"Kick", "Snare"});
@@ -505,6 +535,24 @@ TEST_F(DrumListResizeTest, RowsAddedByGrowingSitInTheirPlacesAndWorkForDrumsThat
     // Another drum appears in row 17 at the next refresh.
     AddDrums(1);
     EXPECT_TRUE(Visible(CDrumsHandler::kPanBase + 17));
+}
+
+TEST_F(DrumListResizeTest, MuteSwitchesOfAddedRowsLookLikeThoseOfTheFirstRow)
+{
+    AddDrums(20);
+    Resize(538 + 68);
+    const auto face = [this](int32_t row, bool checked)
+    {
+        auto* mute = static_cast<CGraphicCheckbox*>(m_view->GetControl(CDrumsHandler::kMuteBase + row));
+        mute->SetCheck(checked);
+        CGraphicImage image(12, 12);
+        mute->DrawInto(image, 0, 0);
+        return image;
+    };
+    EXPECT_FALSE(SameBlock(face(0, false), face(0, true), 0, 0, 12, 12));
+    for (const int32_t row : {16, 19})
+        for (const bool checked : {false, true})
+            EXPECT_TRUE(SameBlock(face(row, checked), face(0, checked), 0, 0, 12, 12)) << row << checked;
 }
 
 TEST_F(DrumListResizeTest, ShrinkingRemovesTheAddedRowsAndGrowingAgainBringsThemBack)
