@@ -216,6 +216,14 @@ void CWriteCommand::RunWrite(const WriteRequest& request)
     if (m_stopPlayback)
         m_stopPlayback();
 
+    // The worker holds the song lock throughout; the autosave timer must not wait for it.
+    struct AutosavePause
+    {
+        CBrixPulseDoc& document;
+        explicit AutosavePause(CBrixPulseDoc& doc) : document(doc) { document.SetWriteInProgress(true); }
+        ~AutosavePause() { document.SetWriteInProgress(false); }
+    } pause(m_document);
+
     std::atomic<bool> cancel{false};
     QProgressDialog progress(QString::fromLatin1(kProgressText), QStringLiteral("Cancel"), 0, 1, m_owner);
     progress.setWindowTitle(QString::fromLatin1(CWriteDlg::kTitle));

@@ -234,7 +234,7 @@ void CBrixPulseDoc::SaveAs(const std::string& path)
 
 void CBrixPulseDoc::Autosave()
 {
-    if (!m_modified || m_autosavePath.empty())
+    if (!m_modified || m_autosavePath.empty() || m_writeInProgress)
         return;
     m_song->SetEmbedAllAudio(0);
     CArchiveWriter archive(m_autosavePath);

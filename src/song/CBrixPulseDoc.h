@@ -110,6 +110,9 @@ public:
     // CArchiveFileException when the copy cannot be written.
     void Autosave();
     void DeleteAutosave() const noexcept;
+    // While a song is written to audio files on another thread, that thread holds the song lock
+    // for the whole write; an autosave then waits for the next tick instead of freezing the window.
+    void SetWriteInProgress(bool writing) noexcept { m_writeInProgress = writing; }
 
     // The message shown for an error that carries text, on opening and on saving alike.
     static Message MakeErrorMessage(const std::exception& error);
@@ -123,5 +126,6 @@ private:
     std::string m_pathName;
     bool m_modified = false;
     bool m_firstNewDocument = true;
+    bool m_writeInProgress = false;
     bool m_recoveryOffered = false;
 };

@@ -217,6 +217,18 @@ TEST_F(Document, AutosaveIsWrittenOnlyForUnsavedWorkAndNeverWithAudio)
     EXPECT_EQ(records::Bytes(head.begin() + 20, head.end()), records::Layout().I32(1).I32(0).Get());
 }
 
+TEST_F(Document, AutosaveWaitsWhileTheSongIsWrittenToAudio)
+{
+    CBrixPulseDoc doc(library.Get(), Folder());
+    doc.SetModifiedFlag();
+    doc.SetWriteInProgress(true);
+    doc.Autosave();
+    EXPECT_FALSE(fs::exists(doc.GetAutosavePath()));
+    doc.SetWriteInProgress(false);
+    doc.Autosave();
+    EXPECT_TRUE(fs::exists(doc.GetAutosavePath()));
+}
+
 TEST_F(Document, RecoveryBringsTheWorkBackUnnamedAndModified)
 {
     CBrixPulseDoc crashed(library.Get(), Folder());
