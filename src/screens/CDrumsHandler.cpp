@@ -126,10 +126,10 @@ int32_t CDrumsHandler::GetDrumAtRow(int32_t row) const
 
 int32_t CDrumsHandler::HitName(int32_t x, int32_t y) const
 {
-    if (x <= kNameX - 1 || x > kNameX + kNameWidth - 1 || y <= kRowTop - 1)
+    if (x < kNameX || x >= kNameX + kNameWidth || y < kRowTop)
         return -1;
     // The two pixels between name cells belong to no row, so a drag cannot flicker between two.
-    if ((y - kRowTop) % kRowPitch > kNameHeight - 1)
+    if ((y - kRowTop) % kRowPitch >= kNameHeight)
         return -1;
     const int32_t row = (y - kRowTop) / kRowPitch;
     if (row >= GetRowCount())
