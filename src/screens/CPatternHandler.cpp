@@ -3,6 +3,7 @@
 #include "platform/CSynchLock.h"
 #include "screens/CBrixPulseView.h"
 #include "screens/CCustomEdit.h"
+#include "screens/CDrumsHandler.h"
 #include "song/CBeat.h"
 #include "song/CPattern.h"
 #include "song/CPatternLine.h"
@@ -654,7 +655,7 @@ void CPatternHandler::OnResized(int32_t oldExtraWidth, int32_t oldExtraHeight)
 
 void CPatternHandler::RefreshDrumList() const
 {
-    GetView()->GetSection(CBrixPulseView::kDrumList).Invalidate(0, 0, -1, -1);
+    static_cast<CDrumsHandler&>(GetView()->GetSection(CBrixPulseView::kDrumList)).RefreshRows();
 }
 
 void CPatternHandler::InvalidateArrangerPatterns() const

@@ -39,6 +39,10 @@ protected:
     {
         return static_cast<CPatternHandler&>(m_view->GetSection(CBrixPulseView::kPatternEditor));
     }
+    CDrumsHandler& Drums()
+    {
+        return static_cast<CDrumsHandler&>(m_view->GetSection(CBrixPulseView::kDrumList));
+    }
     CSong& Song() { return m_document.GetSong(); }
     CPattern& Selected() { return *Song().GetPattern(Editor().GetSelectedPattern()); }
     CPatternLine& Line(int32_t drum)
@@ -695,6 +699,7 @@ TEST_F(PatternEditorTest, RowsFollowTheDrumListOrderAndScroll)
     VScroll().SetPos(3);
     Editor().OnVScroll(CPatternHandler::kVScroll, 3);
     EXPECT_EQ(Editor().GetFirstVisibleRow(), 3);
+    EXPECT_EQ(Drums().GetFirstRow(), 3);
     Click(Qt::LeftButton, 34, kRow0 + 17);
     EXPECT_EQ(HitOffsets(Line(4)), std::vector<int32_t>{24});
     // The mark is painted in the row that shows the drum.
@@ -740,4 +745,21 @@ TEST_F(PatternEditorTest, TallerSectionDrawsMoreRowsAndMovesTheHints)
         }
     EXPECT_TRUE(inStrip);
     EXPECT_FALSE(outside);
+}
+
+TEST_F(PatternEditorTest, TheDrumListShowsTheDrumAHitAdded)
+{
+    ASSERT_TRUE(m_view->GetControl(CDrumsHandler::kMuteBase + 1)->isHidden());
+    Click(Qt::LeftButton, 10, kRow0);
+    ASSERT_EQ(Song().GetSoundCount(), 2);
+    EXPECT_FALSE(m_view->GetControl(CDrumsHandler::kMuteBase + 1)->isHidden());
+    // A new song puts both lists back at the top.
+    while (Song().GetSoundCount() < 20)
+        Song().AddSound();
+    Editor().UpdateScrollRanges();
+    VScroll().SetPos(2);
+    Editor().OnVScroll(CPatternHandler::kVScroll, 2);
+    m_view->OnInitialUpdate();
+    EXPECT_EQ(Editor().GetFirstVisibleRow(), 0);
+    EXPECT_EQ(Drums().GetFirstRow(), 0);
 }
