@@ -404,7 +404,9 @@ CPatternHandler::TripletTarget CPatternHandler::FindTripletTarget(CPatternLine& 
         while (k > 0 && level(k) >= level(k - 1) && IsTriplet(node(k - 1)))
             --k;
         const int32_t g = k + 3 * ((t - k) / 3);
-        if (g + 2 >= count || !nextSiblings(node(g), node(g + 1)) || !nextSiblings(node(g + 1), node(g + 2)))
+        // A tree read from a file may hold a run that does not split into whole groups of three.
+        if (g + 2 >= count || !IsTriplet(node(g + 1)) || !IsTriplet(node(g + 2)) ||
+            !nextSiblings(node(g), node(g + 1)) || !nextSiblings(node(g + 1), node(g + 2)))
             return target;
         target.action = TripletAction::Undo;
         target.beat = node(g);

@@ -763,3 +763,40 @@ TEST_F(PatternEditorTest, TheDrumListShowsTheDrumAHitAdded)
     EXPECT_EQ(Editor().GetFirstVisibleRow(), 0);
     EXPECT_EQ(Drums().GetFirstRow(), 0);
 }
+
+TEST_F(PatternEditorTest, TwoNeighbouringTripletGroupsAreUndoneOneAtATime)
+{
+    CBeat* beat0 = Line(0).GetRoot()->GetChild(0);
+    Editor().OnCommand(CPatternHandler::kTriplets);
+    Click(Qt::LeftButton, 10, kRow0);
+    // Quarters 2 and 3 now start at 48 and 72.
+    Editor().OnCommand(CPatternHandler::kTriplets);
+    Click(Qt::LeftButton, 58, kRow0);
+    ASSERT_EQ(beat0->GetChildCount(), 6);
+
+    // Six triplets of 16 pixels: the fourth belongs to the second group.
+    Editor().OnCommand(CPatternHandler::kTriplets);
+    Move(58, kRow0);
+    const std::array<CBeat*, 3> second{BeatAt(Line(0), 48), BeatAt(Line(0), 64), BeatAt(Line(0), 80)};
+    EXPECT_EQ(Editor().GetHighlightedBeats(), second);
+    Click(Qt::LeftButton, 58, kRow0);
+    ASSERT_EQ(beat0->GetChildCount(), 5);
+    const std::vector<int32_t> triplets = {1, 1, 1, 0, 0};
+    for (int32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(beat0->GetChild(i)->GetTriplet(), triplets[static_cast<size_t>(i)]) << i;
+}
+
+TEST_F(PatternEditorTest, ARunOfTripletsThatIsNotAWholeGroupIsLeftAlone)
+{
+    // Two flagged quarters without their third, as a damaged file could hold them.
+    CBeat* beat0 = Line(0).GetRoot()->GetChild(0);
+    beat0->GetChild(1)->SetTriplet(1);
+    beat0->GetChild(2)->SetTriplet(1);
+    Editor().OnCommand(CPatternHandler::kTriplets);
+    Move(58, kRow0);
+    EXPECT_EQ(Editor().GetCursorResource(), CPatternHandler::kNotAllowedCursor);
+    Click(Qt::LeftButton, 58, kRow0);
+    EXPECT_TRUE(Editor().IsTripletMode());
+    ASSERT_EQ(beat0->GetChildCount(), 4);
+    EXPECT_EQ(beat0->GetChild(3)->GetTriplet(), 0);
+}
