@@ -418,6 +418,26 @@ TEST_F(DrumListTest, TheRowsStartAtThePatternEditorsFirstVisibleRow)
     EXPECT_EQ(Drums().HitName(kNameX, NameY(1)), 4);
 }
 
+TEST_F(DrumListTest, TheRowsFollowThePatternEditorsScrollingAndNewDrums)
+{
+    // A hit in the last drum's row of the grid adds the next unused drum, which gets its row.
+    m_view->RouteButtonDown(Qt::LeftButton, 324 + 10, kListTop + NameY(0), false);
+    m_view->RouteButtonUp(Qt::LeftButton, 324 + 10, kListTop + NameY(0));
+    ASSERT_EQ(Song().GetSoundCount(), 2);
+    EXPECT_TRUE(Visible(CDrumsHandler::kLevelBase + 1));
+    EXPECT_EQ(Drums().HitName(kNameX, NameY(1)), 1);
+
+    for (int32_t i = 0; i < 18; ++i)
+        Song().AddSound();
+    auto& pattern = static_cast<CPatternHandler&>(m_view->GetSection(CBrixPulseView::kPatternEditor));
+    pattern.UpdateScrollRanges();
+    auto* scroll = static_cast<CGraphicVScroll*>(m_view->GetControl(CPatternHandler::kVScroll));
+    scroll->SetPos(3);
+    m_view->OnControlVScroll(CPatternHandler::kVScroll, 3, scroll);
+    EXPECT_EQ(Drums().GetFirstRow(), 3);
+    EXPECT_EQ(Drums().HitName(kNameX, NameY(0)), 3);
+}
+
 TEST_F(DrumListTest, F6GoesBackToTheDrumLastShownUntilANewSongComes)
 {
     NameDrums({"Kick", "Snare"});
