@@ -8,6 +8,7 @@
 #include "toolkit/CGraphicTextOption.h"
 #include "toolkit/CGraphicVScroll.h"
 
+#include <QKeyEvent>
 #include <string>
 #include <vector>
 
@@ -799,4 +800,19 @@ TEST_F(PatternEditorTest, ARunOfTripletsThatIsNotAWholeGroupIsLeftAlone)
     EXPECT_TRUE(Editor().IsTripletMode());
     ASSERT_EQ(beat0->GetChildCount(), 4);
     EXPECT_EQ(beat0->GetChild(3)->GetTriplet(), 0);
+}
+
+TEST_F(PatternEditorTest, EnterInTheNameEditorRenamesThroughThePostedCommand)
+{
+    Song().AddPattern()->SetName("2");
+    Editor().OnValueChanged(CPatternHandler::kSelector, 1);
+    auto* edit = static_cast<CCustomEdit*>(m_view->GetControl(CPatternHandler::kNameEdit));
+    Editor().OnCommand(CPatternHandler::kRename);
+    edit->setText(QStringLiteral("Chorus"));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(edit, &release);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(edit->isHidden());
+    EXPECT_EQ(PatternNames(), (std::vector<std::string>{"1", "Chorus"}));
+    EXPECT_TRUE(m_document.IsModified());
 }
