@@ -180,6 +180,9 @@ void CDemoSongBuilder::SelectAll(bool loop)
 
 void CDemoSongBuilder::Save(const std::filesystem::path& path)
 {
+    // The drum list always ends with an unused drum, ready for the next sound.
+    if (m_song->GetSound(m_song->GetSoundCount() - 1)->HasSample())
+        m_song->AddSound();
     m_song->SetEmbedAllAudio(0);
     CArchiveWriter archive(path);
     CSongWriter::Write(archive, *m_song, m_library);
