@@ -12,7 +12,6 @@
 #include <vector>
 
 class CBeat;
-class CGraphicCheckbox;
 class CGraphicHScroll;
 class CGraphicTextOption;
 class CGraphicVScroll;
