@@ -1,42 +1,432 @@
 #include "screens/CSoundsHandler.h"
 
+#include "screens/CAudioHandler.h"
+#include "screens/CBrixPulseView.h"
+#include "screens/CDrumsHandler.h"
+#include "screens/CFolderOptionsDlg.h"
 #include "song/CSong.h"
 #include "sound/CSound.h"
+#include "sound/CSoundLibrary.h"
+#include "toolkit/CGraphicFont.h"
+#include "toolkit/CGraphicVScroll.h"
 
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QUrl>
 #include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+namespace
+{
+constexpr int32_t kScreenWidth = 780;
+constexpr int32_t kScreenHeight = 491;
+constexpr int32_t kSheetX = 8;
+constexpr int32_t kSheetY = 20;
+constexpr int32_t kSheetWidth = 770;
+constexpr int32_t kSheetHeight = 458;
+constexpr int32_t kClipWidth = 134;
+constexpr int32_t kFillWidth = 136;
+constexpr int32_t kRowsPerPage = 24;
+constexpr int32_t kMarkSize = 9;
+constexpr int32_t kIndent = 13;
+constexpr GraphicColour kWhite = 0xFFFFFF;
+constexpr GraphicColour kBlack = 0x000000;
+constexpr GraphicColour kGrey = 0x808080;
+constexpr int32_t kOpaque = 256;
+constexpr int32_t kRowOpacity = 153;
+constexpr int32_t kMarkedOpacity = 51;
+
+// The section's background with one button sheet blended over it in its place.
+CGraphicImage MakeSheet(const CGraphicImage& background, const char* faces)
+{
+    CGraphicImage sheet(background.Width(), background.Height());
+    background.Blit(sheet, 0, 0, 0, 0, background.Width(), background.Height());
+    CGraphicAlphaImage overlay(kSheetWidth, kSheetHeight);
+    overlay.Fill(0, 0);
+    overlay.Load(faces);
+    overlay.Draw(sheet, kSheetX, kSheetY, 0, 0, kSheetWidth, kSheetHeight);
+    return sheet;
+}
+
+std::unique_ptr<CGraphicAlphaImage> LoadMark(const char* name)
+{
+    auto mark = std::make_unique<CGraphicAlphaImage>(kMarkSize, kMarkSize);
+    mark->Fill(0, 0);
+    mark->Load(name);
+    return mark;
+}
+
+bool EndsWithIgnoringCase(const std::string& text, const char* suffix)
+{
+    const std::string end(suffix);
+    if (text.size() < end.size())
+        return false;
+    return std::equal(end.begin(), end.end(), text.end() - static_cast<std::ptrdiff_t>(end.size()),
+                      [](char wanted, char actual)
+                      { return std::tolower(static_cast<unsigned char>(actual)) == wanted; });
+}
+
+// What the list shows for a file: its name without the sample extension.
+std::string ListedName(const std::string& fileName)
+{
+    if (EndsWithIgnoringCase(fileName, ".wav") || EndsWithIgnoringCase(fileName, ".ogg"))
+        return fileName.substr(0, fileName.size() - 4);
+    return fileName;
+}
+} // namespace
+
+CSoundsHandler::CSoundsHandler() = default;
+
+CSoundsHandler::~CSoundsHandler() = default;
 
 void CSoundsHandler::Create(CBrixPulseView* view, int32_t x, int32_t y)
 {
     CSectionHandler::Create(view, x, y);
     // The sounds screen's picture over white; this section shows its left part.
     m_background = std::make_unique<CGraphicImage>(GetWidth(), GetHeight());
-    m_background->FillRect(0, 0, GetWidth(), GetHeight(), 0xFFFFFF);
-    CGraphicImage screen(780, 491);
-    screen.FillRect(0, 0, 780, 491, 0xFFFFFF);
+    m_background->FillRect(0, 0, GetWidth(), GetHeight(), kWhite);
+    CGraphicImage screen(kScreenWidth, kScreenHeight);
+    screen.FillRect(0, 0, kScreenWidth, kScreenHeight, kWhite);
     if (screen.Load("DrumScreenBackground"))
-        screen.Blit(*m_background, 0, 0, 0, 0, 780, 491);
+        screen.Blit(*m_background, 0, 0, 0, 0, kScreenWidth, kScreenHeight);
+
+    const CGraphicImage normal = MakeSheet(*m_background, "DrumScreenButtons");
+    const CGraphicImage over = MakeSheet(*m_background, "DrumScreenButtonsOver");
+    const CGraphicImage pressed = MakeSheet(*m_background, "DrumScreenButtonsPressed");
+    m_plus = LoadMark("SoundsPlus");
+    m_minus = LoadMark("SoundsMinus");
+    m_font = std::make_unique<CGraphicFont>("Verdana", 11);
+
+    AddButton(kRefresh, 8, 441, 60, 12, normal, over, pressed);
+    AddButton(kOptions, 72, 441, 59, 12, normal, over, pressed);
+    AddButton(kOpen, 25, 457, 43, 12, normal, over, pressed);
+    AddButton(kBack, 115, 466, 50, 12, normal, over, pressed);
+    m_vScroll = AddVScroll(kVScroll, 144, kListY, kListHeight, *m_background);
+    UpdateScrollRanges();
+}
+
+void CSoundsHandler::SetSeams(MessageSink message, FolderOpener opener, OptionsRunner options)
+{
+    m_message = std::move(message);
+    m_openFolder = std::move(opener);
+    m_runOptions = std::move(options);
+}
+
+CSoundLibrary* CSoundsHandler::Library() const
+{
+    return GetView() != nullptr ? GetSong().GetLibrary() : nullptr;
+}
+
+int32_t CSoundsHandler::GetFirstVisibleRow() const
+{
+    return m_vScroll != nullptr ? m_vScroll->GetPos() : 0;
+}
+
+void CSoundsHandler::UpdateScrollRanges()
+{
+    if (m_vScroll == nullptr)
+        return;
+    const int32_t eh = GetExtraHeight();
+    m_vScroll->SetLength(kListHeight + eh, GetStretchRow() - kListY);
+    CSoundLibrary* library = Library();
+    const int32_t rows = library != nullptr ? library->GetRowCount() : 0;
+    m_vScroll->SetRange(0, rows - eh / kRowPitch - kRowsPerPage, eh / kRowPitch + kRowsPerPage);
 }
 
 void CSoundsHandler::Paint(CGraphicImage& canvas)
 {
     PaintBackground(canvas, *m_background);
+    CSoundLibrary* library = Library();
+    if (library == nullptr)
+        return;
+    const std::vector<CSoundLibrary::Row>& rows = library->GetRows();
+    const int32_t count = static_cast<int32_t>(rows.size());
+    const int32_t first = GetFirstVisibleRow();
+    const int32_t visible = (kListHeight + GetExtraHeight()) / kRowPitch + 1;
+    {
+        CGraphicImage::ScopedOrigin origin(canvas, kListX, kListY);
+        CGraphicImage::ScopedClip clip(canvas, 0, 0, kClipWidth, kListHeight + GetExtraHeight());
+        for (int32_t i = 0; i < visible && first + i < count; ++i)
+        {
+            if (first + i < 0)
+                continue;
+            const CSoundLibrary::Row& row = rows[static_cast<size_t>(first + i)];
+            const int32_t y = kRowPitch * i;
+            const bool hovered = i == m_hoveredRow && m_hover;
+            const bool pressed = hovered && m_pressed;
+            if (row.kind == CSoundLibrary::Row::Kind::Folder)
+            {
+                if (pressed)
+                    canvas.FillRect(0, y, kFillWidth, kRowHeight, kGrey);
+                else
+                    canvas.BlendRect(0, y, kFillWidth, kRowHeight, kBlack, hovered ? kOpaque : kRowOpacity);
+                const int32_t indent = kIndent * row.depth;
+                m_font->DrawText(canvas, indent + 17, y + 1, row.name, kWhite);
+                const CGraphicAlphaImage& mark = row.expanded ? *m_minus : *m_plus;
+                mark.Draw(canvas, indent + 4, y + 3, 0, 0, kMarkSize, kMarkSize);
+                continue;
+            }
+            const bool noSound = row.kind == CSoundLibrary::Row::Kind::NoSound;
+            const bool current = noSound ? m_currentFolder.empty() && m_currentFileName.empty()
+                                         : row.folder == m_currentFolder && row.name == m_currentFileName;
+            if (pressed || current)
+                canvas.BlendRect(0, y, kFillWidth, kRowHeight, kBlack, kMarkedOpacity);
+            else
+                canvas.BlendRect(0, y, kFillWidth, kRowHeight, kWhite, hovered ? kOpaque : kRowOpacity);
+            m_font->DrawText(canvas, 4, y + 1, noSound ? row.name : ListedName(row.name), kBlack);
+        }
+    }
+    if (count != m_rowsDrawn)
+    {
+        m_rowsDrawn = count;
+        UpdateScrollRanges();
+    }
+}
+
+void CSoundsHandler::OnVScroll(int32_t id, int32_t position)
+{
+    (void)position;
+    if (id == kVScroll)
+        InvalidateList();
+}
+
+void CSoundsHandler::InvalidateList() const
+{
+    Invalidate(kListX, kListY, kFillWidth, kListHeight + 2 + GetExtraHeight());
+}
+
+void CSoundsHandler::InvalidateRow(int32_t row) const
+{
+    if (row >= 0)
+        Invalidate(kListX, kListY + kRowPitch * row, kFillWidth, kRowHeight);
+}
+
+int32_t CSoundsHandler::RowAt(int32_t x, int32_t y) const
+{
+    if (x < kListX || x > kListX + kClipWidth - 1 || y < kListY)
+        return -1;
+    if ((y - kListY) % kRowPitch >= kRowHeight)
+        return -1;
+    const int32_t row = (y - kListY) / kRowPitch;
+    // Rows past the bottom of the list are under the buttons, not in the list.
+    if (kRowPitch * row >= kListHeight + GetExtraHeight())
+        return -1;
+    if (GetFirstVisibleRow() + row >= m_rowsDrawn)
+        return -1;
+    return row;
+}
+
+void CSoundsHandler::OnMouseMove(int32_t x, int32_t y)
+{
+    const int32_t row = RowAt(x, y);
+    if (m_pressed)
+    {
+        const bool over = row >= 0 && row == m_hoveredRow;
+        if (over != m_hover)
+        {
+            m_hover = over;
+            InvalidateRow(m_hoveredRow);
+        }
+        return;
+    }
+    if (row == m_hoveredRow)
+        return;
+    InvalidateRow(m_hoveredRow);
+    m_hoveredRow = row;
+    m_hover = row >= 0;
+    InvalidateRow(m_hoveredRow);
+}
+
+void CSoundsHandler::OnMouseLeave()
+{
+    OnMouseMove(-1, -1);
+}
+
+void CSoundsHandler::OnLButtonDown(int32_t x, int32_t y)
+{
+    (void)x, (void)y;
+    if (m_hoveredRow < 0 || !m_hover)
+        return;
+    m_pressed = true;
+    m_doubleClick = IsDoubleClick();
+    // Held so that a release outside the section still ends the press.
+    CaptureMouse();
+    InvalidateRow(m_hoveredRow);
+}
+
+void CSoundsHandler::OnLButtonUp(int32_t x, int32_t y)
+{
+    if (!m_pressed)
+        return;
+    m_pressed = false;
+    ReleaseMouse();
+    InvalidateRow(m_hoveredRow);
+    if (m_hover && m_hoveredRow >= 0)
+        ChooseRow(GetFirstVisibleRow() + m_hoveredRow);
+    // The back command may have switched screens, and this section's rows may have moved.
+    if (!IsHidden())
+        OnMouseMove(x, y);
+}
+
+void CSoundsHandler::CancelCapture()
+{
+    if (!HasCapture())
+        return;
+    ReleaseMouse();
+    m_pressed = false;
+    m_hover = false;
+    InvalidateRow(m_hoveredRow);
+}
+
+void CSoundsHandler::ChooseRow(int32_t index)
+{
+    CSoundLibrary* library = Library();
+    if (library == nullptr || index < 0 || index >= library->GetRowCount())
+        return;
+    const CSoundLibrary::Choice choice = library->ClickRow(index);
+    if (choice.IsFolder())
+    {
+        InvalidateList();
+        UpdateScrollRanges();
+        return;
+    }
+    if (m_selectedDrum == nullptr || !IsSelectedDrumInSong())
+        return;
+    try
+    {
+        // A new sample starts with stretch and tuning at rest; the old ones were made for a
+        // sound of another length and pitch.
+        m_selectedDrum->Load(choice.fileName, choice.folder, true);
+    }
+    catch (const std::exception& error)
+    {
+        Tell(kLoadErrorCaption, error.what());
+        return;
+    }
+    SetModified();
+    m_currentFolder = m_selectedDrum->GetFolder();
+    m_currentFileName = m_selectedDrum->GetFileName();
+    InvalidateList();
+    ShowDrumSettings();
+    if (m_doubleClick)
+        OnCommand(kBack);
+}
+
+void CSoundsHandler::OnCommand(int32_t id)
+{
+    switch (id)
+    {
+    case kRefresh:
+        if (CSoundLibrary* library = Library())
+            library->MarkForRescan();
+        UpdateScrollRanges();
+        InvalidateList();
+        break;
+    case kOptions:
+        if (m_runOptions)
+            m_runOptions();
+        else
+            CFolderOptionsDlg::Run(*this);
+        OnCommand(kRefresh);
+        break;
+    case kBack:
+        GetView()->ShowSongScreen();
+        if (auto* drums = dynamic_cast<CDrumsHandler*>(&GetView()->GetSection(CBrixPulseView::kDrumList)))
+            drums->RefreshRows();
+        break;
+    case kOpen:
+        OpenDefaultFolder();
+        break;
+    default:
+        break;
+    }
+}
+
+void CSoundsHandler::OpenDefaultFolder()
+{
+    CSoundLibrary* library = Library();
+    if (library == nullptr)
+        return;
+    const QString path = QString::fromStdString(library->GetDefaultFolder());
+    // A desktop handed a missing folder reports nothing back, so the folder is checked here where
+    // the message can name it.
+    bool opened = QFileInfo(path).isDir();
+    if (opened)
+    {
+        const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+        opened = m_openFolder ? m_openFolder(url) : QDesktopServices::openUrl(url);
+    }
+    if (!opened)
+    {
+        std::string text = kOpenErrorText;
+        text.replace(text.find("%s"), 2, library->GetDefaultFolder());
+        Tell(kOpenErrorCaption, text);
+    }
+}
+
+void CSoundsHandler::Tell(const std::string& caption, const std::string& text) const
+{
+    if (m_message)
+        m_message(caption, text);
+    else
+        QMessageBox::warning(GetView()->window(), QString::fromStdString(caption),
+                             QString::fromStdString(text));
 }
 
 void CSoundsHandler::OnSongChanged()
 {
+    // The new song may carry embedded sounds of its own; the tree is rebuilt before the first
+    // drum's folders are opened, as a rebuild closes every folder.
+    if (CSoundLibrary* library = Library())
+        library->MarkForRescan();
+    m_hoveredRow = -1;
+    m_hover = false;
+    m_pressed = false;
+    if (m_vScroll != nullptr)
+        m_vScroll->SetPos(0);
     // The old song's drums are gone; a new drum may even sit at a freed one's address, so the
     // pointer must be replaced here rather than checked later.
     const CSong& song = GetSong();
-    m_selectedDrum = song.GetSoundCount() > 0 ? song.GetSound(0) : nullptr;
+    SelectDrum(song.GetSoundCount() > 0 ? song.GetSound(0) : nullptr);
     // Only when this screen is up does it now show the first drum; otherwise F6 has nothing to
     // go back to until a drum is chosen again.
     m_shown = m_selectedDrum != nullptr && !IsHidden();
+    UpdateScrollRanges();
+    InvalidateList();
+}
+
+void CSoundsHandler::OnResized(int32_t oldExtraWidth, int32_t oldExtraHeight)
+{
+    (void)oldExtraWidth, (void)oldExtraHeight;
+    UpdateScrollRanges();
 }
 
 void CSoundsHandler::SelectDrum(CSound* drum)
 {
     m_selectedDrum = drum;
     m_shown = drum != nullptr;
+    m_currentFolder = drum != nullptr ? drum->GetFolder() : std::string();
+    m_currentFileName = drum != nullptr ? drum->GetFileName() : std::string();
+    CSoundLibrary* library = Library();
+    if (library != nullptr && !m_currentFileName.empty())
+    {
+        library->ExpandTo(m_currentFolder);
+        UpdateScrollRanges();
+    }
+    ShowDrumSettings();
+    InvalidateList();
+}
+
+void CSoundsHandler::ShowDrumSettings()
+{
+    if (GetView() == nullptr)
+        return;
+    // Tests may put another kind of section in that place.
+    if (auto* audio = dynamic_cast<CAudioHandler*>(&GetView()->GetSection(CBrixPulseView::kAudioSettings)))
+        audio->ShowDrum(m_selectedDrum);
 }
 
 bool CSoundsHandler::IsSelectedDrumInSong() const
