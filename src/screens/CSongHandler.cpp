@@ -954,8 +954,9 @@ void CSongHandler::OnLButtonDown(int32_t x, int32_t y)
                 coda->SetRepeatStart(repeat.level, coda->GetRepeatStart(repeat.level) != 0 ? 0 : 1);
             SetModified();
             InvalidateTimeline();
+            // The hint depends on whether the count is set.
             if (repeat.count)
-                RefreshHover();
+                OnMouseMove(x, y);
             return;
         }
     }
