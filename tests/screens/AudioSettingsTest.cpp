@@ -404,6 +404,26 @@ TEST_F(AudioSettingsTest, BackButtonReturnsToTheSongScreen)
     EXPECT_TRUE(m_view->IsSongScreen());
 }
 
+TEST_F(AudioSettingsTest, ANewSongNeverLeavesTheOldSongsDrumShown)
+{
+    CSound* second = Song().AddSound();
+    GiveSample(*second, "snare.wav");
+    Audio().ShowDrum(second);
+
+    m_document.OnNewDocument();
+    m_view->OnInitialUpdate();
+
+    CSound* shown = Audio().GetShownDrum();
+    const auto& sounds = Song().GetSounds();
+    const bool inSong =
+        std::any_of(sounds.begin(), sounds.end(), [shown](const auto& s) { return s.get() == shown; });
+    EXPECT_TRUE(shown == nullptr || inSong);
+    // Whatever is shown, a slider moved now changes nothing outside the new song.
+    Audio().OnHScroll(A::kAccent, 7);
+    for (const auto& sound : sounds)
+        EXPECT_TRUE(sound.get() == shown || sound->GetAccent() == CSound::kDefaultAccent);
+}
+
 class AudioPresetTest : public AudioSettingsTest
 {
 protected:
