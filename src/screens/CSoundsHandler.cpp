@@ -266,8 +266,11 @@ void CSoundsHandler::OnLButtonUp(int32_t x, int32_t y)
     InvalidateRow(m_hoveredRow);
     if (m_hover && m_hoveredRow >= 0)
         ChooseRow(GetFirstVisibleRow() + m_hoveredRow);
-    // The back command may have switched screens, and this section's rows may have moved.
-    if (!IsHidden())
+    // After a double-click has gone back to the song screen the mouse is no longer over this
+    // list, and a row left hovered would still look so when the screen comes back.
+    if (IsHidden())
+        OnMouseMove(-1, -1);
+    else
         OnMouseMove(x, y);
 }
 

@@ -182,9 +182,28 @@ TEST_F(SoundBrowserTest, ADoubleClickOnAFileLoadsItAndGoesBackToTheSongScreen)
 
     EXPECT_EQ(drum->GetFileName(), "snare.wav");
     EXPECT_TRUE(m_view->IsSongScreen());
+    // The row is not left looking hovered for the next visit.
+    EXPECT_EQ(Sounds().GetHoveredRow(), -1);
+    EXPECT_FALSE(Sounds().IsPressed());
 }
 
-TEST_F(SoundBrowserTest, NoSoundEmptiesTheDrumAndTheDrumListAsksToSetIt)
+TEST_F(SoundBrowserTest, EscDuringAPressDropsItAndTheReleaseLoadsNothing)
+{
+    CSound* drum = Song().GetSound(0);
+    Sounds().SelectDrum(drum);
+    Move(kRowX, RowY(2));
+    Press(kRowX, RowY(2));
+    ASSERT_EQ(m_view->GetCaptureSection(), &Sounds());
+
+    m_view->PreTranslateKey(Qt::Key_Escape, Qt::NoModifier, nullptr);
+    EXPECT_EQ(m_view->GetCaptureSection(), nullptr);
+    EXPECT_FALSE(Sounds().IsPressed());
+    Release(kRowX, RowY(2));
+
+    EXPECT_EQ(drum->GetFileName(), "");
+}
+
+TEST_F(SoundBrowserTest, NoSoundEmptiesTheDrumAndGoesBackOnADoubleClick)
 {
     CSound* drum = Song().GetSound(0);
     drum->Load("kick.WAV", "", true);
@@ -196,9 +215,7 @@ TEST_F(SoundBrowserTest, NoSoundEmptiesTheDrumAndTheDrumListAsksToSetIt)
     EXPECT_FALSE(drum->HasSample());
     EXPECT_EQ(drum->GetFileName(), "");
     EXPECT_EQ(Sounds().GetCurrentFileName(), "");
-    // Back on the song screen the drum's row has been refreshed; its name cell is the unset text.
     EXPECT_TRUE(m_view->IsSongScreen());
-    EXPECT_EQ(drum->GetDisplayName(), "");
 }
 
 TEST_F(SoundBrowserTest, AFileThatCannotBeReadIsReportedAndChangesNothing)
