@@ -424,6 +424,20 @@ TEST_F(AudioSettingsTest, ANewSongNeverLeavesTheOldSongsDrumShown)
         EXPECT_TRUE(sound.get() == shown || sound->GetAccent() == CSound::kDefaultAccent);
 }
 
+TEST_F(AudioSettingsTest, ALargerWindowMovesNoControl)
+{
+    const std::vector<int32_t> ids = {
+        A::kBackToSong, A::kTestProcessed, A::kSavePreset, A::kAccent, 5204, 5402};
+    std::vector<QRect> before;
+    for (int32_t id : ids)
+        before.push_back(m_view->GetControl(id)->geometry());
+    m_view->Layout(1100, 800);
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        EXPECT_EQ(before[i], m_view->GetControl(ids[i])->geometry()) << ids[i];
+    EXPECT_EQ(QPoint(167 + 561, 39 + 466), m_view->GetControl(A::kBackToSong)->pos());
+    EXPECT_EQ(QRect(167, 39, 613 + 320, 486 + 262), Audio().GetRect());
+}
+
 class AudioPresetTest : public AudioSettingsTest
 {
 protected:
