@@ -471,6 +471,33 @@ TEST_F(SoundBrowserTest, BackReturnsToTheSongScreenWithTheNewSampleName)
     EXPECT_EQ(drum->GetDisplayName(), "snare");
 }
 
+TEST_F(SoundBrowserTest, TheButtonsSitInTheirPlacesAndReachTheirCommandsThroughTheView)
+{
+    struct Case
+    {
+        int32_t id, x, y, w, h;
+    };
+    const Case cases[] = {
+        {CSoundsHandler::kRefresh, 8, 441, 60, 12},
+        {CSoundsHandler::kOptions, 72, 441, 59, 12},
+        {CSoundsHandler::kOpen, 25, 457, 43, 12},
+        {CSoundsHandler::kBack, 115, 466, 50, 12},
+    };
+    for (const Case& c : cases)
+    {
+        QWidget* button = m_view->GetControl(c.id);
+        ASSERT_NE(button, nullptr) << c.id;
+        EXPECT_EQ(button->geometry(), QRect(c.x, kSectionTop + c.y, c.w, c.h)) << c.id;
+    }
+
+    m_view->OnControlCommand(CSoundsHandler::kOptions, m_view->GetControl(CSoundsHandler::kOptions));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_optionsRuns, 1);
+    m_view->OnControlCommand(CSoundsHandler::kBack, m_view->GetControl(CSoundsHandler::kBack));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m_view->IsSongScreen());
+}
+
 TEST_F(SoundBrowserTest, TheScrollbarCoversTheRowsBeyondOnePageAndScrollingMovesTheRows)
 {
     for (int i = 0; i < 40; ++i)
