@@ -9,7 +9,9 @@
 #include <map>
 #include <memory>
 
+class CCoda;
 class CGraphicFont;
+class CTempoChange;
 class CGraphicHScroll;
 class CGraphicVScroll;
 class CPatternHandler;
@@ -83,6 +85,31 @@ public:
         int32_t trackB = -1;
         bool IsSet() const noexcept { return barA >= 0; }
     };
+
+    // Section-local geometry of the timeline, the hint strip and the envelope overlay.
+    static constexpr int32_t kBarWidth = 49;
+    static constexpr int32_t kTimelineX = 128;
+    static constexpr int32_t kTimelineWidth = 627;
+    static constexpr int32_t kRowsY = 31;
+    static constexpr int32_t kRowPitch = 17;
+    static constexpr int32_t kRowHeight = 15;
+    static constexpr int32_t kTrackBandHeight = 66;
+    static constexpr int32_t kRulerY = 23;
+    static constexpr int32_t kTempoY = 99;
+    static constexpr int32_t kAreaX = 126;
+    static constexpr int32_t kAreaY = 23;
+    static constexpr int32_t kAreaWidth = 631;
+    static constexpr int32_t kAreaHeight = 82;
+    static constexpr int32_t kHintX = 128;
+    static constexpr int32_t kHintY = 126;
+    static constexpr int32_t kHintWidth = 407;
+    static constexpr int32_t kHintHeight = 18;
+    static constexpr int32_t kEnvelopeHeight = 14;
+    static constexpr int32_t kUnity = 256;
+    static constexpr int32_t kNearPoint = 15;
+    static constexpr int32_t kMaxRepeatCount = 98;
+    static constexpr GraphicColour kPlayColour = 0x1E61FF;
+    static constexpr GraphicColour kLevelColours[] = {0x671A15, 0x156728, 0x152267};
 
     // Reads which of Ctrl and Shift are held at this moment.
     using ModifierSource = std::function<Qt::KeyboardModifiers()>;
@@ -168,7 +195,10 @@ private:
     RepeatHit FindRepeatMark(int32_t x, int32_t y) const;
     int32_t TempoRowBar(int32_t x, int32_t y) const;
     bool FindEnvelope(int32_t x, int32_t y, EnvelopeHit& hit) const;
+    const CCoda* FindCoda(int32_t bar) const;
+    const CTempoChange* FindTempoChange(int32_t bar) const;
     bool HasRepeatMarks(int32_t bar) const;
+    bool HasTempoChange(int32_t bar) const;
     CPatternHandler& PatternEditor() const;
 
     void SetHint(HintStrip strip);

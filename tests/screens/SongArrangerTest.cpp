@@ -648,3 +648,17 @@ TEST_F(SongArrangerTest, HintAndCursorSayWhatTheButtonsDoAtEachPlace)
     EXPECT_EQ(Arranger().GetCursorResource(), CSongHandler::kAddCursor);
 }
 } // namespace
+
+namespace
+{
+TEST_F(SongArrangerTest, LeavingTheSectionClearsTheHoversSoALaterReleaseOpensNoDialog)
+{
+    Move(CellX(0), 101);
+    ASSERT_EQ(Arranger().GetTempoHoverBar(), 0);
+    Arranger().OnMouseLeave();
+    EXPECT_EQ(Arranger().GetTempoHoverBar(), -1);
+    EXPECT_EQ(Arranger().GetHintStrip(), CSongHandler::HintStrip::None);
+    Arranger().OnLButtonUp(CellX(0), 101);
+    EXPECT_TRUE(m_tempoBars.empty());
+}
+} // namespace
