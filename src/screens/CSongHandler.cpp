@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -545,13 +546,13 @@ void CSongHandler::PaintEnvelopes(CGraphicImage& canvas, int32_t first, int32_t 
         int32_t px = pointX(first, 0);
         int32_t py = valueY(envelope.GetValue(first, 0));
         bool complete = false;
+        std::vector<CGraphicImage::Point> points;
         for (int32_t i = envelope.FindNextPoint(first, 0); i >= 0 && i < envelope.GetPointCount(); ++i)
         {
             const int32_t x = pointX(envelope.GetPointBar(i), envelope.GetPointPosition(i));
             const int32_t y = valueY(envelope.GetPointValue(i));
             canvas.DrawLine(px, py, x, y, kPlayColour, 256);
-            canvas.FillRect(x - 2, y - 2, 5, 5, 0xFFFFFF);
-            canvas.FillRect(x - 1, y - 1, 3, 3, 0x000000);
+            points.push_back({x, y});
             px = x;
             py = y;
             if (envelope.GetPointBar(i) > last)
@@ -562,6 +563,12 @@ void CSongHandler::PaintEnvelopes(CGraphicImage& canvas, int32_t first, int32_t 
         }
         if (!complete)
             canvas.DrawLine(px, py, kBarWidth * last - s + kTimelineX, py, kPlayColour, 256);
+        // The handles go over the lines, which would otherwise cross their centres.
+        for (const CGraphicImage::Point& point : points)
+        {
+            canvas.FillRect(point.x - 2, point.y - 2, 5, 5, 0xFFFFFF);
+            canvas.FillRect(point.x - 1, point.y - 1, 3, 3, 0x000000);
+        }
     }
 }
 

@@ -662,3 +662,39 @@ TEST_F(SongArrangerTest, LeavingTheSectionClearsTheHoversSoALaterReleaseOpensNoD
     EXPECT_TRUE(m_tempoBars.empty());
 }
 } // namespace
+
+namespace
+{
+TEST_F(SongArrangerTest, EnvelopesAreDrawnOnlyWhenShownWithTheirPointsAndLevelLines)
+{
+    Song().GetTrack(0)->GetEnvelope().SetPoint(0, 128, 128);
+    // The point sits half-way along bar 0 at half height: x 128 + 24, y 31 + 14 - 7.
+    const CGraphicImage hidden = Painted();
+    EXPECT_NE(hidden.GetPixel(152, 38), 0x000000u);
+    SetEnvelopes(true);
+    Arranger().OnCommand(CSongHandler::kEnvelope);
+    const CGraphicImage shown = Painted();
+    EXPECT_EQ(shown.GetPixel(152, 38), 0x000000u);
+    EXPECT_EQ(shown.GetPixel(150, 36), 0xFFFFFFu);
+    // Flat at the point's height after it, to the end of the last shown column.
+    EXPECT_EQ(shown.GetPixel(170, 38), 0x1E61FFu);
+    EXPECT_EQ(shown.GetPixel(128 + 49 + 40, 38), 0x1E61FFu);
+    // Track 1 has no points: its envelope runs at full level along the top of its row.
+    EXPECT_EQ(shown.GetPixel(170, 31 + 17), 0x1E61FFu);
+}
+
+TEST_F(SongArrangerTest, AWiderWindowShowsMoreOfTheTimeline)
+{
+    Lengthen(20);
+    m_view->Layout(900, 538);
+    EXPECT_EQ(Arranger().GetExtraWidth(), 120);
+    EXPECT_EQ(Timeline().Behaviour().Maximum(), 49 * 20 - 120 - 578);
+    EXPECT_EQ(Timeline().Behaviour().Page(), 747);
+    EXPECT_EQ(Tracks().geometry().x(), 757 + 120);
+    EXPECT_EQ(m_view->GetControl(CSongHandler::kInsert)->geometry().x(), 646 + 120);
+    EXPECT_EQ(m_view->GetControl(CSongHandler::kFirstLevel)->geometry().x(), 8);
+    // A cell beyond the nominal width is now in the tracks region.
+    Click(Qt::LeftButton, CellX(13), RowY(1));
+    EXPECT_EQ(Cell(1, 13), Song().GetPattern(0));
+}
+} // namespace
