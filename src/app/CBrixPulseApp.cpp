@@ -13,6 +13,7 @@
 #include "platform/sdl/CAudioSystem.h"
 #include "platform/sdl/CSoundOutput.h"
 #include "platform/sdl/CSoundOutputError.h"
+#include "screens/CAudioHandler.h"
 #include "screens/CBrixPulseView.h"
 #include "screens/CControlHandler.h"
 #include "screens/CViewPlaybackObserver.h"
@@ -71,6 +72,7 @@ CBrixPulseApp::~CBrixPulseApp()
     // Playback reads the song and reports to the view; the view reaches into the document, which
     // reaches into the library.
     m_playback.reset();
+    JoinFinishedPreviews(true);
     m_observer.reset();
     m_frame.reset();
     m_document.reset();
@@ -179,6 +181,8 @@ void CBrixPulseApp::CreateFrame()
     view.SetHelpFile(QString::fromStdString((ProgramDirectory() / CBrixPulseView::kHelpFileName).string()));
     m_observer = std::make_unique<CViewPlaybackObserver>(view);
     view.SetPlaybackHooks([this]() { return StartPlayback(); }, [this]() { StopPlayback(); });
+    static_cast<CAudioHandler&>(view.GetSection(CBrixPulseView::kAudioSettings))
+        .SetPreviewPlayer([this](const CSampleBuffer& sample) { PlayPreview(sample); });
     connect(&view, &CBrixPulseView::DocumentSaved, this, [this]() { AfterDocumentChange(); });
     connect(m_frame.get(), &CMainFrame::CloseRequested, this, &CBrixPulseApp::Close);
     m_frame->PlaceInitially();
@@ -344,21 +348,71 @@ void CBrixPulseApp::Close()
     QCoreApplication::quit();
 }
 
-bool CBrixPulseApp::StartPlayback()
+bool CBrixPulseApp::EnsureAudioSystem()
 {
-    if (!m_audio)
+    if (m_audio)
+        return true;
+    try
     {
-        try
+        m_audio = std::make_unique<CAudioSystem>();
+    }
+    catch (const CSoundOutputError& error)
+    {
+        QMessageBox::warning(m_frame.get(), QString::fromLatin1(CPlayback::kOpenFailureCaption),
+                             QString::fromStdString(error.what()));
+        return false;
+    }
+    return true;
+}
+
+void CBrixPulseApp::JoinFinishedPreviews(bool all)
+{
+    for (auto it = m_previews.begin(); it != m_previews.end();)
+    {
+        if (all || it->done->load())
         {
-            m_audio = std::make_unique<CAudioSystem>();
+            it->thread.join();
+            it = m_previews.erase(it);
         }
-        catch (const CSoundOutputError& error)
+        else
         {
-            QMessageBox::warning(m_frame.get(), QString::fromLatin1(CPlayback::kOpenFailureCaption),
-                                 QString::fromStdString(error.what()));
-            return false;
+            ++it;
         }
     }
+}
+
+void CBrixPulseApp::PlayPreview(const CSampleBuffer& sample)
+{
+    JoinFinishedPreviews(false);
+    if (!EnsureAudioSystem())
+        return;
+    // A failure is found on the preview's thread; the box belongs to the window's thread.
+    auto report = [this](const std::string& text, const std::string& caption)
+    {
+        QMetaObject::invokeMethod(
+            this,
+            [this, text, caption]() {
+                QMessageBox::warning(m_frame.get(), QString::fromStdString(caption),
+                                     QString::fromStdString(text));
+            },
+            Qt::QueuedConnection);
+    };
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread player = CSoundOutput::PlayPreview(*m_audio, sample, report);
+    // The player is joined by a small waiter, so that the window only has to look at a flag.
+    std::thread waiter(
+        [player = std::move(player), done]() mutable
+        {
+            player.join();
+            done->store(true);
+        });
+    m_previews.push_back({std::move(waiter), std::move(done)});
+}
+
+bool CBrixPulseApp::StartPlayback()
+{
+    if (!EnsureAudioSystem())
+        return false;
     CSong& song = m_document->GetSong();
     if (!m_playback || m_playbackSong != &song)
     {

@@ -5,10 +5,14 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <memory>
 #include <optional>
+#include <thread>
+#include <vector>
 
 class CAudioSystem;
+class CSampleBuffer;
 class CGraphicPalette;
 class CLogoWnd;
 class CMainFrame;
@@ -72,6 +76,11 @@ private:
     void Close();
     void TakeScreenshot();
     bool StartPlayback();
+    // Opens the sound system at its first use; false (after telling the user) when it cannot.
+    bool EnsureAudioSystem();
+    // The sounds screen's test buttons: the sample plays on a thread of its own.
+    void PlayPreview(const CSampleBuffer& sample);
+    void JoinFinishedPreviews(bool all);
     void ShowAdvice(int id);
     void StopPlayback();
 
@@ -85,6 +94,13 @@ private:
     std::unique_ptr<CMainFrame> m_frame;
     // The sound system is opened at the first Play, so a machine without sound can still edit.
     std::unique_ptr<CAudioSystem> m_audio;
+    // Test sounds still playing or not yet joined; each must end before the sound system goes.
+    struct Preview
+    {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Preview> m_previews;
     std::unique_ptr<CViewPlaybackObserver> m_observer;
     std::unique_ptr<CPlayback> m_playback;
     // The song the playback object was made for: opening a song may give the document a new one.

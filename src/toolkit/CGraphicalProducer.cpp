@@ -4,7 +4,9 @@
 #include "toolkit/CGraphicScreenImage.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 
 CGraphicalProducer::CGraphicalProducer(QWidget* parent, int32_t id, const QRect& rect, const char* windowText)
@@ -66,7 +68,25 @@ void CGraphicalProducer::ReleasePointer()
     if (QWidget::mouseGrabber() == this)
     {
         releaseMouse();
+        ForwardPointerPosition();
     }
+}
+
+void CGraphicalProducer::ForwardPointerPosition() const
+{
+    // The move that took the pointer off this control was this control's to see while it held the
+    // mouse; the window now under the pointer gets it as well, as the system would send it after
+    // a capture ends, so that a section there knows it is hovered before the next click.
+    const QPoint global = QCursor::pos();
+    QWidget* target = QApplication::widgetAt(global);
+    if (target == nullptr || target == this || target->window() != window())
+    {
+        return;
+    }
+    QCoreApplication::postEvent(target,
+                                new QMouseEvent(QEvent::MouseMove, QPointF(target->mapFromGlobal(global)),
+                                                QPointF(global), Qt::NoButton, QApplication::mouseButtons(),
+                                                QApplication::keyboardModifiers()));
 }
 
 bool CGraphicalProducer::IsVisibleAt(const QPoint& point) const

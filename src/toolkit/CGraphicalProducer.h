@@ -41,6 +41,7 @@ protected:
 
     void GrabPointer();
     void ReleasePointer();
+    void ForwardPointerPosition() const;
     // True when the point (control coordinates) lies on the control and no other window covers it.
     bool IsVisibleAt(const QPoint& point) const;
 

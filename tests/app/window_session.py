@@ -5,7 +5,9 @@ Run it inside an X display (xvfb-run does that). It starts the program with sett
 home folders of its own, answers the welcome advice, hands the demo song to the running window
 through a second start, presses Play, and checks that what reached the sound card (SDL's disk
 driver) is the song itself, sample for sample, as the command-line renderer writes it. It then
-stops, takes a screenshot of the window and quits through the Quit button.
+stops and takes a screenshot of the window. A click on the first drum's name opens the sounds
+screen, where F7 test-plays the drum's sample, which must reach the sound card unchanged; then the
+Quit button ends the program.
 """
 
 import argparse
@@ -23,6 +25,8 @@ CLIENT_SIZE = (780, 538)
 # Centres of the control bar's buttons in window coordinates: Play and Stop share one place.
 PLAY_BUTTON = (8 + 32, 8 + 11)
 QUIT_BUTTON = (708 + 32, 8 + 11)
+# The first drum's name in the drum list, which sits at (0, 184) of the window.
+FIRST_DRUM_NAME = (8 + 40, 184 + 31 + 7)
 # Seconds of played sound compared with the rendered song.
 COMPARED_SECONDS = 2
 
@@ -99,14 +103,14 @@ def first_sound(samples):
     return None
 
 
-def check_played_equals_rendered(card, rendered):
+def check_played_equals_rendered(card, rendered, frames=COMPARED_SECONDS * 44100):
     start_card = first_sound(card)
     start_rendered = first_sound(rendered)
     if start_card is None:
         raise Failure("nothing but silence reached the sound card")
     if start_card % 2 != start_rendered % 2:
         raise Failure("the played stream starts on the other channel than the rendered song")
-    length = COMPARED_SECONDS * 44100 * 2
+    length = frames * 2
     played = card[start_card:start_card + length]
     expected = rendered[start_rendered:start_rendered + length]
     if len(played) < length:
@@ -132,6 +136,8 @@ def main():
     parser.add_argument("program")
     parser.add_argument("song")
     parser.add_argument("--screenshot", help="PNG file for a picture of the window")
+    parser.add_argument("--sample", help="the first drum's sample file, to check the sounds screen's test play")
+    parser.add_argument("--sounds-screenshot", help="PNG file for a picture of the sounds screen")
     args = parser.parse_args()
     display = os.environ.get("DISPLAY")
     if not display:
@@ -200,6 +206,30 @@ def main():
                 time.sleep(0.5)
                 write_screenshot(window_geometry(frame, env), args.screenshot, display)
                 print(f"screenshot written to {args.screenshot}")
+
+            if args.sample:
+                click(frame, FIRST_DRUM_NAME, env)
+                time.sleep(0.5)
+                if args.sounds_screenshot:
+                    write_screenshot(window_geometry(frame, env), args.sounds_screenshot, display)
+                    print(f"sounds screen written to {args.sounds_screenshot}")
+                # The test play opens a device of its own, which starts the disk driver's file anew.
+                os.remove(card_file)
+                press_key(frame, "F7", env)
+                sample = read_wav(args.sample)
+                # The sample's own sound, from its first non-zero value to its end.
+                frames = (len(sample) - first_sound(sample)) // 2
+
+                def test_play_done():
+                    if not os.path.exists(card_file):
+                        return False
+                    card = read_card_output(card_file)
+                    start = first_sound(card)
+                    return start is not None and len(card) - start >= frames * 2
+
+                wait_for("the test play", test_play_done, timeout=30)
+                check_played_equals_rendered(read_card_output(card_file), sample, frames)
+                print("F7 on the sounds screen played the drum's sample unchanged")
 
             click(frame, QUIT_BUTTON, env)
             status = window_program.wait(timeout=20)
