@@ -61,13 +61,17 @@ TEST_P(CliInfoDemoTest, DescribesTheSongAsTheCoreOpensIt)
     EXPECT_EQ(info["selection"]["startBar"].Int(), expected.GetSelectionStartBar());
     EXPECT_EQ(info["selection"]["endBar"].Int(), expected.GetSelectionEndBar());
 
-    ASSERT_EQ(info["drums"].Items().size(), static_cast<size_t>(expected.GetSoundCount()));
-    for (const Json& drum : info["drums"].Items())
+    const std::vector<Json>& drums = info["drums"].Items();
+    ASSERT_EQ(drums.size(), static_cast<size_t>(expected.GetSoundCount()));
+    // Every drum plays a sample of the default kit, except the unused one that ends every list.
+    for (size_t d = 0; d + 1 < drums.size(); ++d)
     {
-        EXPECT_TRUE(drum["found"].Bool()) << drum["fileName"].String();
-        EXPECT_EQ(drum["folder"].String(), "Default Kit/");
-        EXPECT_FALSE(drum["embedded"].Bool());
+        EXPECT_TRUE(drums[d]["found"].Bool()) << drums[d]["fileName"].String();
+        EXPECT_EQ(drums[d]["folder"].String(), "Default Kit/");
+        EXPECT_FALSE(drums[d]["embedded"].Bool());
     }
+    EXPECT_EQ(drums.back()["fileName"].String(), "");
+    EXPECT_FALSE(drums.back()["found"].Bool());
     ASSERT_EQ(info["tracks"].Items().size(), static_cast<size_t>(expected.GetTrackCount()));
     for (size_t t = 0; t < info["tracks"].Items().size(); ++t)
     {
