@@ -57,17 +57,6 @@ constexpr int32_t kStretchRows[] = {75, 102, 129};
 constexpr int32_t kSliderLabelRows[] = {296, 313, 330, 347, 364};
 constexpr int32_t kChoiceLabelRows[] = {381, 398, 415};
 
-CGraphicImage MakeSheet(const CGraphicImage& background, const char* faces)
-{
-    CGraphicImage sheet(background.Width(), background.Height());
-    background.Blit(sheet, 0, 0, 0, 0, background.Width(), background.Height());
-    CGraphicAlphaImage overlay(kSheetWidth, kSheetHeight);
-    overlay.Fill(0, 0);
-    overlay.Load(faces);
-    overlay.Draw(sheet, kSheetX, kSheetY, 0, 0, kSheetWidth, kSheetHeight);
-    return sheet;
-}
-
 std::string Format(const char* format, int32_t a, int32_t b = 0)
 {
     char text[32];
@@ -155,11 +144,16 @@ void CAudioHandler::Create(CBrixPulseView* view, int32_t x, int32_t y)
         screen.Blit(*m_background, -kSectionLeft, 0, 0, 0, kScreenWidth, kScreenHeight);
     m_font = std::make_unique<CGraphicFont>("Verdana", 11);
 
-    const CGraphicImage normal = MakeSheet(*m_background, "DrumScreenButtons");
-    const CGraphicImage alt = MakeSheet(*m_background, "DrumScreenButtonsAlt");
-    const CGraphicImage over = MakeSheet(*m_background, "DrumScreenButtonsOver");
-    const CGraphicImage pressed = MakeSheet(*m_background, "DrumScreenButtonsPressed");
-    const CGraphicImage pressedAlt = MakeSheet(*m_background, "DrumScreenButtonsPressedAlt");
+    const CGraphicImage normal =
+        BlendOver(*m_background, "DrumScreenButtons", kSheetX, kSheetY, kSheetWidth, kSheetHeight);
+    const CGraphicImage alt =
+        BlendOver(*m_background, "DrumScreenButtonsAlt", kSheetX, kSheetY, kSheetWidth, kSheetHeight);
+    const CGraphicImage over =
+        BlendOver(*m_background, "DrumScreenButtonsOver", kSheetX, kSheetY, kSheetWidth, kSheetHeight);
+    const CGraphicImage pressed =
+        BlendOver(*m_background, "DrumScreenButtonsPressed", kSheetX, kSheetY, kSheetWidth, kSheetHeight);
+    const CGraphicImage pressedAlt =
+        BlendOver(*m_background, "DrumScreenButtonsPressedAlt", kSheetX, kSheetY, kSheetWidth, kSheetHeight);
     const CGraphicImage& back = *m_background;
 
     AddButton(kTestUnprocessed, 65, 20, 36, 12, normal, over, pressed);

@@ -19,17 +19,6 @@ constexpr int32_t kClipLevel = 32766;
 constexpr int32_t kButtonWidth = 64;
 constexpr int32_t kButtonHeight = 23;
 
-// The background with one face image blended over it at (8, 8).
-CGraphicImage MakeSheet(const CGraphicImage& background, const char* faces, int32_t w, int32_t h)
-{
-    CGraphicImage sheet(background.Width(), background.Height());
-    background.Blit(sheet, 0, 0, 0, 0, background.Width(), background.Height());
-    CGraphicAlphaImage overlay(w, h);
-    overlay.Fill(0, 0);
-    overlay.Load(faces);
-    overlay.Draw(sheet, 8, 8, 0, 0, w, h);
-    return sheet;
-}
 } // namespace
 
 void CControlHandler::Create(CBrixPulseView* view, int32_t x, int32_t y)
@@ -39,16 +28,17 @@ void CControlHandler::Create(CBrixPulseView* view, int32_t x, int32_t y)
     m_background->FillRect(0, 0, GetWidth(), GetHeight(), 0xFFFFFF);
     m_background->Load("ControlBarBackground");
 
-    const CGraphicImage normal = MakeSheet(*m_background, "ControlBarButtons", 764, 23);
-    const CGraphicImage over = MakeSheet(*m_background, "ControlBarButtonsOver", 764, 23);
-    const CGraphicImage pressed = MakeSheet(*m_background, "ControlBarButtonsPressed", 764, 23);
+    const CGraphicImage normal = BlendOver(*m_background, "ControlBarButtons", 8, 8, 764, 23);
+    const CGraphicImage over = BlendOver(*m_background, "ControlBarButtonsOver", 8, 8, 764, 23);
+    const CGraphicImage pressed = BlendOver(*m_background, "ControlBarButtonsPressed", 8, 8, 764, 23);
     m_litMeter = std::make_unique<CGraphicImage>(kMeterWidth, kMeterHeight);
     normal.Blit(*m_litMeter, 0, 0, kMeterX, kMeterY, kMeterWidth, kMeterHeight);
 
-    const CGraphicImage stop = MakeSheet(*m_background, "StopButton", kButtonWidth, kButtonHeight);
-    const CGraphicImage stopOver = MakeSheet(*m_background, "StopButtonOver", kButtonWidth, kButtonHeight);
+    const CGraphicImage stop = BlendOver(*m_background, "StopButton", 8, 8, kButtonWidth, kButtonHeight);
+    const CGraphicImage stopOver =
+        BlendOver(*m_background, "StopButtonOver", 8, 8, kButtonWidth, kButtonHeight);
     const CGraphicImage stopPressed =
-        MakeSheet(*m_background, "StopButtonPressed", kButtonWidth, kButtonHeight);
+        BlendOver(*m_background, "StopButtonPressed", 8, 8, kButtonWidth, kButtonHeight);
 
     AddButton(kPlay, 8, 8, kButtonWidth, kButtonHeight, normal, over, pressed);
     AddButton(kStop, 8, 8, kButtonWidth, kButtonHeight, stop, stopOver, stopPressed);

@@ -32,19 +32,6 @@ constexpr int32_t kExtraSliderY = 303;
 constexpr int32_t kStripY = 34;
 constexpr int32_t kStripHeight = 17;
 
-// The song screen's button faces blended over the section's background at (8, -138): the sheets
-// sit at (8, 7) of the song screen, and this section starts 145 pixels down it.
-CGraphicImage MakeSheet(const CGraphicImage& background, const char* faces, int32_t w, int32_t h)
-{
-    CGraphicImage sheet(background.Width(), background.Height());
-    background.Blit(sheet, 0, 0, 0, 0, background.Width(), background.Height());
-    CGraphicAlphaImage overlay(w, h);
-    overlay.Fill(0, 0);
-    overlay.Load(faces);
-    overlay.Draw(sheet, 8, 7 - kSectionTop, 0, 0, w, h);
-    return sheet;
-}
-
 std::unique_ptr<CGraphicImage> Cut(const CGraphicImage& sheet, int32_t x, int32_t y, int32_t w, int32_t h)
 {
     auto part = std::make_unique<CGraphicImage>(w, h);
@@ -82,11 +69,15 @@ void CDrumsHandler::Create(CBrixPulseView* view, int32_t x, int32_t y)
     if (screen.Load("SongScreenBackground"))
         screen.Blit(*m_background, 0, -kSectionTop, 0, 0, 780, 499);
 
-    const CGraphicImage normal = MakeSheet(*m_background, "SongScreenButtons", 772, 479);
-    const CGraphicImage alt = MakeSheet(*m_background, "SongScreenButtonsAlt", 772, 479);
-    const CGraphicImage over = MakeSheet(*m_background, "SongScreenButtonsOver", 772, 472);
-    const CGraphicImage pressed = MakeSheet(*m_background, "SongScreenButtonsPressed", 772, 472);
-    const CGraphicImage pressedAlt = MakeSheet(*m_background, "SongScreenButtonsPressedAlt", 772, 472);
+    // The song screen's button sheets sit at (8, 7) of the song screen, 145 pixels above this section.
+    const CGraphicImage normal = BlendOver(*m_background, "SongScreenButtons", 8, 7 - kSectionTop, 772, 479);
+    const CGraphicImage alt = BlendOver(*m_background, "SongScreenButtonsAlt", 8, 7 - kSectionTop, 772, 479);
+    const CGraphicImage over =
+        BlendOver(*m_background, "SongScreenButtonsOver", 8, 7 - kSectionTop, 772, 472);
+    const CGraphicImage pressed =
+        BlendOver(*m_background, "SongScreenButtonsPressed", 8, 7 - kSectionTop, 772, 472);
+    const CGraphicImage pressedAlt =
+        BlendOver(*m_background, "SongScreenButtonsPressedAlt", 8, 7 - kSectionTop, 772, 472);
     // The hints at the bottom never change, so they become part of the background.
     normal.Blit(*m_background, 9, 323, 9, 323, 250, 18);
 

@@ -47,26 +47,6 @@ constexpr int32_t kSheetX = 8 - 324;
 constexpr int32_t kSheetY = 7 - 145;
 constexpr int32_t kLineOpacity[] = {0, 256, 128, 50};
 
-// The section's background with one button sheet blended over it in its place.
-CGraphicImage MakeSheet(const CGraphicImage& background, const char* faces, int32_t w, int32_t h)
-{
-    CGraphicImage sheet(background.Width(), background.Height());
-    background.Blit(sheet, 0, 0, 0, 0, background.Width(), background.Height());
-    CGraphicAlphaImage overlay(w, h);
-    overlay.Fill(0, 0);
-    overlay.Load(faces);
-    overlay.Draw(sheet, kSheetX, kSheetY, 0, 0, w, h);
-    return sheet;
-}
-
-std::unique_ptr<CGraphicAlphaImage> LoadMark(const char* name)
-{
-    auto mark = std::make_unique<CGraphicAlphaImage>(kMarkSize, kMarkSize);
-    mark->Fill(0, 0);
-    mark->Load(name);
-    return mark;
-}
-
 std::unique_ptr<CGraphicImage> CutHints(const CGraphicImage& sheet)
 {
     auto strip = std::make_unique<CGraphicImage>(kHintWidth, kHintHeight);
@@ -130,15 +110,17 @@ void CPatternHandler::Create(CBrixPulseView* view, int32_t x, int32_t y)
         if (screen.Load("SongScreenBackground"))
             screen.Blit(*m_background, -324, -145, 0, 0, 780, 499);
     }
-    m_normalHit = LoadMark("PatternNormalHit");
-    m_accentHit = LoadMark("PatternAccentHit");
-    m_mouseOver = LoadMark("PatternMouseOver");
+    m_normalHit = LoadAlphaImage("PatternNormalHit", kMarkSize, kMarkSize);
+    m_accentHit = LoadAlphaImage("PatternAccentHit", kMarkSize, kMarkSize);
+    m_mouseOver = LoadAlphaImage("PatternMouseOver", kMarkSize, kMarkSize);
 
-    const CGraphicImage normal = MakeSheet(*m_background, "SongScreenButtons", 772, 479);
-    const CGraphicImage alt = MakeSheet(*m_background, "SongScreenButtonsAlt", 772, 479);
-    const CGraphicImage over = MakeSheet(*m_background, "SongScreenButtonsOver", 772, 472);
-    const CGraphicImage pressed = MakeSheet(*m_background, "SongScreenButtonsPressed", 772, 472);
-    const CGraphicImage pressedAlt = MakeSheet(*m_background, "SongScreenButtonsPressedAlt", 772, 472);
+    const CGraphicImage normal = BlendOver(*m_background, "SongScreenButtons", kSheetX, kSheetY, 772, 479);
+    const CGraphicImage alt = BlendOver(*m_background, "SongScreenButtonsAlt", kSheetX, kSheetY, 772, 479);
+    const CGraphicImage over = BlendOver(*m_background, "SongScreenButtonsOver", kSheetX, kSheetY, 772, 472);
+    const CGraphicImage pressed =
+        BlendOver(*m_background, "SongScreenButtonsPressed", kSheetX, kSheetY, 772, 472);
+    const CGraphicImage pressedAlt =
+        BlendOver(*m_background, "SongScreenButtonsPressedAlt", kSheetX, kSheetY, 772, 472);
     m_editingHints = CutHints(alt);
     m_tripletHints = CutHints(normal);
 

@@ -3,6 +3,7 @@
 #include "screens/CBrixPulseView.h"
 #include "screens/CCustomEdit.h"
 #include "song/CBrixPulseDoc.h"
+#include "toolkit/CGraphicAlphaImage.h"
 #include "toolkit/CGraphicButton.h"
 #include "toolkit/CGraphicCheckbox.h"
 #include "toolkit/CGraphicHScroll.h"
@@ -318,4 +319,24 @@ bool CSectionHandler::RemoveControl(int32_t id)
     m_view->UnregisterControl(control);
     m_controls.erase(owned);
     return true;
+}
+
+CGraphicImage CSectionHandler::BlendOver(const CGraphicImage& background, const char* faces, int32_t x,
+                                         int32_t y, int32_t w, int32_t h)
+{
+    CGraphicImage sheet(background.Width(), background.Height());
+    background.Blit(sheet, 0, 0, 0, 0, background.Width(), background.Height());
+    CGraphicAlphaImage overlay(w, h);
+    overlay.Fill(0, 0);
+    overlay.Load(faces);
+    overlay.Draw(sheet, x, y, 0, 0, w, h);
+    return sheet;
+}
+
+std::unique_ptr<CGraphicAlphaImage> CSectionHandler::LoadAlphaImage(const char* name, int32_t w, int32_t h)
+{
+    auto image = std::make_unique<CGraphicAlphaImage>(w, h);
+    image->Fill(0, 0);
+    image->Load(name);
+    return image;
 }

@@ -11,6 +11,7 @@
 
 class CBrixPulseView;
 class CCustomEdit;
+class CGraphicAlphaImage;
 class CGraphicButton;
 class CGraphicCheckbox;
 class CGraphicHScroll;
@@ -101,6 +102,13 @@ public:
     const std::vector<std::unique_ptr<QWidget>>& GetControls() const noexcept { return m_controls; }
 
 protected:
+    // The section's background with a sheet of button faces (w by h, with transparency) blended
+    // over it at (x, y): the state sheets that controls cut their faces from.
+    static CGraphicImage BlendOver(const CGraphicImage& background, const char* faces, int32_t x, int32_t y,
+                                   int32_t w, int32_t h);
+    // A skin image with transparency; fully transparent where the skin has no such image.
+    static std::unique_ptr<CGraphicAlphaImage> LoadAlphaImage(const char* name, int32_t w, int32_t h);
+
     // The control factories: section coordinates in, a control on the view with that identifier
     // out. Button and checkbox sheets are section-sized, each control showing its own rectangle.
     CGraphicButton* AddButton(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h,

@@ -32,18 +32,6 @@ std::unique_ptr<CGraphicAlphaImage> LoadImage(const char* name, int32_t w, int32
     return image;
 }
 
-// The section's background with one button sheet blended over it at the buttons' place.
-CGraphicImage MakeSheet(const CGraphicImage& background, const char* faces, int32_t w, int32_t h)
-{
-    CGraphicImage sheet(background.Width(), background.Height());
-    background.Blit(sheet, 0, 0, 0, 0, background.Width(), background.Height());
-    CGraphicAlphaImage overlay(w, h);
-    overlay.Fill(0, 0);
-    overlay.Load(faces);
-    overlay.Draw(sheet, 8, 7, 0, 0, w, h);
-    return sheet;
-}
-
 std::unique_ptr<CGraphicImage> CutHints(const CGraphicImage& sheet)
 {
     auto strip = std::make_unique<CGraphicImage>(CSongHandler::kHintWidth, CSongHandler::kHintHeight);
@@ -98,11 +86,11 @@ void CSongHandler::Create(CBrixPulseView* view, int32_t x, int32_t y)
     m_repeatColour = LoadImage("RepeatColour", 48, 6);
     m_tempoSign = LoadImage("TempoSign", 3, 6);
 
-    const CGraphicImage normal = MakeSheet(*m_background, "SongScreenButtons", 772, 479);
-    const CGraphicImage alt = MakeSheet(*m_background, "SongScreenButtonsAlt", 772, 479);
-    const CGraphicImage over = MakeSheet(*m_background, "SongScreenButtonsOver", 772, 472);
-    const CGraphicImage pressed = MakeSheet(*m_background, "SongScreenButtonsPressed", 772, 472);
-    const CGraphicImage pressedAlt = MakeSheet(*m_background, "SongScreenButtonsPressedAlt", 772, 472);
+    const CGraphicImage normal = BlendOver(*m_background, "SongScreenButtons", 8, 7, 772, 479);
+    const CGraphicImage alt = BlendOver(*m_background, "SongScreenButtonsAlt", 8, 7, 772, 479);
+    const CGraphicImage over = BlendOver(*m_background, "SongScreenButtonsOver", 8, 7, 772, 472);
+    const CGraphicImage pressed = BlendOver(*m_background, "SongScreenButtonsPressed", 8, 7, 772, 472);
+    const CGraphicImage pressedAlt = BlendOver(*m_background, "SongScreenButtonsPressedAlt", 8, 7, 772, 472);
     m_hints[HintStrip::Markers] = CutHints(normal);
     m_hints[HintStrip::Pattern] = CutHints(alt);
     m_hints[HintStrip::Envelope] = CutHints(over);

@@ -39,26 +39,6 @@ constexpr int32_t kOpaque = 256;
 constexpr int32_t kRowOpacity = 153;
 constexpr int32_t kMarkedOpacity = 51;
 
-// The section's background with one button sheet blended over it in its place.
-CGraphicImage MakeSheet(const CGraphicImage& background, const char* faces)
-{
-    CGraphicImage sheet(background.Width(), background.Height());
-    background.Blit(sheet, 0, 0, 0, 0, background.Width(), background.Height());
-    CGraphicAlphaImage overlay(kSheetWidth, kSheetHeight);
-    overlay.Fill(0, 0);
-    overlay.Load(faces);
-    overlay.Draw(sheet, kSheetX, kSheetY, 0, 0, kSheetWidth, kSheetHeight);
-    return sheet;
-}
-
-std::unique_ptr<CGraphicAlphaImage> LoadMark(const char* name)
-{
-    auto mark = std::make_unique<CGraphicAlphaImage>(kMarkSize, kMarkSize);
-    mark->Fill(0, 0);
-    mark->Load(name);
-    return mark;
-}
-
 bool EndsWithIgnoringCase(const std::string& text, const char* suffix)
 {
     const std::string end(suffix);
@@ -93,11 +73,14 @@ void CSoundsHandler::Create(CBrixPulseView* view, int32_t x, int32_t y)
     if (screen.Load("DrumScreenBackground"))
         screen.Blit(*m_background, 0, 0, 0, 0, kScreenWidth, kScreenHeight);
 
-    const CGraphicImage normal = MakeSheet(*m_background, "DrumScreenButtons");
-    const CGraphicImage over = MakeSheet(*m_background, "DrumScreenButtonsOver");
-    const CGraphicImage pressed = MakeSheet(*m_background, "DrumScreenButtonsPressed");
-    m_plus = LoadMark("SoundsPlus");
-    m_minus = LoadMark("SoundsMinus");
+    const CGraphicImage normal =
+        BlendOver(*m_background, "DrumScreenButtons", kSheetX, kSheetY, kSheetWidth, kSheetHeight);
+    const CGraphicImage over =
+        BlendOver(*m_background, "DrumScreenButtonsOver", kSheetX, kSheetY, kSheetWidth, kSheetHeight);
+    const CGraphicImage pressed =
+        BlendOver(*m_background, "DrumScreenButtonsPressed", kSheetX, kSheetY, kSheetWidth, kSheetHeight);
+    m_plus = LoadAlphaImage("SoundsPlus", kMarkSize, kMarkSize);
+    m_minus = LoadAlphaImage("SoundsMinus", kMarkSize, kMarkSize);
     m_font = std::make_unique<CGraphicFont>("Verdana", 11);
 
     AddButton(kRefresh, 8, 441, 60, 12, normal, over, pressed);
