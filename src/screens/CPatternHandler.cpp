@@ -4,6 +4,7 @@
 #include "screens/CBrixPulseView.h"
 #include "screens/CCustomEdit.h"
 #include "screens/CDrumsHandler.h"
+#include "screens/CSongHandler.h"
 #include "song/CBeat.h"
 #include "song/CPattern.h"
 #include "song/CPatternLine.h"
@@ -792,6 +793,8 @@ void CPatternHandler::DeletePattern()
     SelectPattern(std::min(old, song.GetPatternCount() - 1));
     SetModified();
     InvalidateArrangerPatterns();
+    // The song is shorter when the pattern ended it; the arranger's timeline must not reach past it.
+    static_cast<CSongHandler&>(GetView()->GetSection(CBrixPulseView::kSongArranger)).UpdateScrollRanges();
 }
 
 void CPatternHandler::ChangeBeats(int32_t delta)

@@ -1,8 +1,10 @@
 #include "ViewFixture.h"
+#include "screens/CSongHandler.h"
 #include "song/CBeat.h"
 #include "song/CPattern.h"
 #include "song/CPatternLine.h"
 #include "song/CSong.h"
+#include "song/CTrack.h"
 #include "toolkit/CGraphicCheckbox.h"
 #include "toolkit/CGraphicHScroll.h"
 #include "toolkit/CGraphicTextOption.h"
@@ -605,6 +607,25 @@ TEST_F(PatternEditorTest, DeleteAsksAndSelectsTheNewLast)
     Editor().OnCommand(CPatternHandler::kDelete);
     EXPECT_EQ(PatternNames(), (std::vector<std::string>{"2", "3"}));
     EXPECT_EQ(Editor().GetSelectedPattern(), 0);
+}
+
+TEST_F(PatternEditorTest, DeletingThePatternThatEndsTheSongShortensTheArrangersTimeline)
+{
+    CPattern* tail = Song().AddPattern();
+    tail->SetName("2");
+    for (int32_t bar = 1; bar < 40; ++bar)
+        Song().GetTrack(0)->SetPattern(bar, tail);
+    auto& arranger = static_cast<CSongHandler&>(m_view->GetSection(CBrixPulseView::kSongArranger));
+    arranger.UpdateScrollRanges();
+    auto& timeline = *static_cast<CGraphicHScroll*>(m_view->GetControl(CSongHandler::kHScroll));
+    timeline.SetPos(1 << 20);
+    ASSERT_GT(timeline.GetPos(), 0);
+
+    Editor().OnValueChanged(CPatternHandler::kSelector, 1);
+    m_answer = true;
+    Editor().OnCommand(CPatternHandler::kDelete);
+    ASSERT_EQ(Song().GetLengthInBars(), 1);
+    EXPECT_EQ(timeline.GetPos(), 0);
 }
 
 TEST_F(PatternEditorTest, DeleteRefusesTheOnlyPattern)
