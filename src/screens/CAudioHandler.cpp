@@ -136,12 +136,7 @@ void CAudioHandler::Create(CBrixPulseView* view, int32_t x, int32_t y)
 {
     CSectionHandler::Create(view, x, y);
     // The sounds screen's picture over white; this section shows its right part.
-    m_background = std::make_unique<CGraphicImage>(GetWidth(), GetHeight());
-    m_background->FillRect(0, 0, GetWidth(), GetHeight(), 0xFFFFFF);
-    CGraphicImage screen(kScreenWidth, kScreenHeight);
-    screen.FillRect(0, 0, kScreenWidth, kScreenHeight, 0xFFFFFF);
-    if (screen.Load("DrumScreenBackground"))
-        screen.Blit(*m_background, -kSectionLeft, 0, 0, 0, kScreenWidth, kScreenHeight);
+    m_background = CutBackground("DrumScreenBackground", kScreenWidth, kScreenHeight, kSectionLeft, 0);
     m_font = std::make_unique<CGraphicFont>("Verdana", 11);
 
     const CGraphicImage normal =

@@ -62,12 +62,7 @@ void CDrumsHandler::Create(CBrixPulseView* view, int32_t x, int32_t y)
 {
     CSectionHandler::Create(view, x, y);
     // Its artwork is the song screen's picture below the arranger, left of the pattern editor.
-    m_background = std::make_unique<CGraphicImage>(GetWidth(), GetHeight());
-    m_background->FillRect(0, 0, GetWidth(), GetHeight(), 0xFFFFFF);
-    CGraphicImage screen(780, 499);
-    screen.FillRect(0, 0, 780, 499, 0xFFFFFF);
-    if (screen.Load("SongScreenBackground"))
-        screen.Blit(*m_background, 0, -kSectionTop, 0, 0, 780, 499);
+    m_background = CutBackground("SongScreenBackground", 780, 499, 0, kSectionTop);
 
     // The song screen's button sheets sit at (8, 7) of the song screen, 145 pixels above this section.
     const CGraphicImage normal = BlendOver(*m_background, "SongScreenButtons", 8, 7 - kSectionTop, 772, 479);

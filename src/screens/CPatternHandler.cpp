@@ -103,14 +103,7 @@ void CPatternHandler::Create(CBrixPulseView* view, int32_t x, int32_t y)
 {
     CSectionHandler::Create(view, x, y);
     // Its artwork is the song screen's picture below the arranger, right of the drum list.
-    m_background = std::make_unique<CGraphicImage>(GetWidth(), GetHeight());
-    m_background->FillRect(0, 0, GetWidth(), GetHeight(), 0xFFFFFF);
-    {
-        CGraphicImage screen(780, 499);
-        screen.FillRect(0, 0, 780, 499, 0xFFFFFF);
-        if (screen.Load("SongScreenBackground"))
-            screen.Blit(*m_background, -324, -145, 0, 0, 780, 499);
-    }
+    m_background = CutBackground("SongScreenBackground", 780, 499, 324, 145);
     m_normalHit = LoadAlphaImage("PatternNormalHit", kMarkSize, kMarkSize);
     m_accentHit = LoadAlphaImage("PatternAccentHit", kMarkSize, kMarkSize);
     m_mouseOver = LoadAlphaImage("PatternMouseOver", kMarkSize, kMarkSize);

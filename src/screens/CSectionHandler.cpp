@@ -333,6 +333,19 @@ CGraphicImage CSectionHandler::BlendOver(const CGraphicImage& background, const 
     return sheet;
 }
 
+std::unique_ptr<CGraphicImage> CSectionHandler::CutBackground(const char* screenImage, int32_t screenWidth,
+                                                              int32_t screenHeight, int32_t x,
+                                                              int32_t y) const
+{
+    auto background = std::make_unique<CGraphicImage>(GetWidth(), GetHeight());
+    background->FillRect(0, 0, GetWidth(), GetHeight(), 0xFFFFFF);
+    CGraphicImage screen(screenWidth, screenHeight);
+    screen.FillRect(0, 0, screenWidth, screenHeight, 0xFFFFFF);
+    if (screen.Load(screenImage))
+        screen.Blit(*background, -x, -y, 0, 0, screenWidth, screenHeight);
+    return background;
+}
+
 std::unique_ptr<CGraphicAlphaImage> CSectionHandler::LoadAlphaImage(const char* name, int32_t w, int32_t h)
 {
     auto image = std::make_unique<CGraphicAlphaImage>(w, h);

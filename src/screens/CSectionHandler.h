@@ -106,6 +106,10 @@ protected:
     // over it at (x, y): the state sheets that controls cut their faces from.
     static CGraphicImage BlendOver(const CGraphicImage& background, const char* faces, int32_t x, int32_t y,
                                    int32_t w, int32_t h);
+    // The section's nominal-sized background: the part of a whole screen's picture (screenWidth by
+    // screenHeight, drawn over white) that starts at (x, y); plain white when the skin lacks it.
+    std::unique_ptr<CGraphicImage> CutBackground(const char* screenImage, int32_t screenWidth,
+                                                 int32_t screenHeight, int32_t x, int32_t y) const;
     // A skin image with transparency; fully transparent where the skin has no such image.
     static std::unique_ptr<CGraphicAlphaImage> LoadAlphaImage(const char* name, int32_t w, int32_t h);
 

@@ -66,12 +66,7 @@ void CSoundsHandler::Create(CBrixPulseView* view, int32_t x, int32_t y)
 {
     CSectionHandler::Create(view, x, y);
     // The sounds screen's picture over white; this section shows its left part.
-    m_background = std::make_unique<CGraphicImage>(GetWidth(), GetHeight());
-    m_background->FillRect(0, 0, GetWidth(), GetHeight(), kWhite);
-    CGraphicImage screen(kScreenWidth, kScreenHeight);
-    screen.FillRect(0, 0, kScreenWidth, kScreenHeight, kWhite);
-    if (screen.Load("DrumScreenBackground"))
-        screen.Blit(*m_background, 0, 0, 0, 0, kScreenWidth, kScreenHeight);
+    m_background = CutBackground("DrumScreenBackground", kScreenWidth, kScreenHeight, 0, 0);
 
     const CGraphicImage normal =
         BlendOver(*m_background, "DrumScreenButtons", kSheetX, kSheetY, kSheetWidth, kSheetHeight);
