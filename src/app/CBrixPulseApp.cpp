@@ -299,7 +299,7 @@ void CBrixPulseApp::OpenSongFile(const QString& path)
         m_songToOpen = path;
         return;
     }
-    if (m_writing)
+    if (m_document->IsWriteInProgress())
     {
         // The write dialogs and the worker hold on to the current song; the new one waits.
         m_pendingOpen = path;
@@ -319,26 +319,16 @@ void CBrixPulseApp::OpenSongFile(const QString& path)
 
 void CBrixPulseApp::OnWriteSong()
 {
-    if (m_writing)
+    if (m_document->IsWriteInProgress())
         return;
-    {
-        m_writing = true;
-        // Cleared however the command ends, or no song could be opened afterwards.
-        struct WritingScope
-        {
-            bool& writing;
-            ~WritingScope() { writing = false; }
-        } scope{m_writing};
-        CWriteCommand command(*m_document, m_frame.get(), [this]() { StopPlayback(); });
-        command.Run();
-    }
+    CWriteCommand(*m_document, m_frame.get(), [this]() { StopPlayback(); }).Run();
     if (!m_pendingOpen.isEmpty())
         OpenSongFile(std::exchange(m_pendingOpen, QString()));
 }
 
 void CBrixPulseApp::Close()
 {
-    if (m_writing)
+    if (m_document->IsWriteInProgress())
         return;
     if (!SaveModified())
         return;

@@ -108,8 +108,6 @@ private:
     QStringList m_recentFiles;
     // True while a one-time advice is on screen.
     bool m_adviceOpen = false;
-    // True from the write dialog until the write has ended: the song must stay the same object.
-    bool m_writing = false;
     // A song handed over by a later start during a write, opened once the write has ended.
     QString m_pendingOpen;
 };

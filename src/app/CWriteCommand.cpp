@@ -177,6 +177,15 @@ QString CWriteCommand::NothingToWrite(CSong& song, int32_t mode)
 
 void CWriteCommand::Run()
 {
+    // From the dialogs to the end of the write the song must stay: the worker holds its lock
+    // throughout, so the autosave must not wait for it either. Cleared however the command ends.
+    struct WriteScope
+    {
+        CBrixPulseDoc& document;
+        explicit WriteScope(CBrixPulseDoc& doc) : document(doc) { document.SetWriteInProgress(true); }
+        ~WriteScope() { document.SetWriteInProgress(false); }
+    } scope(m_document);
+
     CWriteDlg writeDialog(m_document.GetSong(), m_owner);
     if (writeDialog.exec() != QDialog::Accepted)
         return;
@@ -215,14 +224,6 @@ void CWriteCommand::RunWrite(const WriteRequest& request)
 {
     if (m_stopPlayback)
         m_stopPlayback();
-
-    // The worker holds the song lock throughout; the autosave timer must not wait for it.
-    struct AutosavePause
-    {
-        CBrixPulseDoc& document;
-        explicit AutosavePause(CBrixPulseDoc& doc) : document(doc) { document.SetWriteInProgress(true); }
-        ~AutosavePause() { document.SetWriteInProgress(false); }
-    } pause(m_document);
 
     std::atomic<bool> cancel{false};
     QProgressDialog progress(QString::fromLatin1(kProgressText), QStringLiteral("Cancel"), 0, 1, m_owner);

@@ -110,9 +110,11 @@ public:
     // CArchiveFileException when the copy cannot be written.
     void Autosave();
     void DeleteAutosave() const noexcept;
-    // While a song is written to audio files on another thread, that thread holds the song lock
-    // for the whole write; an autosave then waits for the next tick instead of freezing the window.
+    // While the song is being written to audio files (its dialogs open, or a worker thread holding
+    // the song lock for the whole write), an autosave waits for the next tick instead of freezing
+    // the window, and the window keeps the song from being replaced.
     void SetWriteInProgress(bool writing) noexcept { m_writeInProgress = writing; }
+    bool IsWriteInProgress() const noexcept { return m_writeInProgress; }
 
     // The message shown for an error that carries text, on opening and on saving alike.
     static Message MakeErrorMessage(const std::exception& error);

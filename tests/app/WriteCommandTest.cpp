@@ -341,6 +341,8 @@ TEST_F(WriteFlowTest, TheChosenFileGetsTheCopiesAfterPlaybackWasStopped)
                           {
                               // Nothing may be written while the song still plays.
                               EXPECT_FALSE(std::filesystem::exists(target));
+                              // Autosave and song replacement wait from here to the end.
+                              EXPECT_TRUE(m_document.IsWriteInProgress());
                               stopped = true;
                           });
     CWriteCommand::SaveOptions asked;
@@ -355,6 +357,7 @@ TEST_F(WriteFlowTest, TheChosenFileGetsTheCopiesAfterPlaybackWasStopped)
     EXPECT_EQ(asked.title, QStringLiteral("Save As"));
     EXPECT_EQ(asked.proposedName.toStdString(), target);
     EXPECT_TRUE(stopped);
+    EXPECT_FALSE(m_document.IsWriteInProgress());
     EXPECT_EQ(FramesIn(target), 2 * 2 * kBar);
 }
 
