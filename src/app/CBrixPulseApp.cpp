@@ -78,17 +78,22 @@ CBrixPulseApp::~CBrixPulseApp()
     m_document.reset();
     m_library.reset();
     if (m_settings)
-    {
-        for (int i = 0; i < kRecentFileCount; ++i)
-        {
-            const std::string key = "File" + std::to_string(i + 1);
-            if (i < m_recentFiles.size())
-                m_settings->SetString(kRecentSection, key, m_recentFiles[i].toStdString());
-            else
-                m_settings->DeleteKey(kRecentSection, key);
-        }
         m_settings->Flush();
+}
+
+void CBrixPulseApp::NoteRecentFile(const QString& path)
+{
+    m_recentFiles = UpdateRecentFiles(m_recentFiles, path);
+    // Written at once: a crash must not lose the list, nor anything else changed since start-up.
+    for (int i = 0; i < kRecentFileCount; ++i)
+    {
+        const std::string key = "File" + std::to_string(i + 1);
+        if (i < m_recentFiles.size())
+            m_settings->SetString(kRecentSection, key, m_recentFiles[i].toStdString());
+        else
+            m_settings->DeleteKey(kRecentSection, key);
     }
+    m_settings->Flush();
 }
 
 QString CBrixPulseApp::InstallationDirectory(const QString& programFile)
@@ -137,14 +142,20 @@ void CBrixPulseApp::ProcessCommandLine()
     m_document = std::make_unique<CBrixPulseDoc>(*m_library);
     CreateFrame();
     m_document->OnNewDocument();
+    // Recovered work comes before a song named on the command line: opening that song would
+    // replace the only copy of the work without a question.
     OfferRecovery();
     if (!m_songToOpen.isEmpty())
     {
-        if (const auto message = m_document->OnOpenDocument(m_songToOpen.toStdString()))
+        if (m_document->WasRecovered())
+            ShowMessage({kRecoveredFirstTitle,
+                         std::string(kRecoveredFirstBefore) + QFileInfo(m_songToOpen).fileName().toStdString() +
+                             kRecoveredFirstAfter,
+                         CBrixPulseDoc::Message::Icon::Information});
+        else if (const auto message = m_document->OnOpenDocument(m_songToOpen.toStdString()))
             ShowMessage(*message);
         else
-            m_recentFiles =
-                UpdateRecentFiles(m_recentFiles, QString::fromStdString(m_document->GetPathName()));
+            NoteRecentFile(QString::fromStdString(m_document->GetPathName()));
     }
     AfterDocumentChange();
     if (!m_screenshotPath.isEmpty())
@@ -184,6 +195,9 @@ void CBrixPulseApp::CreateFrame()
     static_cast<CAudioHandler&>(view.GetSection(CBrixPulseView::kAudioSettings))
         .SetPreviewPlayer([this](const CSampleBuffer& sample) { PlayPreview(sample); });
     connect(&view, &CBrixPulseView::DocumentSaved, this, [this]() { AfterDocumentChange(); });
+    const int32_t seconds = m_settings->GetInt(kAutosaveSection, kAutosaveIntervalKey, 0);
+    if (seconds > 0)
+        view.SetAutosavePeriod(seconds * 1000);
     connect(m_frame.get(), &CMainFrame::CloseRequested, this, &CBrixPulseApp::Close);
     m_frame->PlaceInitially();
     m_frame->show();
@@ -196,13 +210,15 @@ void CBrixPulseApp::CreateFrame()
 
 void CBrixPulseApp::OfferRecovery()
 {
-    if (!m_document->IsRecoveryOffered())
-        return;
-    const auto answer = QMessageBox::question(
-        m_frame.get(), QString::fromLatin1(CBrixPulseDoc::kRecoveryTitle),
-        QString::fromLatin1(CBrixPulseDoc::kRecoveryText), QMessageBox::Yes | QMessageBox::No);
-    if (const auto message = m_document->AnswerRecovery(answer == QMessageBox::Yes))
-        ShowMessage(*message);
+    // Copies left by windows that no longer run, the newest first, until one is taken.
+    while (m_document->IsRecoveryOffered())
+    {
+        const auto answer = QMessageBox::question(
+            m_frame.get(), QString::fromLatin1(CBrixPulseDoc::kRecoveryTitle),
+            QString::fromLatin1(CBrixPulseDoc::kRecoveryText), QMessageBox::Yes | QMessageBox::No);
+        if (const auto message = m_document->AnswerRecovery(answer == QMessageBox::Yes))
+            ShowMessage(*message);
+    }
 }
 
 void CBrixPulseApp::ShowMessage(const CBrixPulseDoc::Message& message) const
@@ -258,14 +274,14 @@ bool CBrixPulseApp::SaveAsInteractive()
         return false;
     try
     {
-        m_document->SaveAs(path.toStdString());
+        m_document->SaveAs(path.toStdString(), dialog.IsEmbedAllChecked());
     }
     catch (const std::exception& error)
     {
         ShowMessage(CBrixPulseDoc::MakeErrorMessage(error));
         return false;
     }
-    m_recentFiles = UpdateRecentFiles(m_recentFiles, QString::fromStdString(m_document->GetPathName()));
+    NoteRecentFile(QString::fromStdString(m_document->GetPathName()));
     AfterDocumentChange();
     return true;
 }
@@ -313,7 +329,7 @@ void CBrixPulseApp::OpenSongFile(const QString& path)
     if (const auto message = m_document->OnOpenDocument(path.toStdString()))
         ShowMessage(*message);
     else
-        m_recentFiles = UpdateRecentFiles(m_recentFiles, QString::fromStdString(m_document->GetPathName()));
+        NoteRecentFile(QString::fromStdString(m_document->GetPathName()));
     AfterDocumentChange();
 }
 

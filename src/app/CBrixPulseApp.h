@@ -36,6 +36,16 @@ public:
     static constexpr const char* kDirectoryKey = "Directory";
     static constexpr const char* kRecentSection = "Recent File List";
     static constexpr int kRecentFileCount = 4;
+    // Seconds between autosaves; absent or not positive means two minutes.
+    static constexpr const char* kAutosaveSection = "Autosave";
+    static constexpr const char* kAutosaveIntervalKey = "Interval";
+    // Shown when a song named at start-up waits because recovered work is on screen.
+    static constexpr const char* kRecoveredFirstTitle = "Autosaved work recovered";
+    static constexpr const char* kRecoveredFirstBefore =
+        "Your recovered work is open, and it has not been saved yet, so ";
+    static constexpr const char* kRecoveredFirstAfter =
+        " was not opened.\n\nSave the recovered work first (the Save button), then open the other song "
+        "with the Open button.";
     static constexpr const char* kSongFilter = "Drum rhythm files (*.brixPulse2)";
     // Other files can be chosen too; the document explains that it opens only songs.
     static constexpr const char* kAllFilesFilter = "All files (*)";
@@ -71,6 +81,8 @@ private:
     bool SaveModified();
     bool SaveAsInteractive();
     void AfterDocumentChange();
+    // Puts a file at the top of the recent files and writes the list at once.
+    void NoteRecentFile(const QString& path);
     void ShowMessage(const CBrixPulseDoc::Message& message) const;
     void OfferRecovery();
     void Close();

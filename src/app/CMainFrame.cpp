@@ -75,6 +75,7 @@ CMainFrame::CMainFrame(CBrixPulseDoc& document, QWidget* parent) : QWidget(paren
     layout->setSpacing(0);
     m_view = new CBrixPulseView(document, this);
     layout->addWidget(m_view);
+    connect(m_view, &CBrixPulseView::AutosaveProblemChanged, this, &CMainFrame::SetAutosaveProblem);
     // The sections are never squeezed: the client area can grow but not shrink below this.
     setMinimumSize(CBrixPulseView::kMinimumWidth, CBrixPulseView::kMinimumHeight);
     UpdateCaption(QString());
@@ -82,7 +83,19 @@ CMainFrame::CMainFrame(CBrixPulseDoc& document, QWidget* parent) : QWidget(paren
 
 void CMainFrame::UpdateCaption(const QString& pathName)
 {
-    setWindowTitle(MakeCaption(DocumentCaption(pathName)));
+    m_pathName = pathName;
+    QString caption = MakeCaption(DocumentCaption(pathName));
+    if (!m_autosaveProblem.isEmpty())
+        caption += QString::fromLatin1(kAutosaveFailedPrefix) + m_autosaveProblem + QLatin1Char(']');
+    setWindowTitle(caption);
+}
+
+void CMainFrame::SetAutosaveProblem(const QString& problem)
+{
+    m_autosaveProblem = problem;
+    // A caption holds one line.
+    m_autosaveProblem.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    UpdateCaption(m_pathName);
 }
 
 void CMainFrame::PlaceInitially()

@@ -41,6 +41,10 @@ public:
     CBrixPulseView& GetView() const noexcept { return *m_view; }
     // Sets the caption from the document's current file name.
     void UpdateCaption(const QString& pathName);
+    // While autosaving fails the caption says so after the usual text, where it is seen without a
+    // box interrupting the work; an empty problem takes the note away.
+    static constexpr const char* kAutosaveFailedPrefix = "  [Autosave failed: ";
+    void SetAutosaveProblem(const QString& problem);
     // Sizes the window to a 780 x 538 client area and moves it onto the screen when needed.
     void PlaceInitially();
 
@@ -53,4 +57,6 @@ protected:
 
 private:
     CBrixPulseView* m_view;
+    QString m_pathName;
+    QString m_autosaveProblem;
 };

@@ -1,14 +1,13 @@
 #include "app/CSongSaveDialog.h"
 
 #include "song/CBrixPulseDoc.h"
-#include "song/CSong.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 
-CSongSaveDialog::CSongSaveDialog(CBrixPulseDoc& document, QWidget* parent) : QFileDialog(parent)
+CSongSaveDialog::CSongSaveDialog(const CBrixPulseDoc& document, QWidget* parent) : QFileDialog(parent)
 {
     // The system's own dialog cannot take the extra box, so Qt's is used.
     setOption(QFileDialog::DontUseNativeDialog, true);
@@ -48,11 +47,12 @@ CSongSaveDialog::CSongSaveDialog(CBrixPulseDoc& document, QWidget* parent) : QFi
 
     // Each save decides afresh whether audio goes into the file: a box left ticked from an earlier
     // save would quietly make every later file large.
-    document.BeginSaveAs();
     m_embedBox->setChecked(false);
-    CSong& song = document.GetSong();
-    connect(m_embedBox, &QCheckBox::toggled, this,
-            [&song](bool checked) { song.SetEmbedAllAudio(checked ? 1 : 0); });
+}
+
+bool CSongSaveDialog::IsEmbedAllChecked() const
+{
+    return m_embedBox->isChecked();
 }
 
 QString CSongSaveDialog::GetChosenPath() const

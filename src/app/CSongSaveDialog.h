@@ -6,8 +6,8 @@ class CBrixPulseDoc;
 class QCheckBox;
 
 // The save dialog for songs, with the "Embed all audio data" box under the file list. The box
-// starts unchecked every time and its state goes straight into the song's embed-all flag, which
-// the save then follows.
+// starts unchecked every time; the song learns the choice only when the dialog is accepted, so
+// nothing that runs while the dialog is open (the autosave, a cancelled dialog) changes it.
 class CSongSaveDialog : public QFileDialog
 {
     Q_OBJECT
@@ -18,12 +18,12 @@ public:
         "If you select this option, all audio data for the song will be saved with the file, rather than "
         "relying on the separate WAV files from your computer.";
 
-    // Opening the dialog clears the song's embed-all flag.
-    explicit CSongSaveDialog(CBrixPulseDoc& document, QWidget* parent = nullptr);
+    explicit CSongSaveDialog(const CBrixPulseDoc& document, QWidget* parent = nullptr);
 
     QCheckBox* GetEmbedBox() const noexcept { return m_embedBox; }
     // The chosen file, or empty when nothing was chosen.
     QString GetChosenPath() const;
+    bool IsEmbedAllChecked() const;
 
 private:
     QCheckBox* m_embedBox;

@@ -27,4 +27,7 @@ public:
     // Removing what is absent is not an error.
     virtual void DeleteKey(const std::string& section, const std::string& key) = 0;
     virtual void DeleteSection(const std::string& section) = 0;
+    // Puts what was set on the disc now, so that a crash cannot lose it; a store in memory has
+    // nothing to do.
+    virtual void Flush() {}
 };

@@ -27,6 +27,7 @@
 #include <QStyleHints>
 #include <QTimerEvent>
 #include <QUrl>
+#include <algorithm>
 #include <cassert>
 #include <chrono>
 
@@ -284,15 +285,28 @@ void CBrixPulseView::SaveQuietly()
 
 void CBrixPulseView::RunAutosave()
 {
+    QString problem;
     try
     {
         m_document.Autosave();
     }
-    catch (const std::exception&)
+    catch (const std::exception& error)
     {
-        // The copy is a safety net only: a full disk must not interrupt the user every two
-        // minutes, and the next tick tries again.
+        problem = QString::fromStdString(error.what());
     }
+    // A box every two minutes would interrupt the work it protects, so the window is told once,
+    // and again only when the reason changes or autosaving works again.
+    if (problem == m_autosaveProblem)
+        return;
+    m_autosaveProblem = problem;
+    emit AutosaveProblemChanged(problem);
+}
+
+void CBrixPulseView::SetAutosavePeriod(int32_t ms)
+{
+    if (m_autosaveTimer != 0)
+        killTimer(m_autosaveTimer);
+    m_autosaveTimer = startTimer(std::max<int32_t>(ms, 100));
 }
 
 QString CBrixPulseView::GetHelpFile() const

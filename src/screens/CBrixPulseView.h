@@ -97,8 +97,13 @@ public:
     void SetSaveAsHandler(std::function<void()> handler) { m_saveAs = std::move(handler); }
     // Ctrl+S and Ctrl+F4: stores the song where it came from and drops the autosave copy.
     void SaveQuietly();
-    // Runs the autosave when the song has unsaved changes; what the two-minute timer does.
+    // Runs the autosave when the song has unsaved changes; what the two-minute timer does. A
+    // failure is told once through AutosaveProblemChanged, and the next tick tries again.
     void RunAutosave();
+    // The timer's period; the settings can shorten it (tests do) or lengthen it.
+    void SetAutosavePeriod(int32_t ms);
+    // Why the last autosave failed; empty while autosaving works.
+    const QString& GetAutosaveProblem() const { return m_autosaveProblem; }
     // Opens the help page in the desktop's browser, or says why it cannot.
     void ShowHelp();
     // The application knows its data folder; until it tells, the page is looked for beside the
@@ -135,6 +140,8 @@ public:
 signals:
     // The song was saved under a name, so the frame's caption may have to change.
     void DocumentSaved();
+    // The autosave started failing (with the reason) or works again (empty).
+    void AutosaveProblemChanged(const QString& problem);
 
 protected:
     bool event(QEvent* event) override;
@@ -167,6 +174,7 @@ private:
     std::unique_ptr<CGraphicImage> m_strip;
     std::unique_ptr<CGraphicScreenImage> m_canvas;
     int m_autosaveTimer = 0;
+    QString m_autosaveProblem;
     TickSource m_ticks;
     std::function<bool()> m_startPlayback;
     std::function<void()> m_stopPlayback;

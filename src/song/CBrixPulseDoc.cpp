@@ -1,5 +1,7 @@
 #include "song/CBrixPulseDoc.h"
 
+#include "song/CAutosaveStore.h"
+
 #include "platform/CArchiveException.h"
 #include "platform/CArchiveFileException.h"
 #include "platform/CArchiveReader.h"
@@ -8,42 +10,15 @@
 #include "song/CSongReader.h"
 #include "song/CSongWriter.h"
 #include "sound/CSound.h"
+#include "sound/CEmbeddedAudioStore.h"
 #include "sound/CSoundLibrary.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <stdexcept>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 #include <utility>
 
 namespace
 {
-// A folder that only this user can reach: created 0700 when missing; an existing one must be a
-// real directory (not a link someone placed) owned by this user, and is closed to others.
-bool MakePrivateFolder(const std::filesystem::path& folder)
-{
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return false;
-    struct stat info
-    {
-    };
-    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
-        return false;
-    if ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0)
-        return false;
-    return true;
-}
-
-std::filesystem::path TemporaryFolder()
-{
-    const char* tmp = std::getenv("TMPDIR");
-    if (tmp && *tmp)
-        return tmp;
-    return "/tmp";
-}
-
 bool EndsWith(const std::string& text, const std::string& end)
 {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -56,14 +31,13 @@ char Lower(char c)
 } // namespace
 
 CBrixPulseDoc::CBrixPulseDoc(CSoundLibrary& library, std::filesystem::path autosaveFolder)
-    : m_library(library), m_song(std::make_unique<CSong>())
+    : m_library(library), m_song(std::make_unique<CSong>()),
+      m_autosave(std::make_unique<CAutosaveStore>(std::move(autosaveFolder)))
 {
     m_song->SetLibrary(&m_library);
-    if (!autosaveFolder.empty())
-        m_autosavePath = autosaveFolder / kAutosaveFileName;
 }
 
-CBrixPulseDoc::CBrixPulseDoc(CSoundLibrary& library) : CBrixPulseDoc(library, DefaultAutosaveFolder()) {}
+CBrixPulseDoc::CBrixPulseDoc(CSoundLibrary& library) : CBrixPulseDoc(library, CAutosaveStore::DefaultFolder()) {}
 
 CBrixPulseDoc::~CBrixPulseDoc()
 {
@@ -71,19 +45,9 @@ CBrixPulseDoc::~CBrixPulseDoc()
     DeleteAutosave();
 }
 
-std::filesystem::path CBrixPulseDoc::DefaultAutosaveFolder()
+std::filesystem::path CBrixPulseDoc::GetAutosavePath() const
 {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime)
-    {
-        std::error_code error;
-        if (std::filesystem::is_directory(runtime, error))
-            return runtime;
-    }
-    const std::filesystem::path folder = TemporaryFolder() / ("brixPulse-" + std::to_string(::geteuid()));
-    if (MakePrivateFolder(folder))
-        return folder;
-    return {};
+    return m_autosave->GetCopyPath();
 }
 
 std::string CBrixPulseDoc::RepairPath(std::string path)
@@ -121,44 +85,90 @@ void CBrixPulseDoc::ReplaceWithNewSong()
     m_modified = false;
 }
 
+void CBrixPulseDoc::TakeSong(std::unique_ptr<CSong> song)
+{
+    m_song = std::move(song);
+    // The work that the copy held was saved or given up at the save prompt before it was replaced.
+    DeleteAutosave();
+    m_recovered = false;
+}
+
+std::unique_ptr<CSong> CBrixPulseDoc::ReadSong(const std::filesystem::path& path)
+{
+    CArchiveReader archive(path);
+    auto song = std::make_unique<CSong>();
+    song->SetLibrary(&m_library);
+    // The reader refills the library's embedded audio; the song on screen still needs what it had.
+    CEmbeddedAudioStore previous = std::move(m_library.GetEmbeddedStore());
+    try
+    {
+        CSongReader::Read(archive, *song, m_library);
+    }
+    catch (...)
+    {
+        song.reset();
+        m_library.GetEmbeddedStore() = std::move(previous);
+        throw;
+    }
+    return song;
+}
+
 void CBrixPulseDoc::OnNewDocument()
 {
     if (!m_firstNewDocument)
     {
         ReplaceWithNewSong();
+        DeleteAutosave();
+        m_recovered = false;
         return;
     }
     m_firstNewDocument = false;
-    std::error_code error;
-    m_recoveryOffered = !m_autosavePath.empty() && std::filesystem::is_regular_file(m_autosavePath, error);
+    m_orphans = m_autosave->ClaimOrphans();
+}
+
+std::filesystem::path CBrixPulseDoc::GetOfferedCopy() const
+{
+    return m_orphans.empty() ? std::filesystem::path() : m_orphans.front();
 }
 
 std::optional<CBrixPulseDoc::Message> CBrixPulseDoc::AnswerRecovery(bool openCopy)
 {
-    if (!m_recoveryOffered)
+    if (m_orphans.empty())
         return std::nullopt;
-    m_recoveryOffered = false;
+    const std::filesystem::path copy = m_orphans.front();
+    m_orphans.erase(m_orphans.begin());
     if (!openCopy)
     {
-        DeleteAutosave();
+        m_autosave->Discard(copy);
         return std::nullopt;
     }
+    std::string reason;
     try
     {
-        CArchiveReader archive(m_autosavePath);
-        CSongReader::Read(archive, *m_song, m_library);
+        std::unique_ptr<CSong> song = ReadSong(copy);
+        TakeSong(std::move(song));
     }
     catch (const CArchiveException&)
     {
-        ReplaceWithNewSong();
-        return Message{kOpenErrorTitle, std::string(kOpenErrorPrefix) + CArchiveException::UserMessage,
-                       Message::Icon::Warning};
+        reason = CArchiveException::UserMessage;
     }
     catch (const std::runtime_error& error)
     {
-        ReplaceWithNewSong();
-        return MakeErrorMessage(error);
+        reason = error.what();
     }
+    if (!reason.empty())
+    {
+        // The work may come back once its samples do; nothing that cannot be read is deleted.
+        const std::filesystem::path kept = m_autosave->SetAside(copy);
+        return Message{kOpenErrorTitle,
+                       std::string(kOpenErrorPrefix) + reason + kKeptCopyBefore + kept.string() + kKeptCopyAfter,
+                       Message::Icon::Warning};
+    }
+    m_autosave->Adopt(copy);
+    // Other copies wait for the next start; only one piece of work can be on screen.
+    m_orphans.clear();
+    m_autosave->ReleaseClaims();
+    m_recovered = true;
     // The work came back but has no file of its own yet.
     m_pathName.clear();
     m_modified = true;
@@ -170,33 +180,24 @@ std::optional<CBrixPulseDoc::Message> CBrixPulseDoc::OnOpenDocument(const std::s
     if (!IsSongPath(path))
         return Message{kNotSongTitle, kNotSongText, Message::Icon::Information};
 
-    std::unique_ptr<CArchiveReader> archive;
+    std::unique_ptr<CSong> song;
     try
     {
-        archive = std::make_unique<CArchiveReader>(path);
+        song = ReadSong(path);
     }
     catch (const CArchiveFileException& error)
     {
-        // Nothing was read, so the song on screen is still the user's.
         return Message{kOpenErrorTitle, error.what(), Message::Icon::Warning};
-    }
-
-    try
-    {
-        CSongReader::Read(*archive, *m_song, m_library);
     }
     catch (const CArchiveException&)
     {
-        // A half-read song must not stay under the old name, where a plain save would overwrite
-        // the earlier file with it.
-        ReplaceWithNewSong();
         return Message{kOpenErrorTitle, CArchiveException::UserMessage, Message::Icon::Warning};
     }
     catch (const std::runtime_error& error)
     {
-        ReplaceWithNewSong();
         return MakeErrorMessage(error);
     }
+    TakeSong(std::move(song));
     m_pathName = path;
     m_modified = false;
     return std::nullopt;
@@ -220,13 +221,9 @@ bool CBrixPulseDoc::Save()
     return true;
 }
 
-void CBrixPulseDoc::BeginSaveAs()
+void CBrixPulseDoc::SaveAs(const std::string& path, bool embedAllAudio)
 {
-    m_song->SetEmbedAllAudio(0);
-}
-
-void CBrixPulseDoc::SaveAs(const std::string& path)
-{
+    m_song->SetEmbedAllAudio(embedAllAudio ? 1 : 0);
     SetPathName(path);
     OnSaveDocument(path);
     DeleteAutosave();
@@ -234,20 +231,22 @@ void CBrixPulseDoc::SaveAs(const std::string& path)
 
 void CBrixPulseDoc::Autosave()
 {
-    if (!m_modified || m_autosavePath.empty() || m_writeInProgress)
+    if (!m_modified || m_writeInProgress)
         return;
-    m_song->SetEmbedAllAudio(0);
-    CArchiveWriter archive(m_autosavePath);
-    CSongWriter::Write(archive, *m_song, m_library);
+    if (!m_autosave->IsEnabled())
+        throw std::runtime_error(m_autosave->GetProblem());
+    CArchiveWriter archive(m_autosave->GetCopyPath());
+    CSongWriter::Write(archive, *m_song, m_library, false);
     archive.Commit();
 }
 
 void CBrixPulseDoc::DeleteAutosave() const noexcept
 {
-    if (m_autosavePath.empty())
+    const std::filesystem::path copy = m_autosave->GetCopyPath();
+    if (copy.empty())
         return;
     std::error_code error;
-    std::filesystem::remove(m_autosavePath, error);
+    std::filesystem::remove(copy, error);
 }
 
 CBrixPulseDoc::Message CBrixPulseDoc::MakeErrorMessage(const std::exception& error)

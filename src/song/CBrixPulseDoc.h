@@ -5,7 +5,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+class CAutosaveStore;
 class CSong;
 class CSoundLibrary;
 
@@ -20,7 +22,6 @@ public:
     static constexpr const char* kFilter = "brixPulse 2 files (*.brixPulse2)";
     static constexpr const char* kPattern = "*.brixPulse2";
     static constexpr const char* kDefaultExtension = "brixPulse2";
-    static constexpr const char* kAutosaveFileName = "autosave.brixPulse2";
     static constexpr const char* kEmbedAllText = "Embed all audio data";
 
     static constexpr const char* kRecoveryTitle = "Autosaved file available";
@@ -36,6 +37,12 @@ public:
         "information.";
     static constexpr const char* kOpenErrorTitle = "Error opening file";
     static constexpr const char* kOpenErrorPrefix = "There was an error opening the file:\n\n";
+    // Follows the read error when a recovered copy could not be read; the kept file's path goes
+    // between the two.
+    static constexpr const char* kKeptCopyBefore = "\n\nThe autosaved copy has been kept as:\n";
+    static constexpr const char* kKeptCopyAfter =
+        "\n\nOnce what it needs is back (for instance the disc that holds its samples), open that file "
+        "with the Open button.";
 
     struct Message
     {
@@ -49,20 +56,17 @@ public:
         Icon icon = Icon::Warning;
     };
 
-    // Autosaves go to the given folder; an empty folder turns autosaving off. The library must
-    // outlive the document: drums find their samples through it.
+    // Autosave copies go to the given folder (see CAutosaveStore); a folder that cannot be used
+    // leaves autosaving off, and Autosave() then says why. The library must outlive the document:
+    // drums find their samples through it.
     CBrixPulseDoc(CSoundLibrary& library, std::filesystem::path autosaveFolder);
-    // Autosaves go to DefaultAutosaveFolder().
+    // Autosaves go to CAutosaveStore::DefaultFolder().
     explicit CBrixPulseDoc(CSoundLibrary& library);
-    // Deletes the autosave file: the work it held is either saved or deliberately given up.
+    // Deletes this window's autosave copy: the work it held is either saved or deliberately given
+    // up at the save prompt.
     ~CBrixPulseDoc();
     CBrixPulseDoc(const CBrixPulseDoc&) = delete;
     CBrixPulseDoc& operator=(const CBrixPulseDoc&) = delete;
-
-    // The user's runtime folder ($XDG_RUNTIME_DIR), else a folder of this user's own (mode 0700)
-    // under the temporary folder, so that no other user can read the copy or plant one to be
-    // offered back. Empty when neither can be had safely.
-    static std::filesystem::path DefaultAutosaveFolder();
 
     // "song.bri" becomes "song.brixPulse2"; the check is case-sensitive, so "song.BRI" stays.
     static std::string RepairPath(std::string path);
@@ -71,7 +75,8 @@ public:
 
     CSong& GetSong() { return *m_song; }
     const CSong& GetSong() const { return *m_song; }
-    const std::filesystem::path& GetAutosavePath() const { return m_autosavePath; }
+    // This window's autosave copy; empty while autosaving is off.
+    std::filesystem::path GetAutosavePath() const;
 
     // Empty for a song that has never been saved or opened.
     const std::string& GetPathName() const { return m_pathName; }
@@ -80,18 +85,25 @@ public:
     bool IsModified() const { return m_modified; }
     void SetModifiedFlag(bool modified = true) { m_modified = modified; }
 
-    // A new default song, except on the first call, which keeps the song made at construction
-    // and, when an autosave file is there, leaves the recovery question open for the window.
+    // A new default song, except on the first call, which keeps the song made at construction and
+    // looks for autosave copies left by windows that no longer run: the window then asks
+    // kRecoveryText for each, the newest first, while IsRecoveryOffered() holds.
     void OnNewDocument();
-    // Whether the window must ask kRecoveryText now and pass the answer to AnswerRecovery.
-    bool IsRecoveryOffered() const { return m_recoveryOffered; }
-    // Yes loads the autosaved copy as unsaved work without a file name; No deletes it. Returns the
-    // message to show when the copy could not be read, in which case a new song is left.
+    bool IsRecoveryOffered() const { return !m_orphans.empty(); }
+    // The copy being offered now.
+    std::filesystem::path GetOfferedCopy() const;
+    // Yes loads the offered copy as unsaved work without a file name, and the copy becomes this
+    // window's own until the work is saved; no other copy is offered after that. No deletes it and
+    // moves on to the next. A copy that cannot be read is kept aside under a dated name and the
+    // returned message names it; the song on screen stays as it was, and the next copy is offered.
     std::optional<Message> AnswerRecovery(bool openCopy);
+    // Whether a recovered copy is on screen, so that a song named at start-up must wait.
+    bool WasRecovered() const { return m_recovered; }
 
     // Opens a song file. On failure returns the message to show: the "only song files" notice for
-    // another kind of file (the song is untouched), the file's own error when it cannot be read at
-    // all (untouched too), or the load error, after which a new default song is left.
+    // another kind of file, the file's own error when it cannot be read at all, or the load error.
+    // The song on screen stays as it was in every case: the user has already been asked about it,
+    // and a damaged file must not cost the work that was open.
     std::optional<Message> OnOpenDocument(const std::string& path);
 
     // Repairs the name, writes the song (with audio as the song's embed-all flag says) and clears
@@ -100,14 +112,15 @@ public:
     void OnSaveDocument(const std::string& path);
     // The save command: false when the song has no file name yet and the save dialog must run.
     bool Save();
-    // The save dialog opening: its "Embed all audio data" box always starts unchecked.
-    void BeginSaveAs();
-    // The save dialog confirmed.
-    void SaveAs(const std::string& path);
+    // The save dialog confirmed with its "Embed all audio data" box: the choice stays with the song,
+    // so a later plain save embeds as this one did.
+    void SaveAs(const std::string& path, bool embedAllAudio);
 
-    // Writes the autosave copy when there are unsaved changes; never with audio, since the
-    // samples are still on this machine and the copy is written every two minutes. Raises
-    // CArchiveFileException when the copy cannot be written.
+    // Writes this window's autosave copy when there are unsaved changes. The copy never carries
+    // audio, since the samples are still on this machine and the copy is written every two
+    // minutes, but the song's own "embed all audio" choice is left as the user made it. Raises
+    // CArchiveFileException when the copy cannot be written, and a std::runtime_error with the
+    // reason when autosaving is off.
     void Autosave();
     void DeleteAutosave() const noexcept;
     // While the song is being written to audio files (its dialogs open, or a worker thread holding
@@ -121,13 +134,18 @@ public:
 
 private:
     void ReplaceWithNewSong();
+    // Reads a whole song file into a new song; the library's embedded audio is put back as it was
+    // when reading fails.
+    std::unique_ptr<CSong> ReadSong(const std::filesystem::path& path);
+    void TakeSong(std::unique_ptr<CSong> song);
 
     CSoundLibrary& m_library;
     std::unique_ptr<CSong> m_song;
-    std::filesystem::path m_autosavePath;
+    std::unique_ptr<CAutosaveStore> m_autosave;
+    std::vector<std::filesystem::path> m_orphans;
     std::string m_pathName;
     bool m_modified = false;
     bool m_firstNewDocument = true;
     bool m_writeInProgress = false;
-    bool m_recoveryOffered = false;
+    bool m_recovered = false;
 };

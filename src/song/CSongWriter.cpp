@@ -15,6 +15,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -86,19 +89,17 @@ void WriteTempoChange(CArchiveWriter& archive, const CTempoChange& change)
     archive.WriteInt32(change.GetTempo());
     archive.WriteInt32(change.GetBeatsPerBar());
 }
-} // namespace
 
-void CSongWriter::Write(CArchiveWriter& archive, CSong& song, const CSoundLibrary& library)
+void WriteRecords(CArchiveWriter& archive, CSong& song, const CEmbeddedAudioSection::LibraryLookup& isInLibrary,
+                  bool embedAll)
 {
-    CSynchLock lock(song.GetLock());
-
-    archive.WriteInt32(kVersion);
+    archive.WriteInt32(CSongWriter::kVersion);
     archive.WriteInt32(song.GetMasterVolume());
     archive.WriteInt32(song.GetLoop());
     archive.WriteInt32(song.GetSelectionStartBar());
     archive.WriteInt32(song.GetSelectionEndBar());
 
-    CEmbeddedAudioSection::Write(archive, song.GetSounds(), library, song.GetEmbedAllAudio() != 0);
+    CEmbeddedAudioSection::Write(archive, song.GetSounds(), isInLibrary, embedAll);
     archive.WriteInt32(song.GetSoundCount());
     for (const std::unique_ptr<CSound>& sound : song.GetSounds())
         sound->Serialize(archive);
@@ -129,4 +130,59 @@ void CSongWriter::Write(CArchiveWriter& archive, CSong& song, const CSoundLibrar
     archive.WriteInt32(song.GetTempoChangeCount());
     for (const std::unique_ptr<CTempoChange>& change : song.GetTempoChanges())
         WriteTempoChange(archive, *change);
+}
+} // namespace
+
+void CSongWriter::Write(CArchiveWriter& archive, CSong& song, const CSoundLibrary& library)
+{
+    bool embedAll = false;
+    {
+        CSynchLock lock(song.GetLock());
+        embedAll = song.GetEmbedAllAudio() != 0;
+    }
+    Write(archive, song, library, embedAll);
+}
+
+void CSongWriter::Write(CArchiveWriter& archive, CSong& song, const CSoundLibrary& library, bool embedAll)
+{
+    Write(
+        archive, song,
+        [&library](const std::string& folder, const std::string& fileName)
+        { return library.FindFile(folder, fileName); },
+        embedAll);
+}
+
+void CSongWriter::Write(CArchiveWriter& archive, CSong& song, const LibraryLookup& isInLibrary, bool embedAll)
+{
+    // The samples are looked up first, without the lock; a drum whose sample changes before the
+    // records are made is simply not in the answer and has its audio carried, which loses nothing.
+    std::set<std::pair<std::string, std::string>> inLibrary;
+    if (!embedAll)
+    {
+        std::vector<std::pair<std::string, std::string>> names;
+        {
+            CSynchLock lock(song.GetLock());
+            for (const std::unique_ptr<CSound>& sound : song.GetSounds())
+            {
+                if (!sound->GetFileName().empty())
+                    names.emplace_back(sound->GetFolder(), sound->GetFileName());
+            }
+        }
+        for (auto& name : names)
+        {
+            if (isInLibrary(name.first, name.second))
+                inLibrary.insert(std::move(name));
+        }
+    }
+
+    CArchiveWriter records;
+    {
+        CSynchLock lock(song.GetLock());
+        WriteRecords(
+            records, song,
+            [&inLibrary](const std::string& folder, const std::string& fileName)
+            { return inLibrary.count({folder, fileName}) != 0; },
+            embedAll);
+    }
+    archive.WriteBytes(records.GetData().data(), records.GetData().size());
 }

@@ -5,7 +5,6 @@
 #include "platform/CFormatException.h"
 #include "sound/CEmbeddedAudioStore.h"
 #include "sound/CSound.h"
-#include "sound/CSoundLibrary.h"
 #include "sound/CSoundPath.h"
 
 #include <mutex>
@@ -39,7 +38,7 @@ void WriteFrames(CArchiveWriter& archive, const CSampleBuffer& sample, bool reve
 } // namespace
 
 void CEmbeddedAudioSection::Write(CArchiveWriter& archive, const std::vector<std::unique_ptr<CSound>>& sounds,
-                                  const CSoundLibrary& library, bool embedAll)
+                                  const LibraryLookup& isInLibrary, bool embedAll)
 {
     archive.WriteInt32(kVersion);
 
@@ -55,7 +54,7 @@ void CEmbeddedAudioSection::Write(CArchiveWriter& archive, const std::vector<std
         if (fileName.empty())
             continue;
         std::string folder = CSoundPath::WithTrailingSeparator(sound->GetFolder());
-        if (!embedAll && library.FindFile(sound->GetFolder(), fileName))
+        if (!embedAll && isInLibrary(sound->GetFolder(), fileName))
             continue;
         bool duplicate = false;
         for (const Source& entry : entries)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CArchiveReader;
@@ -16,13 +18,16 @@ class CEmbeddedAudioSection
 public:
     static constexpr int32_t kVersion = 1;
 
+    // Whether the library holds a sample (folder, file name).
+    using LibraryLookup = std::function<bool(const std::string& folder, const std::string& fileName)>;
+
     CEmbeddedAudioSection() = delete;
 
     // Writes one entry per distinct sample of the kit that needs carrying: every sample with
-    // `embedAll`, otherwise only those the library cannot find. A reversed drum's frames are
+    // `embedAll`, otherwise only those the lookup says the library does not hold. A reversed drum's frames are
     // turned back into the file's order, so the entry is the sample as anyone else would load it.
     static void Write(CArchiveWriter& archive, const std::vector<std::unique_ptr<CSound>>& sounds,
-                      const CSoundLibrary& library, bool embedAll);
+                      const LibraryLookup& isInLibrary, bool embedAll);
 
     // Empties the store and fills it from the section. Entries read before an error stay, which
     // is harmless because the next song load empties the store again.

@@ -172,6 +172,16 @@ void CSoundLibrary::SaveRoots() const
         m_settings->DeleteKey(kSettingsSection, FolderKey(i));
 }
 
+void CSoundLibrary::OnRootsChanged()
+{
+    MarkForRescan();
+    // Written at once: a song recovered after a crash finds its samples only through the roots
+    // the user had added before it.
+    SaveRoots();
+    if (m_settings != nullptr)
+        m_settings->Flush();
+}
+
 const std::string& CSoundLibrary::GetRoot(int32_t index) const
 {
     assert(index >= 0 && index < GetRootCount());
@@ -183,7 +193,7 @@ bool CSoundLibrary::AddRoot(std::string root)
     if (IsBlank(root))
         return false;
     m_roots.push_back(std::move(root));
-    MarkForRescan();
+    OnRootsChanged();
     return true;
 }
 
@@ -193,7 +203,7 @@ bool CSoundLibrary::DeleteRoot(int32_t index)
     if (GetRootCount() < 2 || index < 0 || index >= GetRootCount())
         return false;
     m_roots.erase(m_roots.begin() + index);
-    MarkForRescan();
+    OnRootsChanged();
     return true;
 }
 
@@ -203,7 +213,7 @@ void CSoundLibrary::SetDefaultRoot(int32_t index)
     if (index <= 0 || index >= GetRootCount())
         return;
     std::rotate(m_roots.begin(), m_roots.begin() + index, m_roots.begin() + index + 1);
-    MarkForRescan();
+    OnRootsChanged();
 }
 
 std::string CSoundLibrary::ResolveRoot(const std::string& root) const

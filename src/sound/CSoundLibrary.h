@@ -152,6 +152,8 @@ private:
     void EnsureTree();
     void AppendRows(FolderNode& node, int32_t depth);
 
+    void OnRootsChanged();
+
     CSettingsStore* m_settings = nullptr;
     std::string m_programDirectory;
     std::vector<std::string> m_roots;

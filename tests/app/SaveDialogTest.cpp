@@ -65,7 +65,7 @@ TEST_F(SaveDialogTest, TheDialogAsksForASongFileStartingAtTheCurrentName)
     EXPECT_GE(grid->indexOf(explanation), 0);
 }
 
-TEST_F(SaveDialogTest, TheBoxStartsUncheckedEvenAfterAnEmbeddingSaveAndDrivesTheSongsFlag)
+TEST_F(SaveDialogTest, TheBoxStartsUncheckedAndLeavesTheSongsChoiceAloneWhileOpen)
 {
     CSong& song = m_document.GetSong();
     // An earlier save embedded the audio and left the flag set.
@@ -74,12 +74,13 @@ TEST_F(SaveDialogTest, TheBoxStartsUncheckedEvenAfterAnEmbeddingSaveAndDrivesThe
     QCheckBox* box = dialog.GetEmbedBox();
     ASSERT_NE(box, nullptr);
     EXPECT_FALSE(box->isChecked());
-    EXPECT_EQ(song.GetEmbedAllAudio(), 0);
+    EXPECT_FALSE(dialog.IsEmbedAllChecked());
+    // A dialog that is cancelled must leave the next plain save embedding as before.
+    EXPECT_EQ(song.GetEmbedAllAudio(), 1);
 
     box->click();
-    EXPECT_EQ(song.GetEmbedAllAudio(), 1);
+    EXPECT_TRUE(dialog.IsEmbedAllChecked());
     box->click();
-    EXPECT_EQ(song.GetEmbedAllAudio(), 0);
-    box->click();
+    EXPECT_FALSE(dialog.IsEmbedAllChecked());
     EXPECT_EQ(song.GetEmbedAllAudio(), 1);
 }

@@ -1,6 +1,8 @@
 #include "ViewFixture.h"
 
+#include <QApplication>
 #include <QFile>
+#include <vector>
 
 using DocumentKeysTest = ViewFixture;
 
@@ -56,4 +58,30 @@ TEST_F(AutosaveTest, TheTimerWritesACopyOnlyOfUnsavedWork)
     m_autosaving.SetModifiedFlag(true);
     view.RunAutosave();
     EXPECT_TRUE(QFile::exists(copy));
+}
+
+TEST_F(AutosaveTest, AFailureIsToldOnceWithoutABoxAndSoIsItsEnd)
+{
+    CBrixPulseView view(m_autosaving);
+    std::vector<QString> told;
+    QObject::connect(&view, &CBrixPulseView::AutosaveProblemChanged,
+                     [&told](const QString& problem) { told.push_back(problem); });
+    m_autosaving.SetModifiedFlag(true);
+    view.RunAutosave();
+    EXPECT_TRUE(told.empty());
+
+    // The folder goes away under the running window; each tick tries again, but tells only once.
+    std::filesystem::remove_all(m_folder.filePath("autosave").toStdString());
+    view.RunAutosave();
+    view.RunAutosave();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_FALSE(told[0].isEmpty());
+    EXPECT_EQ(view.GetAutosaveProblem(), told[0]);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    std::filesystem::create_directories(m_folder.filePath("autosave").toStdString());
+    view.RunAutosave();
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_TRUE(told[1].isEmpty());
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(m_autosaving.GetAutosavePath().string())));
 }

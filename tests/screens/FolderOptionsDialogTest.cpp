@@ -148,20 +148,17 @@ TEST_F(FolderOptionsDialogTest, AddAppendsAsTypedEmptiesTheBoxAndKeepsTheSelecti
     EXPECT_TRUE(dialog->GetDeleteButton()->isEnabled());
 }
 
-TEST_F(FolderOptionsDialogTest, TheSettingsChangeOnlyWhenTheLibrarySavesItsRoots)
+TEST_F(FolderOptionsDialogTest, TheSettingsFollowEveryChangeAtOnce)
 {
     auto dialog = OpenDialog({"Kits/", "Loops/"});
     dialog->GetEdit()->setText(QStringLiteral("/srv/samples"));
     dialog->GetAddButton()->click();
+    EXPECT_EQ(m_settings.GetInt("Root folders", "Folder count", 0), 3);
+    EXPECT_EQ(m_settings.GetString("Root folders", "Folder 2", ""), "/srv/samples");
     Select(*dialog, 0);
     dialog->GetDeleteButton()->click();
     dialog->GetOkButton()->click();
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
-
-    EXPECT_EQ(m_settings.GetInt("Root folders", "Folder count", 0), 2);
-    EXPECT_EQ(m_settings.GetString("Root folders", "Folder 0", ""), "Kits/");
-    EXPECT_EQ(m_settings.GetString("Root folders", "Folder 1", ""), "Loops/");
-    m_library.reset();
     EXPECT_EQ(m_settings.GetInt("Root folders", "Folder count", 0), 2);
     EXPECT_EQ(m_settings.GetString("Root folders", "Folder 0", ""), "Loops/");
     EXPECT_EQ(m_settings.GetString("Root folders", "Folder 1", ""), "/srv/samples");

@@ -4,6 +4,7 @@
 #include "platform/CArchiveFileException.h"
 #include "platform/CArchiveReader.h"
 #include "platform/CFormatException.h"
+#include "song/CAutosaveStore.h"
 #include "song/CBrixPulseDoc.h"
 #include "song/CPattern.h"
 #include "song/CSong.h"
@@ -12,9 +13,11 @@
 #include "sound/SoundRecordFixture.h"
 
 #include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -43,6 +46,18 @@ protected:
         return song.GetPatternCount() == 1 && song.GetStartTempo() == 120 && song.GetTrackCount() == 2;
     }
 
+    // A copy left by a window that no longer runs: nobody holds its lock file, or there is none.
+    fs::path WriteOrphan(const std::string& id, const std::function<void(CSong&)>& edit,
+                         fs::file_time_type::duration age = {})
+    {
+        CBrixPulseDoc crashed(library.Get(), fs::path());
+        edit(crashed.GetSong());
+        const fs::path copy = Folder() / ("autosave-" + id + ".brixPulse2");
+        crashed.OnSaveDocument(copy.string());
+        fs::last_write_time(copy, fs::file_time_type::clock::now() - age);
+        return copy;
+    }
+
     records::Library library;
 };
 } // namespace
@@ -69,8 +84,7 @@ TEST_F(Document, SavingUnderTheShortNameWritesAndNamesTheFullOne)
     CBrixPulseDoc doc(library.Get(), Folder());
     MakeDistinct(doc.GetSong());
     doc.SetModifiedFlag();
-    doc.BeginSaveAs();
-    doc.SaveAs(SongPath("song.bri"));
+    doc.SaveAs(SongPath("song.bri"), false);
     EXPECT_EQ(doc.GetPathName(), SongPath("song.brixPulse2"));
     EXPECT_TRUE(fs::exists(SongPath("song.brixPulse2")));
     EXPECT_FALSE(fs::exists(SongPath("song.bri")));
@@ -107,7 +121,7 @@ TEST_F(Document, UppercaseExtensionOpens)
     EXPECT_TRUE(IsDistinct(doc.GetSong()));
 }
 
-TEST_F(Document, FailedLoadsLeaveANewSongAndSayWhy)
+TEST_F(Document, FailedLoadsLeaveTheSongOnScreenAndSayWhy)
 {
     struct Case
     {
@@ -142,17 +156,17 @@ TEST_F(Document, FailedLoadsLeaveANewSongAndSayWhy)
             .write(reinterpret_cast<const char*>(c.bytes.data()),
                    static_cast<std::streamsize>(c.bytes.size()));
         CBrixPulseDoc doc(library.Get(), Folder());
-        doc.SaveAs(SongPath("previous.brixPulse2"));
+        doc.SaveAs(SongPath("previous.brixPulse2"), false);
         MakeDistinct(doc.GetSong());
         doc.SetModifiedFlag();
         const auto message = doc.OnOpenDocument(SongPath(c.name));
         ASSERT_TRUE(message.has_value()) << c.name;
         EXPECT_EQ(message->title, CBrixPulseDoc::kOpenErrorTitle) << c.name;
         EXPECT_EQ(message->text, c.text) << c.name;
-        EXPECT_TRUE(IsDefault(doc.GetSong())) << c.name;
-        EXPECT_FALSE(doc.IsModified()) << c.name;
-        // A plain save must not put the half-read song over the earlier file.
-        EXPECT_TRUE(doc.GetPathName().empty()) << c.name;
+        // The user was asked about this work before the open; a damaged file must not cost it.
+        EXPECT_TRUE(IsDistinct(doc.GetSong())) << c.name;
+        EXPECT_TRUE(doc.IsModified()) << c.name;
+        EXPECT_EQ(doc.GetPathName(), SongPath("previous.brixPulse2")) << c.name;
     }
 }
 
@@ -170,24 +184,26 @@ TEST_F(Document, SaveWithoutANameAsksForOne)
 {
     CBrixPulseDoc doc(library.Get(), Folder());
     EXPECT_FALSE(doc.Save());
-    doc.SaveAs(SongPath("a.brixPulse2"));
+    doc.SaveAs(SongPath("a.brixPulse2"), false);
     doc.SetModifiedFlag();
     EXPECT_TRUE(doc.Save());
     EXPECT_FALSE(doc.IsModified());
 }
 
-TEST_F(Document, SaveDialogStartsWithEmbedAllOffAndAPlainSaveKeepsWhatItLeft)
+TEST_F(Document, AnEmbeddingSaveAsStaysEmbeddingThroughAutosavesAndPlainSaves)
 {
     library.AddSample("Kit/", "a.wav", records::Ramp(8, 0));
     CBrixPulseDoc doc(library.Get(), Folder());
     doc.GetSong().GetSound(0)->Load("a.wav", "Kit/", true);
-    doc.GetSong().SetEmbedAllAudio(1);
-    doc.BeginSaveAs();
-    EXPECT_EQ(doc.GetSong().GetEmbedAllAudio(), 0);
+    doc.SaveAs(SongPath("embedded.brixPulse2"), true);
 
-    doc.GetSong().SetEmbedAllAudio(1); // the box was ticked
-    doc.SaveAs(SongPath("embedded.brixPulse2"));
+    // An autosave in between carries no audio, and must not take the user's choice with it.
+    doc.SetModifiedFlag();
+    doc.Autosave();
+    ASSERT_TRUE(fs::exists(doc.GetAutosavePath()));
+    EXPECT_EQ(doc.GetSong().GetEmbedAllAudio(), 1);
     ASSERT_TRUE(doc.Save());
+
     records::Library empty;
     CBrixPulseDoc reader(empty.Get(), Folder());
     EXPECT_FALSE(reader.OnOpenDocument(SongPath("embedded.brixPulse2")).has_value());
@@ -199,7 +215,8 @@ TEST_F(Document, AutosaveIsWrittenOnlyForUnsavedWorkAndNeverWithAudio)
     library.AddSample("Kit/", "a.wav", records::Ramp(8, 0));
     CBrixPulseDoc doc(library.Get(), Folder());
     const fs::path autosave = doc.GetAutosavePath();
-    EXPECT_EQ(autosave, Folder() / "autosave.brixPulse2");
+    EXPECT_EQ(autosave.parent_path(), Folder());
+    EXPECT_EQ(autosave.extension(), ".brixPulse2");
 
     doc.Autosave();
     EXPECT_FALSE(fs::exists(autosave));
@@ -210,7 +227,7 @@ TEST_F(Document, AutosaveIsWrittenOnlyForUnsavedWorkAndNeverWithAudio)
     doc.Autosave();
     ASSERT_TRUE(fs::exists(autosave));
     EXPECT_TRUE(doc.IsModified());
-    EXPECT_EQ(doc.GetSong().GetEmbedAllAudio(), 0);
+    EXPECT_EQ(doc.GetSong().GetEmbedAllAudio(), 1);
     CArchiveReader file(autosave);
     records::Bytes head(28);
     file.ReadBytes(head.data(), head.size());
@@ -231,17 +248,15 @@ TEST_F(Document, AutosaveWaitsWhileTheSongIsWrittenToAudio)
 
 TEST_F(Document, RecoveryBringsTheWorkBackUnnamedAndModified)
 {
-    CBrixPulseDoc crashed(library.Get(), Folder());
-    crashed.SaveAs(SongPath("old.brixPulse2"));
-    MakeDistinct(crashed.GetSong());
-    crashed.SetModifiedFlag();
-    crashed.Autosave();
+    const fs::path copy = WriteOrphan("dead", MakeDistinct);
 
     CBrixPulseDoc doc(library.Get(), Folder());
     doc.OnNewDocument();
     ASSERT_TRUE(doc.IsRecoveryOffered());
+    EXPECT_EQ(doc.GetOfferedCopy(), copy);
     EXPECT_FALSE(doc.AnswerRecovery(true).has_value());
     EXPECT_FALSE(doc.IsRecoveryOffered());
+    EXPECT_TRUE(doc.WasRecovered());
     EXPECT_TRUE(IsDistinct(doc.GetSong()));
     EXPECT_TRUE(doc.IsModified());
     EXPECT_TRUE(doc.GetPathName().empty());
@@ -253,49 +268,171 @@ TEST_F(Document, RecoveryBringsTheWorkBackUnnamedAndModified)
     EXPECT_TRUE(IsDefault(doc.GetSong()));
 }
 
-TEST_F(Document, DecliningRecoveryDeletesTheCopy)
+TEST_F(Document, ARecoveredCopyLastsUntilItsWorkIsSaved)
 {
-    CBrixPulseDoc crashed(library.Get(), Folder());
-    crashed.SetModifiedFlag();
-    crashed.Autosave();
-    ASSERT_TRUE(fs::exists(crashed.GetAutosavePath()));
+    const fs::path copy = WriteOrphan("dead", MakeDistinct);
+    {
+        CBrixPulseDoc doc(library.Get(), Folder());
+        doc.OnNewDocument();
+        ASSERT_FALSE(doc.AnswerRecovery(true).has_value());
+        // The copy is this window's own now: the next autosave refreshes it in place.
+        EXPECT_EQ(doc.GetAutosavePath(), copy);
+        doc.Autosave();
+        EXPECT_TRUE(fs::exists(copy));
+
+        // Another window starting meanwhile must not offer work that is on screen.
+        CBrixPulseDoc other(library.Get(), Folder());
+        other.OnNewDocument();
+        EXPECT_FALSE(other.IsRecoveryOffered());
+
+        doc.SaveAs(SongPath("safe.brixPulse2"), false);
+        EXPECT_FALSE(fs::exists(copy));
+    }
+    CBrixPulseDoc later(library.Get(), Folder());
+    later.OnNewDocument();
+    EXPECT_FALSE(later.IsRecoveryOffered());
+}
+
+TEST_F(Document, DecliningRecoveryDeletesTheCopyAndOffersTheNext)
+{
+    const fs::path older = WriteOrphan("older", [](CSong& song) { song.AddPattern()->SetName("Old"); },
+                                       std::chrono::hours(2));
+    const fs::path newer = WriteOrphan("newer", MakeDistinct);
 
     CBrixPulseDoc doc(library.Get(), Folder());
     doc.OnNewDocument();
     ASSERT_TRUE(doc.IsRecoveryOffered());
+    EXPECT_EQ(doc.GetOfferedCopy(), newer);
     EXPECT_FALSE(doc.AnswerRecovery(false).has_value());
-    EXPECT_FALSE(fs::exists(doc.GetAutosavePath()));
+    EXPECT_FALSE(fs::exists(newer));
+    ASSERT_TRUE(doc.IsRecoveryOffered());
+    EXPECT_EQ(doc.GetOfferedCopy(), older);
+    EXPECT_FALSE(doc.AnswerRecovery(false).has_value());
+    EXPECT_FALSE(fs::exists(older));
+    EXPECT_FALSE(doc.IsRecoveryOffered());
     EXPECT_FALSE(doc.IsModified());
+    EXPECT_FALSE(doc.WasRecovered());
 }
 
-TEST_F(Document, UnreadableCopyIsReportedAndLeavesANewSong)
+TEST_F(Document, AnUnreadableCopyIsKeptAsideUnderADatedNameAndNamed)
 {
-    std::ofstream(Folder() / "autosave.brixPulse2") << "junk";
+    const fs::path copy = Folder() / "autosave-broken.brixPulse2";
+    std::ofstream(copy) << "junk";
     CBrixPulseDoc doc(library.Get(), Folder());
+    MakeDistinct(doc.GetSong());
     doc.OnNewDocument();
     ASSERT_TRUE(doc.IsRecoveryOffered());
     const auto message = doc.AnswerRecovery(true);
     ASSERT_TRUE(message.has_value());
     EXPECT_EQ(message->title, CBrixPulseDoc::kOpenErrorTitle);
-    EXPECT_TRUE(IsDefault(doc.GetSong()));
-    EXPECT_FALSE(doc.IsModified());
+    EXPECT_FALSE(doc.WasRecovered());
+    EXPECT_TRUE(IsDistinct(doc.GetSong()));
+    EXPECT_FALSE(fs::exists(copy));
+
+    std::vector<fs::path> kept;
+    for (const auto& entry : fs::directory_iterator(Folder()))
+    {
+        if (entry.path().filename().string().rfind(CAutosaveStore::kKeptPrefix, 0) == 0)
+            kept.push_back(entry.path());
+    }
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_NE(message->text.find(kept[0].string()), std::string::npos) << message->text;
+    std::ifstream keptFile(kept[0]);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(keptFile), {}), "junk");
+
+    // Kept aside, it is not offered again, and no exit deletes it.
+    CBrixPulseDoc later(library.Get(), Folder());
+    later.OnNewDocument();
+    EXPECT_FALSE(later.IsRecoveryOffered());
+    EXPECT_TRUE(fs::exists(kept[0]));
 }
 
-TEST_F(Document, SavingAndClosingDeleteTheCopy)
+TEST_F(Document, TwoWindowsKeepCopiesOfTheirOwnAndNeverOfferEachOthers)
 {
-    const fs::path autosave = Folder() / "autosave.brixPulse2";
+    auto first = std::make_unique<CBrixPulseDoc>(library.Get(), Folder());
+    first->OnNewDocument();
+    MakeDistinct(first->GetSong());
+    first->SetModifiedFlag();
+    first->Autosave();
+    const fs::path firstCopy = first->GetAutosavePath();
+    ASSERT_TRUE(fs::exists(firstCopy));
+
+    {
+        CBrixPulseDoc second(library.Get(), Folder());
+        second.OnNewDocument();
+        EXPECT_FALSE(second.IsRecoveryOffered());
+        EXPECT_NE(second.GetAutosavePath(), firstCopy);
+        second.SetModifiedFlag();
+        second.Autosave();
+        EXPECT_TRUE(fs::exists(second.GetAutosavePath()));
+    }
+    // The second window's end took its own copy and left the first one's.
+    ASSERT_TRUE(fs::exists(firstCopy));
+    CArchiveReader check(firstCopy);
+
+    first.reset();
+    EXPECT_FALSE(fs::exists(firstCopy));
+}
+
+TEST_F(Document, AWindowThatDiedLeavesItsCopyAndLockFileToBeOffered)
+{
+    // A child process autosaves and ends without any clean-up, as a crash or a kill would.
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
     {
         CBrixPulseDoc doc(library.Get(), Folder());
+        MakeDistinct(doc.GetSong());
+        doc.SetModifiedFlag();
+        doc.Autosave();
+        const std::string copy = doc.GetAutosavePath().string();
+        (void)!::write(channel[1], copy.data(), copy.size());
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    char buffer[4096];
+    const ssize_t size = ::read(channel[0], buffer, sizeof buffer);
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_GT(size, 0);
+    const fs::path copy(std::string(buffer, static_cast<size_t>(size)));
+    ASSERT_TRUE(fs::exists(fs::path(copy).replace_extension(".lock")));
+
+    CBrixPulseDoc doc(library.Get(), Folder());
+    doc.OnNewDocument();
+    ASSERT_TRUE(doc.IsRecoveryOffered());
+    EXPECT_EQ(doc.GetOfferedCopy(), copy);
+    ASSERT_FALSE(doc.AnswerRecovery(true).has_value());
+    EXPECT_TRUE(IsDistinct(doc.GetSong()));
+}
+
+TEST_F(Document, SavingClosingAndReplacingTheSongDeleteTheCopy)
+{
+    fs::path autosave;
+    {
+        CBrixPulseDoc doc(library.Get(), Folder());
+        autosave = doc.GetAutosavePath();
         doc.SetModifiedFlag();
         doc.Autosave();
         ASSERT_TRUE(fs::exists(autosave));
-        doc.SaveAs(SongPath("a.brixPulse2"));
+        doc.SaveAs(SongPath("a.brixPulse2"), false);
         EXPECT_FALSE(fs::exists(autosave));
 
         doc.SetModifiedFlag();
         doc.Autosave();
         ASSERT_TRUE(fs::exists(autosave));
         doc.Save();
+        EXPECT_FALSE(fs::exists(autosave));
+
+        // A new song comes only after the save prompt, so the work in the copy was given up.
+        doc.SetModifiedFlag();
+        doc.Autosave();
+        ASSERT_TRUE(fs::exists(autosave));
+        doc.OnNewDocument();
+        doc.OnNewDocument();
         EXPECT_FALSE(fs::exists(autosave));
 
         doc.SetModifiedFlag();
@@ -313,20 +450,21 @@ TEST_F(Document, FailedSaveRaisesTheFileErrorAndKeepsTheFlag)
     EXPECT_TRUE(doc.IsModified());
 }
 
-// The fallback folder under the temporary folder belongs to this user alone.
+// Copies live where the desktop keeps state that must outlive a reboot, in a folder of this user's
+// own.
 class AutosaveFolder : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR"})
+        for (const char* name : {"XDG_STATE_HOME", "HOME"})
         {
             const char* value = std::getenv(name);
             saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
         }
-        ::unsetenv("XDG_RUNTIME_DIR");
-        ::setenv("TMPDIR", temp.Folder().c_str(), 1);
-        expected = temp.Folder() / ("brixPulse-" + std::to_string(::geteuid()));
+        ::unsetenv("XDG_STATE_HOME");
+        ::setenv("HOME", temp.Folder().c_str(), 1);
+        expected = temp.Folder() / ".local" / "state" / "brixpulse";
     }
     void TearDown() override
     {
@@ -344,38 +482,67 @@ protected:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved;
 };
 
-TEST_F(AutosaveFolder, RuntimeFolderComesFirst)
+TEST_F(AutosaveFolder, StateHomeComesFirstThenTheHomeFolder)
 {
-    ::setenv("XDG_RUNTIME_DIR", temp.Folder().c_str(), 1);
-    EXPECT_EQ(CBrixPulseDoc::DefaultAutosaveFolder(), temp.Folder());
+    EXPECT_EQ(CAutosaveStore::DefaultFolder(), expected);
+    ::setenv("XDG_STATE_HOME", (temp.Folder() / "state").c_str(), 1);
+    EXPECT_EQ(CAutosaveStore::DefaultFolder(), temp.Folder() / "state" / "brixpulse");
+    // A relative value is not a valid state folder.
+    ::setenv("XDG_STATE_HOME", "state", 1);
+    EXPECT_EQ(CAutosaveStore::DefaultFolder(), expected);
 }
 
-TEST_F(AutosaveFolder, FallbackFolderIsMadePrivate)
+TEST_F(AutosaveFolder, TheFolderIsMadePrivateAndTheCopyGoesThere)
 {
-    EXPECT_EQ(CBrixPulseDoc::DefaultAutosaveFolder(), expected);
+    fs::create_directories(expected);
+    ::chmod(expected.c_str(), 0777);
+    CBrixPulseDoc doc(temp.Get());
     struct stat info
     {
     };
     ASSERT_EQ(::stat(expected.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
-
-    ::chmod(expected.c_str(), 0777);
-    EXPECT_EQ(CBrixPulseDoc::DefaultAutosaveFolder(), expected);
-    ASSERT_EQ(::stat(expected.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    doc.SetModifiedFlag();
+    doc.Autosave();
+    EXPECT_EQ(doc.GetAutosavePath().parent_path(), expected);
+    EXPECT_TRUE(fs::exists(doc.GetAutosavePath()));
 }
 
-TEST_F(AutosaveFolder, PlantedLinkTurnsAutosavingOff)
+TEST_F(AutosaveFolder, APlantedLinkTurnsAutosavingOffAndSaysWhy)
 {
     const fs::path elsewhere = temp.Folder() / "elsewhere";
     fs::create_directories(elsewhere);
+    fs::create_directories(expected.parent_path());
     fs::create_directory_symlink(elsewhere, expected);
-    EXPECT_TRUE(CBrixPulseDoc::DefaultAutosaveFolder().empty());
 
-    CBrixPulseDoc doc(temp.Get(), fs::path());
+    CBrixPulseDoc doc(temp.Get());
+    EXPECT_TRUE(doc.GetAutosavePath().empty());
     doc.SetModifiedFlag();
-    EXPECT_NO_THROW(doc.Autosave());
+    try
+    {
+        doc.Autosave();
+        ADD_FAILURE() << "an autosave that cannot happen must say so";
+    }
+    catch (const std::runtime_error& error)
+    {
+        EXPECT_NE(std::string(error.what()).find(expected.string()), std::string::npos) << error.what();
+    }
     EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
+TEST_F(Document, AFailingAutosaveRaisesTheReasonAndTheNextOneWorksAgain)
+{
+    const fs::path folder = Folder() / "copies";
+    CBrixPulseDoc doc(library.Get(), folder);
+    doc.SetModifiedFlag();
+    doc.Autosave();
+    ASSERT_TRUE(fs::exists(doc.GetAutosavePath()));
+    // The folder vanishes under the running window (a cleaner, a full disc being emptied by hand).
+    fs::remove_all(folder);
+    EXPECT_THROW(doc.Autosave(), CArchiveFileException);
+    fs::create_directories(folder);
+    EXPECT_NO_THROW(doc.Autosave());
+    EXPECT_TRUE(fs::exists(doc.GetAutosavePath()));
 }
 
 TEST_F(Document, DrumsAddedLaterLoadFromTheSameLibrary)
@@ -389,7 +556,7 @@ TEST_F(Document, DrumsAddedLaterLoadFromTheSameLibrary)
     CBrixPulseDoc doc(library.Get(), Folder());
     doc.SetModifiedFlag();
     doc.BeginSaveAs();
-    doc.SaveAs(SongPath("kit.brixPulse2"));
+    doc.SaveAs(SongPath("kit.brixPulse2"), false);
     ASSERT_FALSE(doc.OnOpenDocument(SongPath("kit.brixPulse2")).has_value());
 
     // Both a new song and a loaded one hand the library to the drums the screens add later.

@@ -119,6 +119,32 @@ TEST(SoundLibraryRoots, RootsAreWrittenBackWhenTheLibraryIsDestroyed)
     EXPECT_EQ(reread.GetRoots(), (std::vector<std::string>{"Typed\\As Is/", "/srv/a/", "/srv/c/"}));
 }
 
+TEST(SoundLibraryRoots, EveryChangeReachesTheDiscAtOnce)
+{
+    // What the disc holds at each flush: a crash right after a change must not lose it.
+    class FlushedStore final : public CMemorySettingsStore
+    {
+    public:
+        void Flush() override
+        {
+            std::vector<std::string> roots;
+            for (int32_t i = 0; i < GetInt(kSection, "Folder count", 0); ++i)
+                roots.push_back(GetString(kSection, "Folder " + std::to_string(i), ""));
+            flushed.push_back(roots);
+        }
+        std::vector<std::vector<std::string>> flushed;
+    };
+    FlushedStore settings;
+    StoreRoots(settings, {"/srv/a"});
+    CSoundLibrary library(&settings, "/opt/brix");
+    ASSERT_TRUE(library.AddRoot("/srv/b"));
+    library.SetDefaultRoot(1);
+    ASSERT_TRUE(library.DeleteRoot(1));
+    const std::vector<std::vector<std::string>> expected{
+        {"/srv/a/", "/srv/b"}, {"/srv/b", "/srv/a/"}, {"/srv/b"}};
+    EXPECT_EQ(settings.flushed, expected);
+}
+
 TEST(SoundLibraryRoots, ShrinkingTheListLeavesNoStaleEntriesBehind)
 {
     CMemorySettingsStore settings;
@@ -176,7 +202,9 @@ TEST(SoundLibraryRoots, AStoreThatCannotBeWrittenDoesNotStopTheProgramClosing)
     ReadOnlyStore settings;
     settings.SetString(kSection, "Folder 0", "/srv/a");
     auto library = std::make_unique<CSoundLibrary>(&settings, "/opt/brix");
-    ASSERT_TRUE(library->AddRoot("/srv/b"));
+    // The failure to remember is told; the root is still there to use in this run.
+    EXPECT_THROW(library->AddRoot("/srv/b"), std::runtime_error);
+    EXPECT_EQ(library->GetRootCount(), 2);
     EXPECT_THROW(library->SaveRoots(), std::runtime_error);
     EXPECT_NO_THROW(library.reset());
 }

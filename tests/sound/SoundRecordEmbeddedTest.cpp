@@ -28,7 +28,12 @@ protected:
     Bytes Write(bool embedAll)
     {
         CArchiveWriter archive;
-        CEmbeddedAudioSection::Write(archive, sounds, library.Get(), embedAll);
+        const CSoundLibrary& found = library.Get();
+        CEmbeddedAudioSection::Write(
+            archive, sounds,
+            [&found](const std::string& folder, const std::string& fileName)
+            { return found.FindFile(folder, fileName); },
+            embedAll);
         return archive.GetData();
     }
 

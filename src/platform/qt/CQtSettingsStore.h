@@ -29,7 +29,7 @@ public:
     void DeleteSection(const std::string& section) override;
 
     // Writes pending changes to the backing store now.
-    void Flush();
+    void Flush() override;
 
 private:
     std::unique_ptr<QSettings> m_settings;
