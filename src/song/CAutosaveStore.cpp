@@ -227,7 +227,7 @@ std::vector<fs::path> CAutosaveStore::ClaimOrphans()
     for (const fs::directory_entry& entry : fs::directory_iterator(m_folder, error))
     {
         const std::string name = entry.path().filename().string();
-        if (!StartsWith(name, kCopyPrefix) || name.rfind(m_stem, 0) == 0)
+        if (!StartsWith(name, kCopyPrefix) || name == m_stem + kCopySuffix || name == m_stem + kLockSuffix)
             continue;
         std::error_code statError;
         if (!entry.is_regular_file(statError) || entry.is_symlink(statError))

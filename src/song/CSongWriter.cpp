@@ -12,6 +12,7 @@
 #include "song/CVariableParameter.h"
 #include "sound/CEmbeddedAudioSection.h"
 #include "sound/CSound.h"
+#include "sound/CSoundLibrary.h"
 
 #include <cstdint>
 #include <memory>

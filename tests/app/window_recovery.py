@@ -15,7 +15,6 @@ the autosave copy, kills the window with SIGKILL and starts it again:
 
 import argparse
 import glob
-import json
 import os
 import shutil
 import signal
@@ -25,7 +24,6 @@ import tempfile
 import time
 
 TITLE_SUFFIX = " - brixPulse 2.33"
-ADVICE_TITLE = "For your information..."
 RECOVERY_TITLE = "Autosaved file available"
 RECOVERED_FIRST_TITLE = "Autosaved work recovered"
 SAVE_AS_TITLE = "Save As"
@@ -76,7 +74,7 @@ class Session:
         settings = os.path.join(scratch, "config", "fernoakhill")
         os.makedirs(settings)
         with open(os.path.join(settings, "brixPulse2.conf"), "w") as conf:
-            conf.write("[Autosave]\nInterval=i:1\n")
+            conf.write("[Autosave]\nInterval=i:1\n\n[One-shot%20information]\n61224=i:1\n")
         self.processes = []
 
     def start(self, *arguments):
@@ -86,11 +84,13 @@ class Session:
         return process
 
     def windows(self, title, pid=None):
-        command = ["xdotool", "search", "--onlyvisible"]
-        if pid is not None:
-            command += ["--pid", str(pid)]
-        command += ["--name", "^" + title.replace(".", "\\.") + "$"]
-        return run(command, self.env).stdout.split()
+        pattern = "^" + title.replace(".", "\\.") + "$"
+        found = run(["xdotool", "search", "--onlyvisible", "--name", pattern], self.env).stdout.split()
+        if pid is None:
+            return found
+        # A search by process also finds windows of the program that are not what one sees.
+        owned = set(run(["xdotool", "search", "--pid", str(pid)], self.env).stdout.split())
+        return [window for window in found if window in owned]
 
     def window(self, title, pid=None):
         found = self.windows(title, pid)
@@ -108,10 +108,8 @@ class Session:
         run(["xdotool", "click", "1"], self.env)
 
     def key(self, window, *keys):
-        run(["xdotool", "windowactivate", "--sync", window], self.env)
         run(["xdotool", "windowfocus", "--sync", window], self.env)
-        time.sleep(0.2)
-        run(["xdotool", "key", "--clearmodifiers", *keys], self.env)
+        run(["xdotool", "key", *keys], self.env)
 
     def type_text(self, window, text):
         run(["xdotool", "windowfocus", "--sync", window], self.env)
@@ -123,11 +121,14 @@ class Session:
     def kept(self):
         return sorted(glob.glob(os.path.join(self.copies_folder, "kept-autosave-*.brixPulse2")))
 
-    def info(self, song):
-        result = run([self.program, "info", song], self.env, timeout=60)
+    def sound_of(self, song):
+        """The song as the renderer writes it: a grid edit changes what is heard."""
+        output = os.path.join(self.scratch, "rendered.wav")
+        result = run([self.program, "render", song, "-o", output, "--quiet"], self.env, timeout=120)
         if result.returncode != 0:
-            raise Failure(f"info on {song} failed: {result.stderr}")
-        return json.loads(result.stdout)
+            raise Failure(f"rendering {song} failed: {result.stderr}")
+        with open(output, "rb") as rendered:
+            return rendered.read()
 
     def close_all(self):
         for process in self.processes:
@@ -139,10 +140,6 @@ class Session:
 def title_of(path):
     name = os.path.basename(path)
     return (name[: -len(".brixPulse2")] if name.endswith(".brixPulse2") else name) + TITLE_SUFFIX
-
-
-def patterns_of(info):
-    return json.dumps(info.get("patterns"), sort_keys=True)
 
 
 def edit_and_wait_for_copy(session, frame, known_copies):
@@ -191,7 +188,7 @@ def quit_window(session, process, frame, save_answer=None):
 
 
 def recovery_without_a_song(session, song):
-    original = patterns_of(session.info(song))
+    original = session.sound_of(song)
     process = session.start(song)
     frame = session.wait_window(title_of(song))
     copy = edit_and_wait_for_copy(session, frame, [])
@@ -208,7 +205,7 @@ def recovery_without_a_song(session, song):
     saved = os.path.join(session.scratch, "recovered.brixPulse2")
     save_as(session, frame, saved)
     session.wait_window("recovered" + TITLE_SUFFIX, process.pid)
-    if patterns_of(session.info(saved)) == original:
+    if session.sound_of(saved) == original:
         raise Failure("the recovered work does not hold the edit")
     wait_for("the copy to go once the work is saved", lambda: not session.copies())
     quit_window(session, process, frame)
@@ -216,7 +213,7 @@ def recovery_without_a_song(session, song):
 
 
 def recovery_with_a_song(session, song, other):
-    original = patterns_of(session.info(song))
+    original = session.sound_of(song)
     for reply in ("alt+y", "alt+n"):
         process = session.start(song)
         frame = session.wait_window(title_of(song), process.pid)
@@ -234,7 +231,7 @@ def recovery_with_a_song(session, song, other):
                 raise Failure("the recovered copy is gone though nothing was saved")
             saved = os.path.join(session.scratch, "recovered-named.brixPulse2")
             save_as(session, frame, saved)
-            if patterns_of(session.info(saved)) == original:
+            if session.sound_of(saved) == original:
                 raise Failure("the recovered work does not hold the edit")
             wait_for("the copy to go once the work is saved", lambda: not session.copies())
             quit_window(session, process, frame)
@@ -295,13 +292,6 @@ def main():
         other = os.path.join(scratch, "Other.brixPulse2")
         shutil.copy(args.song, song)
         shutil.copy(args.other_song, other)
-        # The welcome advice comes once per settings file; it is answered here so that no
-        # scenario has to.
-        process = session.start()
-        advice = session.wait_window(ADVICE_TITLE, process.pid)
-        session.key(advice, "Return")
-        session.wait_gone(ADVICE_TITLE, process.pid)
-        quit_window(session, process, session.wait_window("Untitled" + TITLE_SUFFIX, process.pid))
         try:
             recovery_without_a_song(session, song)
             recovery_with_a_song(session, song, other)

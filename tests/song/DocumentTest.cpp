@@ -555,7 +555,6 @@ TEST_F(Document, DrumsAddedLaterLoadFromTheSameLibrary)
 
     CBrixPulseDoc doc(library.Get(), Folder());
     doc.SetModifiedFlag();
-    doc.BeginSaveAs();
     doc.SaveAs(SongPath("kit.brixPulse2"), false);
     ASSERT_FALSE(doc.OnOpenDocument(SongPath("kit.brixPulse2")).has_value());
 
