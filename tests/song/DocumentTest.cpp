@@ -347,6 +347,35 @@ TEST_F(Document, AnUnreadableCopyIsKeptAsideUnderADatedNameAndNamed)
     EXPECT_TRUE(fs::exists(kept[0]));
 }
 
+TEST_F(Document, ACopyWhoseSamplesAreAwayOpensOnceTheyAreBack)
+{
+    // The copy carries no audio; its samples lie on a disc that is not mounted at the next start.
+    library.AddSample("Kit/", "kick.wav", records::Ramp(8, 0));
+    WriteOrphan("away",
+                [this](CSong& song)
+                {
+                    song.SetLibrary(&library.Get());
+                    song.GetSound(0)->Load("kick.wav", "Kit/", true);
+                    MakeDistinct(song);
+                });
+    library.RemoveSample("Kit/", "kick.wav");
+
+    CBrixPulseDoc doc(library.Get(), Folder());
+    doc.OnNewDocument();
+    const auto message = doc.AnswerRecovery(true);
+    ASSERT_TRUE(message.has_value());
+    EXPECT_NE(message->text.find("kick.wav"), std::string::npos) << message->text;
+    const std::string::size_type start = message->text.find(CAutosaveStore::kKeptPrefix);
+    ASSERT_NE(start, std::string::npos) << message->text;
+    const std::string::size_type end = message->text.find(".brixPulse2", start);
+    const fs::path kept = Folder() / message->text.substr(start, end + 11 - start);
+    ASSERT_TRUE(fs::exists(kept));
+
+    library.AddSample("Kit/", "kick.wav", records::Ramp(8, 0));
+    EXPECT_FALSE(doc.OnOpenDocument(kept.string()).has_value());
+    EXPECT_TRUE(IsDistinct(doc.GetSong()));
+}
+
 TEST_F(Document, TwoWindowsKeepCopiesOfTheirOwnAndNeverOfferEachOthers)
 {
     auto first = std::make_unique<CBrixPulseDoc>(library.Get(), Folder());
