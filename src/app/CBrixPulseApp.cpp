@@ -149,8 +149,8 @@ void CBrixPulseApp::ProcessCommandLine()
     {
         if (m_document->WasRecovered())
             ShowMessage({kRecoveredFirstTitle,
-                         std::string(kRecoveredFirstBefore) + QFileInfo(m_songToOpen).fileName().toStdString() +
-                             kRecoveredFirstAfter,
+                         std::string(kRecoveredFirstBefore) +
+                             QFileInfo(m_songToOpen).fileName().toStdString() + kRecoveredFirstAfter,
                          CBrixPulseDoc::Message::Icon::Information});
         else if (const auto message = m_document->OnOpenDocument(m_songToOpen.toStdString()))
             ShowMessage(*message);

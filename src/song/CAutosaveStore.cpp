@@ -197,7 +197,8 @@ bool CAutosaveStore::ClaimNewPlace()
         if (errno != EEXIST)
             break;
     }
-    m_problem = "Autosave is off: no file can be made in " + m_folder.string() + " (" + SystemReason(errno) + ").";
+    m_problem =
+        "Autosave is off: no file can be made in " + m_folder.string() + " (" + SystemReason(errno) + ").";
     ::unlink(pattern.c_str());
     ::close(file);
     return false;

@@ -1,16 +1,15 @@
 #include "song/CBrixPulseDoc.h"
 
-#include "song/CAutosaveStore.h"
-
 #include "platform/CArchiveException.h"
 #include "platform/CArchiveFileException.h"
 #include "platform/CArchiveReader.h"
 #include "platform/CArchiveWriter.h"
+#include "song/CAutosaveStore.h"
 #include "song/CSong.h"
 #include "song/CSongReader.h"
 #include "song/CSongWriter.h"
-#include "sound/CSound.h"
 #include "sound/CEmbeddedAudioStore.h"
+#include "sound/CSound.h"
 #include "sound/CSoundLibrary.h"
 
 #include <stdexcept>
@@ -37,7 +36,9 @@ CBrixPulseDoc::CBrixPulseDoc(CSoundLibrary& library, std::filesystem::path autos
     m_song->SetLibrary(&m_library);
 }
 
-CBrixPulseDoc::CBrixPulseDoc(CSoundLibrary& library) : CBrixPulseDoc(library, CAutosaveStore::DefaultFolder()) {}
+CBrixPulseDoc::CBrixPulseDoc(CSoundLibrary& library) : CBrixPulseDoc(library, CAutosaveStore::DefaultFolder())
+{
+}
 
 CBrixPulseDoc::~CBrixPulseDoc()
 {
@@ -161,7 +162,8 @@ std::optional<CBrixPulseDoc::Message> CBrixPulseDoc::AnswerRecovery(bool openCop
         // The work may come back once its samples do; nothing that cannot be read is deleted.
         const std::filesystem::path kept = m_autosave->SetAside(copy);
         return Message{kOpenErrorTitle,
-                       std::string(kOpenErrorPrefix) + reason + kKeptCopyBefore + kept.string() + kKeptCopyAfter,
+                       std::string(kOpenErrorPrefix) + reason + kKeptCopyBefore + kept.string() +
+                           kKeptCopyAfter,
                        Message::Icon::Warning};
     }
     m_autosave->Adopt(copy);

@@ -91,8 +91,8 @@ void WriteTempoChange(CArchiveWriter& archive, const CTempoChange& change)
     archive.WriteInt32(change.GetBeatsPerBar());
 }
 
-void WriteRecords(CArchiveWriter& archive, CSong& song, const CEmbeddedAudioSection::LibraryLookup& isInLibrary,
-                  bool embedAll)
+void WriteRecords(CArchiveWriter& archive, CSong& song,
+                  const CEmbeddedAudioSection::LibraryLookup& isInLibrary, bool embedAll)
 {
     archive.WriteInt32(CSongWriter::kVersion);
     archive.WriteInt32(song.GetMasterVolume());
@@ -181,8 +181,9 @@ void CSongWriter::Write(CArchiveWriter& archive, CSong& song, const LibraryLooku
         CSynchLock lock(song.GetLock());
         WriteRecords(
             records, song,
-            [&inLibrary](const std::string& folder, const std::string& fileName)
-            { return inLibrary.count({folder, fileName}) != 0; },
+            [&inLibrary](const std::string& folder, const std::string& fileName) {
+                return inLibrary.count({folder, fileName}) != 0;
+            },
             embedAll);
     }
     archive.WriteBytes(records.GetData().data(), records.GetData().size());

@@ -13,8 +13,8 @@
 #include "sound/SoundRecordFixture.h"
 
 #include <cstdlib>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -295,8 +295,8 @@ TEST_F(Document, ARecoveredCopyLastsUntilItsWorkIsSaved)
 
 TEST_F(Document, DecliningRecoveryDeletesTheCopyAndOffersTheNext)
 {
-    const fs::path older = WriteOrphan("older", [](CSong& song) { song.AddPattern()->SetName("Old"); },
-                                       std::chrono::hours(2));
+    const fs::path older = WriteOrphan(
+        "older", [](CSong& song) { song.AddPattern()->SetName("Old"); }, std::chrono::hours(2));
     const fs::path newer = WriteOrphan("newer", MakeDistinct);
 
     CBrixPulseDoc doc(library.Get(), Folder());
