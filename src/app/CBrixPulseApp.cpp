@@ -183,7 +183,7 @@ void CBrixPulseApp::CreateFrame()
     view.SetPlaybackHooks([this]() { return StartPlayback(); }, [this]() { StopPlayback(); });
     static_cast<CAudioHandler&>(view.GetSection(CBrixPulseView::kAudioSettings))
         .SetPreviewPlayer([this](const CSampleBuffer& sample) { PlayPreview(sample); });
-    connect(&view, &CBrixPulseView::DocumentSaved, this, [this]() { AfterDocumentChange(); });
+    connect(&view, &CBrixPulseView::DocumentSaved, this, [this]() { AfterSave(); });
     connect(m_frame.get(), &CMainFrame::CloseRequested, this, &CBrixPulseApp::Close);
     m_frame->PlaceInitially();
     m_frame->show();
@@ -218,6 +218,14 @@ void CBrixPulseApp::AfterDocumentChange()
         return;
     m_frame->UpdateCaption(QString::fromStdString(m_document->GetPathName()));
     m_frame->GetView().OnInitialUpdate();
+}
+
+void CBrixPulseApp::AfterSave()
+{
+    // The song is the same one, so the screens keep their place: only its name may have changed.
+    const QString path = QString::fromStdString(m_document->GetPathName());
+    m_recentFiles = UpdateRecentFiles(m_recentFiles, path);
+    m_frame->UpdateCaption(path);
 }
 
 bool CBrixPulseApp::SaveModified()
@@ -265,8 +273,7 @@ bool CBrixPulseApp::SaveAsInteractive()
         ShowMessage(CBrixPulseDoc::MakeErrorMessage(error));
         return false;
     }
-    m_recentFiles = UpdateRecentFiles(m_recentFiles, QString::fromStdString(m_document->GetPathName()));
-    AfterDocumentChange();
+    AfterSave();
     return true;
 }
 

@@ -71,6 +71,8 @@ private:
     bool SaveModified();
     bool SaveAsInteractive();
     void AfterDocumentChange();
+    // After the song was saved: its name goes into the caption and the recent files.
+    void AfterSave();
     void ShowMessage(const CBrixPulseDoc::Message& message) const;
     void OfferRecovery();
     void Close();
