@@ -194,7 +194,7 @@ void CBrixPulseApp::CreateFrame()
     view.SetPlaybackHooks([this]() { return StartPlayback(); }, [this]() { StopPlayback(); });
     static_cast<CAudioHandler&>(view.GetSection(CBrixPulseView::kAudioSettings))
         .SetPreviewPlayer([this](const CSampleBuffer& sample) { PlayPreview(sample); });
-    connect(&view, &CBrixPulseView::DocumentSaved, this, [this]() { AfterDocumentChange(); });
+    connect(&view, &CBrixPulseView::DocumentSaved, this, [this]() { AfterSave(); });
     const int32_t seconds = m_settings->GetInt(kAutosaveSection, kAutosaveIntervalKey, 0);
     if (seconds > 0)
         view.SetAutosavePeriod(seconds * 1000);
@@ -234,6 +234,14 @@ void CBrixPulseApp::AfterDocumentChange()
         return;
     m_frame->UpdateCaption(QString::fromStdString(m_document->GetPathName()));
     m_frame->GetView().OnInitialUpdate();
+}
+
+void CBrixPulseApp::AfterSave()
+{
+    // The song is the same one, so the screens keep their place: only its name may have changed.
+    const QString path = QString::fromStdString(m_document->GetPathName());
+    NoteRecentFile(path);
+    m_frame->UpdateCaption(path);
 }
 
 bool CBrixPulseApp::SaveModified()
@@ -281,8 +289,7 @@ bool CBrixPulseApp::SaveAsInteractive()
         ShowMessage(CBrixPulseDoc::MakeErrorMessage(error));
         return false;
     }
-    NoteRecentFile(QString::fromStdString(m_document->GetPathName()));
-    AfterDocumentChange();
+    AfterSave();
     return true;
 }
 

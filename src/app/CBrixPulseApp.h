@@ -83,6 +83,8 @@ private:
     void AfterDocumentChange();
     // Puts a file at the top of the recent files and writes the list at once.
     void NoteRecentFile(const QString& path);
+    // After the song was saved: its name goes into the caption and the recent files.
+    void AfterSave();
     void ShowMessage(const CBrixPulseDoc::Message& message) const;
     void OfferRecovery();
     void Close();

@@ -86,9 +86,11 @@ bool CPlayback::StartPlayback()
 {
     if (m_thread.joinable())
     {
-        if (IsRunning())
+        // The observer hearing of the end is still on the thread, which cannot wait for itself.
+        if (IsRunning() || m_threadId.load(std::memory_order_acquire) == std::this_thread::get_id())
             return false;
-        // The last run has finished its work; only the thread's exit is left to collect.
+        // The last run has finished its work; at most the end notice and the thread's exit are
+        // left to collect.
         m_thread.join();
     }
 
@@ -202,7 +204,6 @@ void CPlayback::PlaybackThread()
 
     m_stopRequested.store(false, std::memory_order_release);
     OnPlaybackEnded();
-    m_running.store(false, std::memory_order_release);
 }
 
 void CPlayback::Play(ISoundOutput& output)
@@ -353,6 +354,9 @@ void CPlayback::OnPlaybackEnded()
         CSynchLock lock(m_song.GetLock());
         m_song.SetPlaying(0);
     }
+    // Whoever hears of the end may start again at once, so the run counts as over before the
+    // observer is told; a start made meanwhile waits only for the notice to be handed on.
+    m_running.store(false, std::memory_order_release);
     if (m_observer)
         m_observer->OnPlaybackStopped();
 }

@@ -80,7 +80,8 @@ public:
     // Waits for the thread to end by itself: the selection played out without looping, an error,
     // or a stop asked for elsewhere.
     void WaitUntilEnded();
-    // Whether this object's thread is still running.
+    // Whether a run is under way. It is over, and a new start is taken, from just before the
+    // observer hears of the end.
     bool IsRunning() const noexcept { return m_running.load(std::memory_order_acquire); }
 
     // How much audio playback keeps queued ahead of the card for a song whose slowest tempo is

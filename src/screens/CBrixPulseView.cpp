@@ -172,6 +172,7 @@ void CBrixPulseView::Layout(int32_t cw, int32_t ch)
 
 void CBrixPulseView::ShowSongScreen()
 {
+    EndGesture();
     m_screenSwitchTime = m_ticks();
     GetSection(kSoundBrowser).Hide();
     GetSection(kAudioSettings).Hide();
@@ -183,6 +184,7 @@ void CBrixPulseView::ShowSongScreen()
 
 void CBrixPulseView::ShowSoundsScreen()
 {
+    EndGesture();
     m_screenSwitchTime = m_ticks();
     GetSection(kSongArranger).Hide();
     GetSection(kDrumList).Hide();
@@ -507,6 +509,17 @@ void CBrixPulseView::CancelCapture()
 {
     if (m_captureSection != nullptr)
         m_captureSection->CancelCapture();
+}
+
+void CBrixPulseView::EndGesture()
+{
+    // A drag or a one-shot mode belongs to the screen it began on. Left running, the hidden
+    // section would keep the mouse, and presses on the other screen would edit what cannot be
+    // seen.
+    CancelCapture();
+    // A section with nothing of its own to cancel must still give the mouse back.
+    if (m_captureSection != nullptr)
+        SetCaptureSection(nullptr);
 }
 
 bool CBrixPulseView::PreTranslateKey(int key, Qt::KeyboardModifiers modifiers, QWidget* focus)

@@ -158,6 +158,8 @@ private:
     CSectionHandler* SectionOwning(const QWidget* control) const;
     CSectionHandler* ReceiverAt(int32_t x, int32_t y) const;
     void CancelCapture();
+    // Cancels whatever the mouse is doing, as a switch of screens must.
+    void EndGesture();
     bool DropAfterScreenSwitch();
     void DeliverCommand(int32_t id, QWidget* control);
     void ModifierKeysChanged();

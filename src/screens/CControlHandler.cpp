@@ -99,14 +99,13 @@ void CControlHandler::OnCommand(int32_t id)
     {
     case kPlay:
         m_clipHold = 0;
-        if (GetSong().GetLengthInBars() != 0 && GetView()->StartPlayback())
-        {
-            SetControlVisible(kPlay, false);
-            SetControlVisible(kStop, true);
-        }
+        if (GetSong().GetLengthInBars() != 0)
+            GetView()->StartPlayback();
+        ShowTransport();
         break;
     case kStop:
         GetView()->StopPlayback();
+        ShowTransport();
         break;
     case kNew:
     case kOpen:
@@ -142,13 +141,23 @@ void CControlHandler::OnPlayPosition()
 void CControlHandler::OnPlayStopped()
 {
     InvalidateMeter();
-    SetControlVisible(kStop, false);
-    SetControlVisible(kPlay, true);
+    ShowTransport();
+}
+
+void CControlHandler::ShowTransport()
+{
+    // The song's playing flag decides, not the order in which commands and notices arrive: the
+    // notice that a run has ended may come after the song was played again, and Play must never
+    // be shown while Stop is what the song needs.
+    const bool playing = GetView()->IsPlaying();
+    SetControlVisible(kPlay, !playing);
+    SetControlVisible(kStop, playing);
 }
 
 void CControlHandler::OnSongChanged()
 {
     UpdateVolumeSlider();
+    ShowTransport();
 }
 
 void CControlHandler::UpdateVolumeSlider()

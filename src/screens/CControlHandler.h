@@ -53,6 +53,8 @@ public:
 
 private:
     void InvalidateMeter() const;
+    // Shows Stop while the song plays and Play otherwise.
+    void ShowTransport();
     static void Run(const std::function<void()>& action);
 
     std::unique_ptr<CGraphicImage> m_background;

@@ -530,9 +530,8 @@ void CPatternHandler::OnLButtonDown(int32_t x, int32_t y)
             line->SetCachedTempo(-1);
             line->SetCachedSoundLength(-1);
             SetModified();
-            m_tripletMode = false;
             m_highlighted = {};
-            ReleaseMouse();
+            EndTripletMode();
             m_hoveredBeat = nullptr;
         }
         else
@@ -582,11 +581,18 @@ void CPatternHandler::CancelCapture()
 {
     if (!m_tripletMode)
         return;
-    m_tripletMode = false;
     if (ClearHighlights())
         InvalidateGrid();
-    ReleaseMouse();
+    EndTripletMode();
     RefreshHover();
+}
+
+void CPatternHandler::EndTripletMode()
+{
+    m_tripletMode = false;
+    ReleaseMouse();
+    // The mode took the mouse from the Triplets button, which still shows the pointer on it.
+    RestControl(kTriplets);
 }
 
 void CPatternHandler::OnHScroll(int32_t id, int32_t position)
@@ -615,8 +621,8 @@ void CPatternHandler::OnSongChanged()
 {
     m_selectedPattern = -1;
     // A triplet choice made on the old song has nothing left to act on.
-    m_tripletMode = false;
-    ReleaseMouse();
+    if (m_tripletMode)
+        EndTripletMode();
     m_hoveredBeat = nullptr;
     m_highlighted = {};
     SelectPattern(0);
@@ -629,6 +635,10 @@ void CPatternHandler::OnResized(int32_t oldExtraWidth, int32_t oldExtraHeight)
 {
     (void)oldExtraWidth, (void)oldExtraHeight;
     UpdateScrollRanges();
+    // A taller grid may have pulled its first row back up to keep the last drum at the bottom.
+    // The drum list is laid out before this section and read the old first row, so its rows
+    // are put in step again now that the grid's has settled.
+    RefreshDrumList();
 }
 
 void CPatternHandler::RefreshDrumList() const

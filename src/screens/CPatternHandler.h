@@ -132,6 +132,8 @@ private:
     void SetHitAndMaybeGrow(CBeat& beat, const CPatternLine& line, int32_t accent);
     void SetCursor(int32_t resource);
     void ChooseHintStrip(HintStrip strip);
+    // Leaves triplet mode: the mouse goes back and the Triplets button goes dark.
+    void EndTripletMode();
     HintStrip ModeStrip() const noexcept { return m_tripletMode ? HintStrip::Triplet : HintStrip::Editing; }
     bool ClearHover();
     bool ClearHighlights();

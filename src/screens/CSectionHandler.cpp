@@ -10,6 +10,7 @@
 #include "toolkit/CGraphicImage.h"
 #include "toolkit/CGraphicNumberOption.h"
 #include "toolkit/CGraphicVScroll.h"
+#include "toolkit/CGraphicalProducer.h"
 
 #include <algorithm>
 #include <cassert>
@@ -319,6 +320,12 @@ bool CSectionHandler::RemoveControl(int32_t id)
     m_view->UnregisterControl(control);
     m_controls.erase(owned);
     return true;
+}
+
+void CSectionHandler::RestControl(int32_t id) const
+{
+    if (auto* control = dynamic_cast<CGraphicalProducer*>(GetControl(id)))
+        control->CancelMode();
 }
 
 CGraphicImage CSectionHandler::BlendOver(const CGraphicImage& background, const char* faces, int32_t x,

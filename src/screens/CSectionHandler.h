@@ -137,6 +137,9 @@ protected:
     // Takes the control out of the section and destroys it; false when the section has no control
     // with that identifier. For sections whose number of controls follows their size.
     bool RemoveControl(int32_t id);
+    // Puts a control back at rest, as if the pointer had left it. A button that starts a mode
+    // holding the mouse never sees the pointer go, so it stays lit until the mode hands it back.
+    void RestControl(int32_t id) const;
 
 private:
     template <class Control> Control* Adopt(std::unique_ptr<Control> control, int32_t id);

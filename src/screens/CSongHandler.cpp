@@ -374,8 +374,29 @@ void CSongHandler::EnterMode(Mode mode)
 
 void CSongHandler::EndMode()
 {
+    const Mode ended = m_mode;
     m_mode = Mode::Editing;
     ReleaseMouse();
+    // The mode took the mouse from the button that started it, which still shows the pointer on
+    // it; it goes dark with the mode.
+    switch (ended)
+    {
+    case Mode::InsertBar:
+        RestControl(kInsert);
+        break;
+    case Mode::DeleteBar:
+        RestControl(kDelete);
+        break;
+    case Mode::SelectArea:
+        RestControl(kSelect);
+        break;
+    case Mode::Paste:
+        RestControl(kPaste);
+        break;
+    case Mode::Editing:
+    case Mode::DraggingPoint:
+        break;
+    }
 }
 
 void CSongHandler::StoreSelection(int32_t left, int32_t right)
@@ -383,8 +404,13 @@ void CSongHandler::StoreSelection(int32_t left, int32_t right)
     m_leftMarker = left;
     m_rightMarker = right;
     CSong& song = GetSong();
-    song.SetSelectionStartBar(left);
-    song.SetSelectionEndBar(right);
+    {
+        // Moving one marker past the other passes through a start equal to the end, which is an
+        // empty selection; playback must only ever see the selection before or after the move.
+        CSynchLock lock(song.GetLock());
+        song.SetSelectionStartBar(left);
+        song.SetSelectionEndBar(right);
+    }
     InvalidateTimeline();
     SetModified();
 }
@@ -688,6 +714,19 @@ void CSongHandler::OnPlayPosition()
         m_hScroll->SetPos(d);
         OnHScroll(kHScroll, d);
     }
+}
+
+void CSongHandler::OnPlayStopped()
+{
+    // A notice from a run that ended just before the song was played again leaves the new run's
+    // cursor alone.
+    if (GetSong().GetPlaying() != 0 || m_playBar < 0)
+        return;
+    // The stopped song no longer paints its cursor, but the column it was drawn on still shows
+    // it until that column is painted again.
+    const int32_t x = 3 * m_playSixteenth + kBarWidth * m_playBar - ScrollX() + kTimelineX;
+    if (x >= kTimelineX && x < kTimelineX + kTimelineWidth + GetExtraWidth())
+        Invalidate(x, kRowsY, 1, kTrackBandHeight);
 }
 
 void CSongHandler::OnSongChanged()

@@ -131,6 +131,7 @@ public:
     void OnVScroll(int32_t id, int32_t position) override;
     void OnCommand(int32_t id) override;
     void OnPlayPosition() override;
+    void OnPlayStopped() override;
     void OnLButtonDown(int32_t x, int32_t y) override;
     void OnRButtonDown(int32_t x, int32_t y) override;
     void OnLButtonUp(int32_t x, int32_t y) override;

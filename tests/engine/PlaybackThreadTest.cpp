@@ -352,6 +352,53 @@ TEST_F(PlaybackThreadTest, SecondPlaybackOfAPlayingSongDoesNothing)
     EXPECT_EQ(song->GetPlaying(), 0);
 }
 
+// The window plays again as soon as it hears that a run has ended, however long the notice took
+// to hand on; by then the playback must take the new start.
+TEST_F(PlaybackThreadTest, AStartMadeOnHearingOfTheEndIsTaken)
+{
+    class CSlowNewsObserver final : public IPlaybackObserver
+    {
+    public:
+        void OnPlayPosition(int32_t, int32_t, int32_t) override {}
+        void OnPlaybackError(const std::string&, const std::string&) override {}
+        void OnPlaybackStopped() override
+        {
+            {
+                std::lock_guard<std::mutex> guard(m_mutex);
+                ++m_ends;
+            }
+            m_changed.notify_all();
+            // A busy machine may leave the playback thread here for a while.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        bool WaitForEnds(int32_t n)
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            return m_changed.wait_for(lock, std::chrono::seconds(60), [&] { return m_ends >= n; });
+        }
+
+    private:
+        std::mutex m_mutex;
+        std::condition_variable m_changed;
+        int32_t m_ends = 0;
+    };
+
+    auto song = MakeSong(1);
+    song->SetLoop(0);
+    CSlowNewsObserver observer;
+    CPlayback::Options options;
+    options.raisePriority = false;
+    CPlayback playback(
+        *song, [this] { return std::make_unique<CFakeOutput>(m_clock, m_log); }, &observer, &m_clock,
+        options);
+    ASSERT_TRUE(playback.StartPlayback());
+    ASSERT_TRUE(observer.WaitForEnds(1));
+    EXPECT_TRUE(playback.StartPlayback());
+    playback.StopPlayback();
+    EXPECT_TRUE(observer.WaitForEnds(2));
+    EXPECT_EQ(m_log.Count(OutputEvent::Open), 2u);
+}
+
 TEST_F(PlaybackThreadTest, FailuresEndPlaybackWithTheirMessageAndCaption)
 {
     struct Case

@@ -3,6 +3,9 @@
 #include "song/CTrack.h"
 #include "toolkit/CGraphicHScroll.h"
 
+#include <functional>
+#include <vector>
+
 namespace
 {
 class ControlBarTest : public ViewFixture
@@ -96,6 +99,69 @@ TEST_F(ControlBarTest, PlayShowsStopUntilPlaybackReportsItsEnd)
     QCoreApplication::processEvents();
     EXPECT_TRUE(Visible(CControlHandler::kPlay));
     EXPECT_FALSE(Visible(CControlHandler::kStop));
+}
+
+// The window's transport as it really behaves: a start is refused while the song plays, a stop
+// waits for the run to end, and every run that ends posts its notice, which the window handles
+// later, after whatever the user did in between.
+TEST_F(ControlBarTest, TheButtonsFollowTheSongWhateverOrderTheEndNoticeArrivesIn)
+{
+    CSong& song = m_document.GetSong();
+    m_view->SetPlaybackHooks(
+        [&song]()
+        {
+            if (song.GetPlaying() != 0)
+                return false;
+            song.SetPlaying(1);
+            return true;
+        },
+        [this, &song]()
+        {
+            song.SetPlaying(0);
+            m_view->PostPlayStopped();
+        });
+    const auto play = [this]() { Bar().OnCommand(CControlHandler::kPlay); };
+    const auto stop = [this]() { Bar().OnCommand(CControlHandler::kStop); };
+    const auto runEnds = [this, &song]()
+    {
+        song.SetPlaying(0);
+        m_view->PostPlayStopped();
+    };
+    const auto notices = []() { QCoreApplication::processEvents(); };
+    struct Case
+    {
+        const char* name;
+        std::vector<std::function<void()>> steps;
+        bool playing;
+    };
+    const Case cases[] = {
+        {"stopped and played again before the notice", {play, stop, play, notices}, true},
+        {"ended and played again before the notice", {play, runEnds, play, notices}, true},
+        {"ended with its notice handled", {play, runEnds, notices}, false},
+        {"stopped with its notice handled", {play, stop, notices}, false},
+    };
+    MakeSongNonEmpty();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (const auto& step : c.steps)
+            step();
+        EXPECT_EQ(song.GetPlaying() != 0, c.playing);
+        EXPECT_EQ(Visible(CControlHandler::kStop), c.playing);
+        EXPECT_EQ(Visible(CControlHandler::kPlay), !c.playing);
+        // The button shown does what it says, and the other one comes back in its place.
+        if (Visible(CControlHandler::kStop))
+        {
+            stop();
+            notices();
+        }
+        ASSERT_TRUE(Visible(CControlHandler::kPlay));
+        play();
+        EXPECT_NE(song.GetPlaying(), 0);
+        EXPECT_TRUE(Visible(CControlHandler::kStop));
+        stop();
+        notices();
+    }
 }
 
 TEST_F(ControlBarTest, NewWhilePlayingStopsFirst)

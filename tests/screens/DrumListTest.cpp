@@ -628,6 +628,35 @@ TEST_F(DrumListResizeTest, AVeryTallWindowStopsAddingRowsBeforeTheIdentifiersMee
     EXPECT_EQ(Drums().HitName(kNameX, NameY(CDrumsHandler::kMaxRows)), -1);
 }
 
+TEST_F(DrumListResizeTest, GrowingWhileScrolledToTheLastDrumKeepsTheListBesideTheGridsRows)
+{
+    // Thirty drums with the grid scrolled to its end: drums 14 to 29 are shown.
+    AddDrums(29);
+    for (int32_t drum = 0; drum < 30; ++drum)
+        Song().GetSound(drum)->SetVolume(drum);
+    auto& editor = static_cast<CPatternHandler&>(m_view->GetSection(CBrixPulseView::kPatternEditor));
+    editor.UpdateScrollRanges();
+    auto* scroll = static_cast<CGraphicVScroll*>(m_view->GetControl(CPatternHandler::kVScroll));
+    scroll->SetPos(14);
+    m_view->OnControlVScroll(CPatternHandler::kVScroll, 14, scroll);
+    ASSERT_EQ(Drums().GetFirstRow(), 14);
+
+    // Ten rows taller, the grid shows 26 rows and starts at drum 4 so that it still ends at the last.
+    Resize(538 + 10 * 17);
+    const int32_t first = editor.GetFirstVisibleRow();
+    ASSERT_EQ(first, 4);
+    EXPECT_EQ(Drums().GetFirstRow(), first);
+    // The slider, the mute switch and the name beside the grid's first row belong to its drum.
+    EXPECT_EQ(static_cast<CGraphicHScroll*>(m_view->GetControl(CDrumsHandler::kLevelBase))->GetPos(), first);
+    auto* mute = static_cast<CGraphicCheckbox*>(m_view->GetControl(CDrumsHandler::kMuteBase + 2));
+    mute->SetCheck(true);
+    m_view->OnControlCommand(CDrumsHandler::kMuteBase + 2, mute);
+    EXPECT_TRUE(Song().GetSound(first + 2)->IsMuted());
+    Click(kNameX, NameY(0));
+    ASSERT_FALSE(m_view->IsSongScreen());
+    EXPECT_EQ(Sounds().GetSelectedDrum(), Song().GetSound(first));
+}
+
 namespace
 {
 // A drum list that lets the test take a control away itself.

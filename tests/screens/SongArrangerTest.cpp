@@ -1,4 +1,5 @@
 #include "ViewFixture.h"
+#include "platform/CSynchLock.h"
 #include "song/CCoda.h"
 #include "song/CPattern.h"
 #include "song/CSong.h"
@@ -10,7 +11,11 @@
 #include "toolkit/CGraphicHScroll.h"
 #include "toolkit/CGraphicVScroll.h"
 
+#include <QScreen>
+#include <QTest>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -570,6 +575,75 @@ TEST_F(SongArrangerTest, PlayCursorNearTheEndKeepsTheTimelineInItsRange)
     Song().SetLastReportedBar(13);
     Arranger().OnPlayPosition();
     EXPECT_EQ(Timeline().GetPos(), 49 * 14 - 578);
+}
+
+namespace
+{
+// What the window shows at a point of the view, read back from the screen rather than repainted.
+QRgb OnScreen(QWidget& view, QPoint at)
+{
+    return view.screen()->grabWindow(view.winId(), at.x(), at.y(), 1, 1).toImage().pixel(0, 0);
+}
+} // namespace
+
+TEST_F(SongArrangerTest, StoppingTakesThePlayCursorOffTheScreen)
+{
+    Lengthen(4);
+    m_view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));
+
+    // Bar 2, sixteenth 4: three pixels a sixteenth into the bar.
+    const QPoint cursor(LineX(1) + 3 * 4, kSectionY + RowY(0));
+    const QRgb background = OnScreen(*m_view, cursor);
+    Song().SetPlaying(1);
+    Song().SetLastReportedBar(1);
+    Song().SetLastReportedSixteenth(4);
+    m_view->PostPlayPosition();
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return OnScreen(*m_view, cursor) != background; }));
+
+    Song().SetPlaying(0);
+    m_view->PostPlayStopped();
+    // The window repaints what was invalidated at its next update; nothing else happens meanwhile.
+    EXPECT_TRUE(QTest::qWaitFor([&]() { return OnScreen(*m_view, cursor) == background; }));
+}
+
+// The playback thread reads the selection under the song lock between its blocks. Moving the left
+// marker past the right one goes from bars 0-1 to bars 1-2; set one bar at a time, the selection
+// would be 1-1 in between, an empty selection that ends playback.
+TEST_F(SongArrangerTest, PlaybackNeverSeesTheSelectionHalfMoved)
+{
+    Lengthen(2);
+    CSong& song = Song();
+    std::atomic<bool> done{false};
+    std::atomic<int32_t> reads{0};
+    std::atomic<int32_t> empty{0};
+    std::thread reader(
+        [&]
+        {
+            while (!done.load())
+            {
+                std::this_thread::yield();
+                CSynchLock lock(song.GetLock());
+                if (song.GetSelectionStartBar() >= song.GetSelectionEndBar())
+                    ++empty;
+                ++reads;
+            }
+        });
+    for (int32_t move = 0; move < 3000; ++move)
+    {
+        Click(Qt::LeftButton, LineX(2), RowY(0));
+        Click(Qt::RightButton, LineX(0), RowY(0));
+    }
+    // Let the reader look at least once after the last move.
+    const int32_t seen = reads.load();
+    while (reads.load() < seen + 2)
+        std::this_thread::yield();
+    done = true;
+    reader.join();
+
+    EXPECT_EQ(empty.load(), 0);
+    EXPECT_EQ(song.GetSelectionStartBar(), 0);
+    EXPECT_EQ(song.GetSelectionEndBar(), 1);
 }
 
 TEST_F(SongArrangerTest, LevelSlidersFollowTheFirstVisibleTrack)

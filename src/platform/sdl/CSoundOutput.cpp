@@ -1,9 +1,9 @@
 #include "platform/sdl/CSoundOutput.h"
 
 #include "effects/CAudioBlock.h"
+#include "platform/TickCount.h"
 #include "platform/sdl/CPreviewFeeder.h"
 #include "platform/sdl/CSoundOutputError.h"
-#include "platform/TickCount.h"
 #include "sound/CSampleBuffer.h"
 
 #include <SDL.h>
@@ -126,8 +126,17 @@ void CSoundOutput::Queue(std::unique_ptr<CAudioBlock> block)
     block.reset();
 
     StartPlaying();
-    const uint32_t queued = m_ring->GetQueuedBytes();
-    m_endTime = GetTickCount32() + queued * 10 / 1764;
+    // The audio runs out once the device has played everything not yet heard, and that is more
+    // than the ring's queue. The callback hands the device a whole buffer at a time (the samples
+    // of the obtained spec, 11.6 ms), and SDL asks for the next buffer while the device is still
+    // playing the one before: the buffer just filled is heard only after that one, so none of
+    // it has been heard before the callback comes round again. Until then all the audio the
+    // last callback took counts as still held by the device. What is left of the older buffer
+    // cannot be seen from here and is not counted, so the end time errs early rather than late.
+    // Silence that the callback added when the ring ran dry is nothing to wait for and is not
+    // counted either.
+    const uint32_t unheard = m_ring->GetUnheardBytes();
+    m_endTime = GetTickCount32() + unheard * 10 / 1764;
 }
 
 void CSoundOutput::StopOutput() noexcept

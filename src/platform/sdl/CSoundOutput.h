@@ -51,7 +51,8 @@ public:
     // full for the whole block, waits for the device to make room rather than overwrite audio
     // not yet heard.
     void Queue(std::unique_ptr<CAudioBlock> block) override;
-    // The tick count (GetTickCount32) at which the queued audio runs out; 0 before any block.
+    // The tick count (GetTickCount32) at which the queued audio runs out, counting the audio the
+    // device already holds in its own buffer; 0 before any block.
     uint32_t GetEndTime() const noexcept override { return m_endTime; }
     // Stops at once, drops what is queued and rewinds both offsets to 0.
     void StopOutput() noexcept override;

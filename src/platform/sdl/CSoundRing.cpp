@@ -52,6 +52,14 @@ uint64_t CSoundRing::GetPlayedBytes() const noexcept
     return m_played.load(std::memory_order_acquire);
 }
 
+uint32_t CSoundRing::GetUnheardBytes() const noexcept
+{
+    // Only the producer writes its total, so it is steady here; the consumer's mark is one value.
+    const uint64_t before = m_handedBefore.load(std::memory_order_acquire);
+    const uint64_t written = m_written.load(std::memory_order_acquire);
+    return static_cast<uint32_t>(written - before);
+}
+
 int32_t CSoundRing::Write(const CAudioBlock& block, int32_t firstFrame) noexcept
 {
     assert(firstFrame >= 0 && firstFrame <= block.GetFrameCount());
@@ -105,12 +113,16 @@ uint32_t CSoundRing::Play(uint8_t* output, uint32_t bytes) noexcept
     std::memcpy(output, &m_bytes[offset], first);
     std::memcpy(output + first, &m_bytes[0], count - first);
     std::memset(output + count, 0, bytes - count);
+    // The mark goes first: it never passes the play position, so the unheard count never comes
+    // out negative.
+    m_handedBefore.store(played, std::memory_order_release);
     m_played.store(played + count, std::memory_order_release);
     return count;
 }
 
 void CSoundRing::Reset() noexcept
 {
+    m_handedBefore.store(0, std::memory_order_release);
     m_played.store(0, std::memory_order_release);
     m_written.store(0, std::memory_order_release);
 }

@@ -36,6 +36,11 @@ public:
     // position to pass a point it noted earlier even if the ring went round in between.
     uint64_t GetWrittenBytes() const noexcept;
     uint64_t GetPlayedBytes() const noexcept;
+    // Bytes written and not yet heard: those still queued, and the audio the consumer took in its
+    // last Play, which the sound device still holds in its own buffer. The silence Play adds once
+    // the queued audio has run out is not counted. Read in one go, so that a Play running at the
+    // same time can never have a buffer counted twice or not at all.
+    uint32_t GetUnheardBytes() const noexcept;
 
     // Producer side. Copies as many frames of the block, from firstFrame on, as there is room
     // for and returns how many it copied. A mono block is heard on both channels.
@@ -57,4 +62,6 @@ private:
     std::atomic<uint64_t> m_written{0};
     // Written only by the consumer (and Reset).
     std::atomic<uint64_t> m_played{0};
+    // The consumer's total before its last Play, written with it.
+    std::atomic<uint64_t> m_handedBefore{0};
 };

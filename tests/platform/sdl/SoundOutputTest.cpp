@@ -1,12 +1,14 @@
 #include "AudioTestSupport.h"
+#include "platform/TickCount.h"
 #include "platform/sdl/CAudioSystem.h"
 #include "platform/sdl/CSoundOutput.h"
 #include "platform/sdl/CSoundOutputError.h"
-#include "platform/TickCount.h"
 #include "sound/CSampleBuffer.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <thread>
 
 namespace
 {
@@ -77,6 +79,37 @@ TEST_F(SoundOutputTest, EndTimeAfterAnIdleOpenCoversTheQueuedBlock)
     output.Close();
 }
 
+// Once the device plays, a whole buffer of audio has left the ring for the device before it is
+// heard; the end time counts it with what is still queued.
+TEST_F(SoundOutputTest, EndTimeCountsTheBufferTheDeviceHolds)
+{
+    constexpr uint32_t kDeviceBytes = CSoundOutput::DeviceFrames * 4;
+    CSoundOutput output(m_system);
+    output.Open();
+    output.Queue(PatternBlock(14, 44100));
+    // The device starts within a few buffers; the limit only keeps a dead device from hanging the run.
+    for (int32_t wait = 0; wait < 5000 && output.GetPlayOffset() == 0; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_NE(output.GetPlayOffset(), 0u);
+
+    // A measurement counts only when the device took no buffer while the block was queued.
+    for (int32_t attempt = 0; attempt < 100; ++attempt)
+    {
+        const uint32_t played = output.GetPlayOffset();
+        const uint32_t before = GetTickCount32();
+        output.Queue(PatternBlock(15, 1));
+        if (output.GetPlayOffset() != played)
+            continue;
+        const uint32_t unheard = output.GetWriteOffset() - played + kDeviceBytes;
+        EXPECT_GE(static_cast<int32_t>(output.GetEndTime() - before),
+                  static_cast<int32_t>(unheard * 10 / 1764));
+        output.StopOutput();
+        output.Close();
+        return;
+    }
+    FAIL() << "the device took a buffer during every measurement";
+}
+
 TEST_F(SoundOutputTest, StopOutputDropsTheQueueAndRewinds)
 {
     CSoundOutput output(m_system);
@@ -135,8 +168,9 @@ TEST_F(SoundOutputTest, ABlockLongerThanTheFreeRoomWaitsForTheDevice)
     output.Queue(PatternBlock(9, 30000));
     // The second block could only go in once about 24000 frames had played.
     EXPECT_GE(static_cast<int32_t>(GetTickCount32() - before), 400);
+    // At most a full ring (1486 ms) and the buffer the device holds (11.6 ms) are still to play.
     const auto ahead = static_cast<int32_t>(output.GetEndTime() - GetTickCount32());
-    EXPECT_LE(ahead, 1487);
+    EXPECT_LE(ahead, 1487 + 12);
     output.StopOutput();
     output.Close();
 }

@@ -163,6 +163,36 @@ TEST(SoundRing, ResetRewindsBothOffsets)
     EXPECT_EQ(PlayFrames(ring, 10), std::vector<Frame>(10, Frame{0, 0}));
 }
 
+// The device plays the buffer the last Play filled only after the one it is still playing, so the
+// audio in it is not yet heard; the silence that fills a buffer once the queue has run out is not
+// audio to wait for.
+TEST(SoundRing, TheAudioTheLastPlayTookIsNotYetHeard)
+{
+    CSoundRing ring;
+    WriteAll(ring, *PatternBlock(12, 3000));
+    EXPECT_EQ(ring.GetUnheardBytes(), 12000u);
+    struct Step
+    {
+        int32_t frames;
+        uint32_t unheard;
+    };
+    const Step steps[] = {
+        {512, 12000}, // 9952 queued, 2048 in the device
+        {512, 9952},  // the first buffer is over: 7904 queued, 2048 in the device
+        {2048, 7904}, // the last of the audio and silence after it
+        {512, 0},     // only silence
+    };
+    for (const Step& step : steps)
+    {
+        PlayFrames(ring, step.frames);
+        EXPECT_EQ(ring.GetUnheardBytes(), step.unheard) << step.frames;
+    }
+    WriteAll(ring, *PatternBlock(13, 100));
+    EXPECT_EQ(ring.GetUnheardBytes(), 400u);
+    ring.Reset();
+    EXPECT_EQ(ring.GetUnheardBytes(), 0u);
+}
+
 TEST(SoundRing, ProducerAndConsumerThreadsSeeOneUnbrokenStream)
 {
     // The writer runs far ahead in blocks of odd sizes while the reader takes device-sized
