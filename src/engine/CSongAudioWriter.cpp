@@ -10,7 +10,9 @@
 
 #include <cassert>
 #include <cstdio>
+#include <map>
 #include <new>
+#include <set>
 
 namespace
 {
@@ -35,6 +37,51 @@ std::vector<SongPosition> SelectedVisits(CSong& song)
          p = song.GetNextPosition(p, false))
         visits.push_back(p);
     return visits;
+}
+
+// One file of a split before it is named: what it is named after (a drum's sample name, a track's
+// number), the number the user knows its drum or track by, and what sounds in it.
+struct SplitPart
+{
+    std::string label;
+    int32_t number;
+    SoloLists solo;
+};
+
+// The labels of a split's files, one per part, none the same as another: two drums may play the
+// same sample, and the second file of one name would overwrite the first. A label that several
+// parts share gets each part's number; should that meet a label another part has by itself, the
+// number is added again until it is free. Labels that no other part has stay exactly as they are,
+// since scripts find the files by them.
+std::vector<std::string> UniqueLabels(const std::vector<SplitPart>& parts)
+{
+    std::map<std::string, int32_t> uses;
+    for (const SplitPart& part : parts)
+        ++uses[part.label];
+    std::set<std::string> taken;
+    for (const SplitPart& part : parts)
+    {
+        if (uses[part.label] == 1)
+            taken.insert(part.label);
+    }
+    std::vector<std::string> labels;
+    labels.reserve(parts.size());
+    for (const SplitPart& part : parts)
+    {
+        std::string label = part.label;
+        if (uses[part.label] > 1)
+        {
+            // Each numbered label ends in its own part's number, so two of them can never meet;
+            // only a label kept as it was can be in the way.
+            const std::string suffix = "-" + std::to_string(part.number);
+            do
+                label += suffix;
+            while (taken.count(label) != 0);
+            taken.insert(label);
+        }
+        labels.push_back(std::move(label));
+    }
+    return labels;
 }
 
 void Check(CWavFile::Return code)
@@ -64,9 +111,7 @@ std::vector<CSongAudioWriter::OutputFile> CSongAudioWriter::PlanFiles(CSong& son
                                                                       const WriteRequest& request)
 {
     CSynchLock lock(song.GetLock());
-    std::vector<OutputFile> files;
-    const std::string base = BaseName(request.fileName);
-    const char* extension = Extension(request.format);
+    std::vector<SplitPart> parts;
     switch (request.mode)
     {
     case WriteRequest::kFilePerDrum:
@@ -74,22 +119,30 @@ std::vector<CSongAudioWriter::OutputFile> CSongAudioWriter::PlanFiles(CSong& son
         {
             const CSound* sound = song.GetSound(i);
             if (sound->HasSample())
-                files.push_back({base + "-" + sound->GetDisplayName() + extension, SoloLists{{i}, {}}});
+                parts.push_back({sound->GetDisplayName(), i + 1, SoloLists{{i}, {}}});
         }
         break;
     case WriteRequest::kFilePerTrack:
         for (int32_t i = 0; i < song.GetTrackCount(); ++i)
         {
             if (song.GetTrack(i)->HasPatterns())
-                files.push_back({base + "-" + std::to_string(i + 1) + extension, SoloLists{{}, {i}}});
+                parts.push_back({std::to_string(i + 1), i + 1, SoloLists{{}, {i}}});
         }
         break;
     default:
         assert(request.mode == WriteRequest::kSingleFile);
         // Every track and drum sounds here, whatever the song's own solo lists say.
-        files.push_back({request.fileName, SoloLists{}});
-        break;
+        return {OutputFile{request.fileName, SoloLists{}}};
     }
+
+    // Both splits are named by one rule, so neither can hand two files the same name.
+    const std::string base = BaseName(request.fileName);
+    const char* extension = Extension(request.format);
+    const std::vector<std::string> labels = UniqueLabels(parts);
+    std::vector<OutputFile> files;
+    files.reserve(parts.size());
+    for (size_t i = 0; i < parts.size(); ++i)
+        files.push_back({base + "-" + labels[i] + extension, std::move(parts[i].solo)});
     return files;
 }
 

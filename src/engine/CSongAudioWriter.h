@@ -44,7 +44,9 @@ public:
 
     // The files a request makes, in order: the name as given in the single-file mode; in the
     // per-drum mode one per drum that holds a sample, named after the drum; in the per-track
-    // mode one per track that holds a pattern, numbered from 1.
+    // mode one per track that holds a pattern, numbered from 1. The window and the command line
+    // both take their names from here. Drums that share a sample name also carry their number
+    // (from 1, in list order), so that no file of a split overwrites another.
     static std::vector<OutputFile> PlanFiles(CSong& song, const WriteRequest& request);
 
     // Writes every planned file under the song lock. Throws CWriteAudioError when a file cannot

@@ -3,6 +3,7 @@
 #include "effects/CEffectClassList.h"
 #include "screens/CBrixPulseView.h"
 #include "screens/CDrumsHandler.h"
+#include "screens/CSoundsHandler.h"
 #include "song/CSong.h"
 #include "sound/CSound.h"
 #include "toolkit/CGraphicAlphaImage.h"
@@ -783,5 +784,10 @@ void CAudioHandler::ApplyPreset()
     // Groups applied before a failure stay applied, so the drum may have changed either way.
     SetModified();
     ShowDrum(m_drum);
-    GetView()->GetSection(CBrixPulseView::kSoundBrowser).Invalidate(0, 0, -1, -1);
+    // The preset may have brought another sample, whose row the list must now mark.
+    CSectionHandler& browser = GetView()->GetSection(CBrixPulseView::kSoundBrowser);
+    if (auto* sounds = dynamic_cast<CSoundsHandler*>(&browser))
+        sounds->ShowSelectedSample();
+    else
+        browser.Invalidate(0, 0, -1, -1);
 }

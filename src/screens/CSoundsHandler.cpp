@@ -389,15 +389,27 @@ void CSoundsHandler::SelectDrum(CSound* drum)
 {
     m_selectedDrum = drum;
     m_shown = drum != nullptr;
-    m_currentFolder = drum != nullptr ? drum->GetFolder() : std::string();
-    m_currentFileName = drum != nullptr ? drum->GetFileName() : std::string();
+    MarkSelectedSample();
+    ShowDrumSettings();
+}
+
+void CSoundsHandler::ShowSelectedSample()
+{
+    // A drum deleted since it was selected must not be read.
+    if (IsSelectedDrumInSong())
+        MarkSelectedSample();
+}
+
+void CSoundsHandler::MarkSelectedSample()
+{
+    m_currentFolder = m_selectedDrum != nullptr ? m_selectedDrum->GetFolder() : std::string();
+    m_currentFileName = m_selectedDrum != nullptr ? m_selectedDrum->GetFileName() : std::string();
     CSoundLibrary* library = Library();
     if (library != nullptr && !m_currentFileName.empty())
     {
         library->ExpandTo(m_currentFolder);
         UpdateScrollRanges();
     }
-    ShowDrumSettings();
     InvalidateList();
 }
 

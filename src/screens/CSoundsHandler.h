@@ -68,6 +68,9 @@ public:
     // The list opens the folders down to its sample and the audio settings show it.
     void SelectDrum(CSound* drum);
     CSound* GetSelectedDrum() const noexcept { return m_selectedDrum; }
+    // Marks the selected drum's sample again, opening the folders down to it, after something
+    // other than this list (a preset) has changed it.
+    void ShowSelectedSample();
     // Whether the selected drum is still one of the song's drums.
     bool IsSelectedDrumInSong() const;
     // The drum F6 goes back to: the one this browser last showed, while it is still in the song
@@ -98,6 +101,8 @@ private:
     void ChooseRow(int32_t index);
     void OpenDefaultFolder();
     void ShowDrumSettings();
+    // Takes the selected drum's folder and file as the marked row and opens the folders to it.
+    void MarkSelectedSample();
     void Tell(const std::string& caption, const std::string& text) const;
 
     std::unique_ptr<CGraphicImage> m_background;

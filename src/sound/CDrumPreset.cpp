@@ -48,6 +48,10 @@ void CDrumPreset::Apply(const CSound& preset, CSound& target, const Choices& cho
         target.Load(preset.GetFileName(), preset.GetFolder(), false);
     if (target.GetFileName().empty())
         return;
+    // The reverse switch belongs with the sample: a preset made of a reversed sound is heard
+    // reversed, and one made of a plain sound plain, whichever way the drum was turned before.
+    if (choices.soundFile)
+        target.SetReversed(preset.IsReversed());
 
     if (choices.envelopeAndTrim)
     {

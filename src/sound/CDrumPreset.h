@@ -57,10 +57,11 @@ public:
     // errors as they are; ApplyFile turns them into the user's messages.
     static std::unique_ptr<CSound> Read(const std::filesystem::path& path);
 
-    // Copies the chosen groups from the preset into the drum: sound file, then envelope and trim,
-    // tuning, stretch to fit (which switches the other two off), accent and pan, effects. Nothing
-    // after the sound file is taken when the drum ends up without a sample. Raises the drum's load
-    // error for a sample it cannot find; groups applied before an error stay applied.
+    // Copies the chosen groups from the preset into the drum: sound file (with its reverse
+    // switch), then envelope and trim, tuning, stretch to fit (which switches the other two off),
+    // accent and pan, effects. Nothing after the sound file is taken when the drum ends up without
+    // a sample. Raises the drum's load error for a sample it cannot find or read; groups applied
+    // before an error stay applied.
     static void Apply(const CSound& preset, CSound& target, const Choices& choices);
 
     // Read and Apply, with every failure raised as Error carrying the message to show.

@@ -90,9 +90,11 @@ CWavFile::Return COggReader::Decode(const std::string& path)
     OggVorbis_File vorbis;
     if (ov_open_callbacks(file, &vorbis, nullptr, 0, OV_CALLBACKS_STREAMONLY) < 0)
     {
-        // A failed open leaves the file to us.
+        // A failed open leaves the file to us. vorbisfile refuses a file cut short or damaged in
+        // its headers just as it refuses one that holds no Vorbis at all; either way the file
+        // could not be read, and advice to convert it to uncompressed WAV would mislead.
         std::fclose(file);
-        return CWavFile::Return::BadFormat;
+        return CWavFile::Return::ReadError;
     }
     // From here ov_clear closes the file, on every path.
     struct Clearer

@@ -15,8 +15,8 @@ class COggReader
 {
 public:
     // On success the frames replace the buffer's contents; on failure the buffer is untouched.
-    // ReadError when the file cannot be opened, BadFormat when it is not Ogg Vorbis or its format
-    // cannot be converted.
+    // ReadError when the file cannot be opened or vorbisfile refuses it (damaged, cut short or not
+    // Ogg Vorbis at all), BadFormat when its format cannot be converted.
     static CWavFile::Return Read(const std::string& path, CSampleBuffer& frames);
 
     // The source channels heard as left and right. Vorbis orders the front channels left, centre,

@@ -510,7 +510,7 @@ CSampleBuffer CWavFile::LoadSampleFile(const std::string& path)
     CSampleBuffer buffer;
     const Return code = isOgg ? COggReader::Read(path, buffer) : ReadWav(path, buffer);
     if (code != Return::Success)
-        throw CSampleLoadError(code);
+        throw CSampleLoadError(code, path);
     return buffer;
 }
 

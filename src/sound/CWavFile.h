@@ -34,7 +34,8 @@ public:
     static Return ReadWav(const std::string& path, CSampleBuffer& frames);
 
     // Reads a sample file chosen by its name: a path whose last four characters are ".ogg" in any
-    // case is Ogg Vorbis, anything else is WAV. Throws CSampleLoadError with the code's message.
+    // case is Ogg Vorbis, anything else is WAV. Throws CSampleLoadError with the code's message
+    // followed by the path.
     static CSampleBuffer LoadSampleFile(const std::string& path);
 
     CWavFile();

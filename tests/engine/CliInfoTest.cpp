@@ -9,6 +9,7 @@
 #include "sound/CSampleBuffer.h"
 #include "sound/CSound.h"
 #include "sound/CSoundLibrary.h"
+#include "sound/CWavFile.h"
 
 #include <gtest/gtest.h>
 
@@ -196,5 +197,32 @@ TEST_F(CliInfoTest, LibraryOptionReplacesTheDefaultRootAndIsTakenFromTheCurrentF
     EXPECT_EQ(found.status, 0) << found.err;
     const Json info = Json::Parse(found.out);
     EXPECT_TRUE(info["drums"][0]["found"].Bool());
+}
+TEST_F(CliInfoTest, ASampleThatCannotBeReadIsNamedWithItsMessage)
+{
+    // A song whose drum is found in the library, not carried in the song, and whose sample has
+    // since been damaged.
+    const std::filesystem::path sample = Scratch("Sounds") / "Kits" / "kick.wav";
+    std::filesystem::create_directories(sample.parent_path());
+    std::ofstream(sample) << "placeholder";
+    const std::filesystem::path path = Scratch("damaged.brixPulse2");
+    {
+        CSoundLibrary library(nullptr, m_scratch);
+        CSong song;
+        CSampleBuffer frames;
+        frames.Allocate(8);
+        song.GetSound(0)->SetSample(frames);
+        song.GetSound(0)->SetSource("kick.wav", "Kits/");
+        CArchiveWriter archive(path);
+        CSongWriter::Write(archive, song, library);
+        archive.Commit();
+    }
+    std::ofstream(sample) << "this is not a RIFF file";
+
+    const cli::RunResult result = Run({"info", path.string(), "--library", Scratch("Sounds").string()});
+    EXPECT_EQ(result.status, 3);
+    const std::string expected =
+        CWavFile::GetMessage(CWavFile::Return::ReadError) + "\n\n" + sample.string() + "\n";
+    EXPECT_TRUE(result.err.ends_with(expected)) << result.err;
 }
 } // namespace

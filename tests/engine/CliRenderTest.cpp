@@ -2,9 +2,12 @@
 #include "engine/CSongAudioWriter.h"
 #include "engine/CWriteAudioError.h"
 #include "engine/WriteRequest.h"
+#include "platform/CArchiveWriter.h"
 #include "platform/CSynchLock.h"
 #include "song/CBrixPulseDoc.h"
 #include "song/CSong.h"
+#include "song/CSongWriter.h"
+#include "song/RenderFixture.h"
 #include "sound/COggReader.h"
 #include "sound/CSampleBuffer.h"
 #include "sound/CSoundLibrary.h"
@@ -162,6 +165,35 @@ TEST_F(CliRenderTest, SplitByDrumNamesEachFileAfterItsDrum)
     CSampleBuffer decoded;
     ASSERT_EQ(COggReader::Read(Scratch("kit-Kick.ogg").string(), decoded), CWavFile::Return::Success);
     EXPECT_EQ(decoded.GetFrameCount(), 3 * 2646000 / 132);
+}
+
+TEST_F(CliRenderTest, SplitByDrumGivesDrumsOfOneSampleTheirOwnFiles)
+{
+    // Two drums of one sample, carried in the song; only the first is ever hit, so the file the
+    // second writes would be silent.
+    const std::filesystem::path song = Scratch("shared.brixPulse2");
+    {
+        using namespace rendertest;
+        CSoundLibrary library(nullptr, m_scratch);
+        auto shared = EmptySong();
+        shared->GetTrack(0)->SetPattern(0, shared->GetPattern(0));
+        AddDrum(*shared, ConstantSample(1000, 800, 800), "Kick-4.wav");
+        AddDrum(*shared, ConstantSample(1000, 800, 800), "Kick-4.wav");
+        Hit(*shared->GetPattern(0), 0, 0);
+        shared->SetSelectionStartBar(0);
+        shared->SetSelectionEndBar(1);
+        CArchiveWriter archive(song);
+        CSongWriter::Write(archive, *shared, library);
+        archive.Commit();
+    }
+
+    const cli::RunResult result =
+        Run({"render", song.string(), "--split", "drums", "-o", Scratch("d.wav").string()});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out,
+              Scratch("d-Kick-4-1.wav").string() + "\n" + Scratch("d-Kick-4-2.wav").string() + "\n");
+    EXPECT_GT(Rms(ReadWav(Scratch("d-Kick-4-1.wav"))), 0.0);
+    EXPECT_EQ(Rms(ReadWav(Scratch("d-Kick-4-2.wav"))), 0.0);
 }
 
 TEST_F(CliRenderTest, SplitByTrackNumbersFilesFromOneAndSkipsEmptyTracks)

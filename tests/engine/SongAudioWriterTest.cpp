@@ -166,6 +166,79 @@ INSTANTIATE_TEST_SUITE_P(SongAudioWriter, SongAudioWriterNaming,
                                                "mix.WAV", 1, 0, {"mix.WAV-kick.wav", "mix.WAV-snare.wav"}},
                                            NamingCase{"mix.ogg", 0, 0, {"mix.ogg"}}));
 
+// Drums named by their samples' names, "" for a drum without a sample, and the per-drum files
+// planned for the base name "d".
+struct SharedNameCase
+{
+    const char* title;
+    std::vector<std::string> samples;
+    std::vector<std::string> files;
+};
+
+void PrintTo(const SharedNameCase& c, std::ostream* out)
+{
+    *out << c.title;
+}
+
+class SongAudioWriterSharedNames : public ::testing::TestWithParam<SharedNameCase>
+{
+};
+
+TEST_P(SongAudioWriterSharedNames, GiveEveryDrumAFileOfItsOwn)
+{
+    const SharedNameCase& c = GetParam();
+    auto song = EmptySong();
+    for (const std::string& sample : c.samples)
+    {
+        if (sample.empty())
+            song->AddSound();
+        else
+            AddDrum(*song, ConstantSample(10, 1, 1), sample);
+    }
+    std::vector<std::string> files;
+    for (const auto& file : CSongAudioWriter::PlanFiles(*song, {"d.wav", 1, 1, 0}))
+        files.push_back(file.name);
+    EXPECT_EQ(files, c.files);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SongAudioWriter, SongAudioWriterSharedNames,
+    ::testing::Values(
+        SharedNameCase{
+            "TwoDrumsOfOneSample", {"Kick-4.wav", "Kick-4.wav"}, {"d-Kick-4-1.wav", "d-Kick-4-2.wav"}},
+        // The number is the drum's place in the list, counting drums without a file; Kick.ogg is
+        // named Kick too; names that no other drum has stay as they were.
+        SharedNameCase{"AmongOtherDrums",
+                       {"hat.wav", "Kick.wav", "", "snare.wav", "Kick.wav", "Kick.ogg"},
+                       {"d-hat.wav", "d-Kick-2.wav", "d-snare.wav", "d-Kick-5.wav", "d-Kick-6.wav"}},
+        // "Kick" numbered 2 would be the file of the drum whose sample is Kick-2.
+        SharedNameCase{"NumberedNameMeetsAnotherDrumsName",
+                       {"Kick.wav", "Kick.wav", "Kick-2.wav"},
+                       {"d-Kick-1.wav", "d-Kick-2-2.wav", "d-Kick-2.wav"}},
+        SharedNameCase{"NoSharedNames", {"Kick-1.wav", "Kick.wav"}, {"d-Kick-1.wav", "d-Kick.wav"}}),
+    [](const auto& info) { return std::string(info.param.title); });
+
+TEST(SongAudioWriter, DrumsOfOneSampleEachKeepTheirOwnFile)
+{
+    // The second drum plays the same sample and is silent in the first bar; written under the
+    // first drum's name it used to replace that file with its own.
+    Kit kit;
+    kit.song->GetSound(1)->SetSource("kick.wav", "Other Kit/");
+    TempDir dir;
+    const auto result = CSongAudioWriter::WriteAudioFile(*kit.song, {dir.File("d.wav"), 1, 1, 0});
+
+    EXPECT_EQ(Names(result.files), (std::vector<std::string>{"d-kick-1.wav", "d-kick-2.wav"}));
+    EXPECT_EQ(FilesIn(dir.File("")), (std::vector<std::string>{"d-kick-1.wav", "d-kick-2.wav"}));
+    const CSampleBuffer first = ReadWav(dir.File("d-kick-1.wav"));
+    const CSampleBuffer second = ReadWav(dir.File("d-kick-2.wav"));
+    ASSERT_EQ(first.GetFrameCount(), 2 * kBar);
+    ASSERT_EQ(second.GetFrameCount(), 2 * kBar);
+    EXPECT_EQ(first[0].left, 100);
+    EXPECT_EQ(first[kBar].left, 0);
+    EXPECT_EQ(second[0].left, 0);
+    EXPECT_EQ(second[kBar].left, 200);
+}
+
 TEST(SongAudioWriter, EachPerDrumAndPerTrackFileHoldsOnlyItsOwnPart)
 {
     Kit kit;

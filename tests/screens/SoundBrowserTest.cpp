@@ -1,6 +1,8 @@
 #include "ViewFixture.h"
 #include "song/CSong.h"
+#include "sound/CDrumPreset.h"
 #include "sound/CSound.h"
+#include "sound/CWavFile.h"
 #include "toolkit/CGraphicFont.h"
 #include "toolkit/CGraphicVScroll.h"
 
@@ -9,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -229,7 +232,9 @@ TEST_F(SoundBrowserTest, AFileThatCannotBeReadIsReportedAndChangesNothing)
 
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_EQ(m_messages[0].first, "Error loading sound file");
-    EXPECT_FALSE(m_messages[0].second.empty());
+    // The reader's fixed text, then the file it is about.
+    EXPECT_EQ(m_messages[0].second, CWavFile::GetMessage(CWavFile::Return::ReadError) + "\n\n" +
+                                        (m_sounds / "broken.wav").string());
     EXPECT_EQ(drum->GetFileName(), "snare.wav");
     EXPECT_EQ(drum->GetSample().GetFrameCount(), 20);
     EXPECT_EQ(Sounds().GetCurrentFileName(), "snare.wav");
@@ -393,6 +398,35 @@ TEST_F(SoundBrowserTest, SelectingADrumOpensTheFoldersDownToItsSampleAndShowsItI
     EXPECT_EQ(m_library.FindFileRow("Kits/Rock/", "crash.wav"), 7);
     const CGraphicImage canvas = Painted();
     EXPECT_NE(Fill(canvas, 7), Fill(canvas, 5)) << "crash is not marked as the current row";
+}
+
+TEST_F(SoundBrowserTest, APresetThatBringsAnotherSampleMovesTheMarkToItsRow)
+{
+    CSound* drum = Song().GetSound(0);
+    drum->Load("tom.wav", "Kits", true);
+    const std::string preset = (m_sounds.parent_path() / "tom.brixPulse2Preset").string();
+    CDrumPreset::Save(preset, *drum);
+    drum->Load("kick.WAV", "", true);
+    Sounds().SelectDrum(drum);
+    Audio().SetPresetSeams([]() { return std::string(); },
+                           [&preset]() -> std::optional<CAudioHandler::ApplyRequest> {
+                               return CAudioHandler::ApplyRequest{preset, CDrumPreset::Choices{}};
+                           },
+                           [this](const std::string& caption, const std::string& text)
+                           { m_messages.emplace_back(caption, text); });
+
+    Audio().OnCommand(CAudioHandler::kApplyPreset);
+
+    ASSERT_TRUE(m_messages.empty()) << m_messages.front().second;
+    ASSERT_EQ(drum->GetFileName(), "tom.wav");
+    EXPECT_EQ(Sounds().GetCurrentFolder(), "Kits/");
+    EXPECT_EQ(Sounds().GetCurrentFileName(), "tom.wav");
+    // The folder of the new sample opens, so that its marked row can be seen.
+    const int32_t tom = m_library.FindFileRow("Kits/", "tom.wav");
+    ASSERT_EQ(tom, 5);
+    const CGraphicImage canvas = Painted();
+    EXPECT_NE(Fill(canvas, tom), Fill(canvas, 3)) << "tom is not marked as the current row";
+    EXPECT_EQ(Fill(canvas, 2), Fill(canvas, 3)) << "kick is still marked";
 }
 
 TEST_F(SoundBrowserTest, ANewSongSelectsItsFirstDrumAndRescansTheLibrary)

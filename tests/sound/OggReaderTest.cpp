@@ -111,13 +111,13 @@ TEST(OggReader, DamagedPageIsSkippedAndTheAudioAroundItKept)
     EXPECT_NEAR(MeasureFrequency(out, out.GetFrameCount() - 10000, 8000), 700.0, 10.0);
 }
 
-TEST(OggReader, FilesThatAreNotOggVorbisCannotBeConverted)
+TEST(OggReader, FilesThatAreNotOggVorbisCannotBeRead)
 {
     TempDir dir;
     CSampleBuffer out;
     out.Allocate(1);
-    EXPECT_EQ(ReadOgg(dir, Wav(Format{}, Pcm16({1, 2, 3, 4})), out), Return::BadFormat);
-    EXPECT_EQ(ReadOgg(dir, Bytes{}, out), Return::BadFormat);
+    EXPECT_EQ(ReadOgg(dir, Wav(Format{}, Pcm16({1, 2, 3, 4})), out), Return::ReadError);
+    EXPECT_EQ(ReadOgg(dir, Bytes{}, out), Return::ReadError);
     EXPECT_EQ(out.GetFrameCount(), 1);
 }
 
@@ -131,8 +131,8 @@ TEST(OggReader, TruncatedStreamsNeverCrash)
     {
         CSampleBuffer out;
         const Return code = ReadOgg(dir, Bytes(whole.begin(), whole.begin() + length), out);
-        // Without its headers a stream is not Vorbis; after them it is a shorter sample.
-        ASSERT_TRUE(code == Return::BadFormat || code == Return::Success) << "cut at " << length;
+        // Cut inside its headers a stream cannot be read; after them it is a shorter sample.
+        ASSERT_TRUE(code == Return::ReadError || code == Return::Success) << "cut at " << length;
         if (code == Return::Success)
         {
             ASSERT_LE(out.GetFrameCount(), full.GetFrameCount()) << "cut at " << length;

@@ -5,6 +5,7 @@
 #include "platform/CFormatException.h"
 #include "sound/CDrumPreset.h"
 #include "sound/CSound.h"
+#include "sound/CWavFile.h"
 #include "sound/SoundRecordFixture.h"
 
 #include <fstream>
@@ -256,7 +257,65 @@ TEST_F(Preset, OpenErrorsCarryTheirMessages)
     CDrumPreset::Save(path, elsewhere);
     EXPECT_EQ(messageOf(path),
               std::string(CDrumPreset::kOpenErrorPrefix) + "Could not find desired file: Lost/nowhere.wav");
+
+    // A sample that is there but damaged is named after the reader's text, which does not say
+    // which file it was.
+    const std::filesystem::path damaged = library.Folder() / "Sounds" / "Kit" / "hat.ogg";
+    std::ofstream(damaged) << "OggS, but cut short";
+    CSound broken;
+    broken.SetSource("hat.ogg", "Kit/");
+    CDrumPreset::Save(path, broken);
+    EXPECT_EQ(messageOf(path), std::string(CDrumPreset::kOpenErrorPrefix) +
+                                   CWavFile::GetMessage(CWavFile::Return::ReadError) + "\n\n" +
+                                   damaged.string());
 }
+
+// A preset's reverse switch goes with its sound file, also when the drum already plays that file.
+struct ReverseCase
+{
+    const char* name;
+    bool presetReversed;
+    bool targetHasPresetSample;
+    bool targetReversed;
+    bool soundFile;
+    bool expectReversed;
+};
+
+class PresetReverse : public Preset, public testing::WithParamInterface<ReverseCase>
+{
+};
+
+TEST_P(PresetReverse, FollowsTheSoundFile)
+{
+    const ReverseCase& c = GetParam();
+    CSound source(&library.Get());
+    source.Load("source.wav", "Presets/", true);
+    source.SetReversed(c.presetReversed);
+    CDrumPreset::Save(path, source);
+    if (c.targetHasPresetSample)
+        target->Load("source.wav", "Presets/", true);
+    target->SetReversed(c.targetReversed);
+    const std::string sample = target->GetFileName();
+
+    Choices choices;
+    choices.soundFile = c.soundFile;
+    CDrumPreset::ApplyFile(path, *target, choices);
+
+    EXPECT_EQ(target->GetFileName(), c.soundFile ? "source.wav" : sample);
+    EXPECT_EQ(target->IsReversed(), c.expectReversed);
+    // The audio is turned to match: source.wav runs 1000 to 1029, target.wav 0 to 49.
+    const int32_t frames = target->GetSample().GetFrameCount();
+    const int16_t first = target->GetFileName() == "source.wav" ? 1000 : 0;
+    EXPECT_EQ(target->GetSample()[0].left, c.expectReversed ? first + frames - 1 : first);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Preset, PresetReverse,
+    testing::Values(ReverseCase{"ReversedPresetOnAnotherSample", true, false, false, true, true},
+                    ReverseCase{"ReversedPresetOnItsOwnSample", true, true, false, true, true},
+                    ReverseCase{"PlainPresetOnItsOwnSampleReversed", false, true, true, true, false},
+                    ReverseCase{"WithoutTheSoundFileTheDrumKeepsItsOwn", false, false, true, false, true}),
+    [](const testing::TestParamInfo<ReverseCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Preset, SaveErrorCarriesItsMessage)
 {

@@ -151,11 +151,12 @@ TEST_F(SoundLoad, MissingFileRaisesTheMessageAndLeavesTheDrumAsItWas)
     EXPECT_EQ(LoadError(withoutLibrary, "kick.wav", ""), "Could not find desired file: kick.wav");
 }
 
-TEST_F(SoundLoad, UnreadableFileRaisesTheLoadersMessage)
+TEST_F(SoundLoad, UnreadableFileRaisesTheLoadersMessageNamingTheFile)
 {
-    m_folder.MakeFile("Sounds/broken.wav", "this is not a RIFF file");
+    const std::filesystem::path broken = m_folder.MakeFile("Sounds/broken.wav", "this is not a RIFF file");
     CSound sound(&m_library);
-    EXPECT_EQ(LoadError(sound, "broken.wav", ""), CWavFile::GetMessage(CWavFile::Return::ReadError));
+    EXPECT_EQ(LoadError(sound, "broken.wav", ""),
+              CWavFile::GetMessage(CWavFile::Return::ReadError) + "\n\n" + broken.string());
     EXPECT_EQ(sound.GetFileName(), "");
     EXPECT_FALSE(sound.HasSample());
 }

@@ -37,7 +37,7 @@ Bytes SmallOgg()
 } // namespace
 
 // The reader is chosen by the last four characters of the name alone; a WAV file named .ogg is
-// therefore not Ogg Vorbis (code 4), and an Ogg file named anything else is not a WAV (code 2).
+// therefore unreadable as Ogg Vorbis, and an Ogg file named anything else as WAV (code 2 both).
 struct ChoiceCase
 {
     const char* name;
@@ -69,7 +69,8 @@ TEST_P(SampleFileChoice, FollowsTheEnding)
     catch (const CSampleLoadError& error)
     {
         EXPECT_EQ(error.GetCode(), c.expected);
-        EXPECT_EQ(std::string(error.what()), CWavFile::GetMessage(c.expected));
+        // The fixed text never says which file; the path after it does.
+        EXPECT_EQ(std::string(error.what()), CWavFile::GetMessage(c.expected) + "\n\n" + path);
     }
 }
 
@@ -82,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Names, SampleFileChoice,
                                            ChoiceCase{"kick.OGG", true, Return::Success},
                                            ChoiceCase{"kick.Ogg", true, Return::Success},
                                            ChoiceCase{"kick.OGG.bak", true, Return::ReadError},
-                                           ChoiceCase{"kick.oGg", false, Return::BadFormat},
+                                           ChoiceCase{"kick.oGg", false, Return::ReadError},
                                            ChoiceCase{"snare", true, Return::ReadError}),
                          [](const auto& info)
                          {
@@ -114,6 +115,32 @@ TEST(SampleFileLoad, MissingFilesGiveTheirReadersCodes)
     catch (const CSampleLoadError& error)
     {
         EXPECT_EQ(error.GetCode(), Return::ReadError);
+    }
+}
+
+// An Ogg file that vorbisfile refuses, cut short or damaged in its headers, could not be read; it
+// is not a format to convert.
+TEST(SampleFileLoad, DamagedOggFilesAreReadErrorsNamingTheFile)
+{
+    const Bytes whole = SmallOgg();
+    Bytes flipped = whole;
+    for (size_t i = 60; i < 160; ++i)
+        flipped[i] ^= 0x5A;
+    for (const Bytes& damaged : {Bytes(whole.begin(), whole.begin() + 200), flipped, Bytes{'O', 'g', 'g'}})
+    {
+        TempDir dir;
+        const std::string path = dir.File("hat.ogg");
+        WriteFile(path, damaged);
+        try
+        {
+            (void)CWavFile::LoadSampleFile(path);
+            ADD_FAILURE() << "no error for " << damaged.size() << " bytes";
+        }
+        catch (const CSampleLoadError& error)
+        {
+            EXPECT_EQ(error.GetCode(), Return::ReadError);
+            EXPECT_EQ(std::string(error.what()), CWavFile::GetMessage(Return::ReadError) + "\n\n" + path);
+        }
     }
 }
 
