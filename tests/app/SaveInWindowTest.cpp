@@ -42,9 +42,9 @@ protected:
         ASSERT_TRUE(QDir(m_folder.path()).mkpath(QStringLiteral("run")));
         for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
             QSettings::setPath(format, QSettings::UserScope, m_folder.filePath(QStringLiteral("config")));
-        if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"))
-            m_oldRuntime = runtime;
-        setenv("XDG_RUNTIME_DIR", m_folder.filePath(QStringLiteral("run")).toLocal8Bit().constData(), 1);
+        if (const char* state = std::getenv("XDG_STATE_HOME"))
+            m_oldState = state;
+        setenv("XDG_STATE_HOME", m_folder.filePath(QStringLiteral("run")).toLocal8Bit().constData(), 1);
         {
             CQtSettingsStore settings;
             settings.SetInt(COneShotDialog::kSection, COneShotDialog::Key(COneShotDialog::kWelcome), 1);
@@ -56,7 +56,7 @@ protected:
         CSoundLibrary library(&memory, m_folder.path().toStdString());
         CBrixPulseDoc song(library, std::filesystem::path());
         song.GetSong().AddPattern()->SetName("2");
-        song.SaveAs(m_songPath.toStdString());
+        song.SaveAs(m_songPath.toStdString(), false);
 
         m_app = std::make_unique<CBrixPulseApp>(m_songPath, QString());
         m_app->InitInstance(nullptr);
@@ -70,10 +70,10 @@ protected:
         const QString standard = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
         for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
             QSettings::setPath(format, QSettings::UserScope, standard);
-        if (m_oldRuntime)
-            setenv("XDG_RUNTIME_DIR", m_oldRuntime->c_str(), 1);
+        if (m_oldState)
+            setenv("XDG_STATE_HOME", m_oldState->c_str(), 1);
         else
-            unsetenv("XDG_RUNTIME_DIR");
+            unsetenv("XDG_STATE_HOME");
     }
 
     static CMainFrame* Frame()
@@ -114,7 +114,7 @@ protected:
     }
 
     QTemporaryDir m_folder;
-    std::optional<std::string> m_oldRuntime;
+    std::optional<std::string> m_oldState;
     QString m_songPath;
     std::unique_ptr<CBrixPulseApp> m_app;
 };
