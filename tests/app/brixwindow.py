@@ -144,11 +144,15 @@ class Session:
         if second.returncode != 0:
             raise Failure(f"the second start failed with {second.returncode}: {second.stdout}{second.stderr}")
 
-    def find_window(self, title):
-        """The id of a visible window with exactly this title, or None."""
+    def find_windows(self, title):
+        """The ids of the visible windows with exactly this title."""
         result = run(["xdotool", "search", "--onlyvisible", "--name", "^" + re.escape(title) + "$"],
                      self.env)
-        ids = result.stdout.split()
+        return result.stdout.split()
+
+    def find_window(self, title):
+        """The id of a visible window with exactly this title, or None."""
+        ids = self.find_windows(title)
         return ids[0] if ids else None
 
     def wait_window(self, title, timeout=20.0):
@@ -176,9 +180,11 @@ class Session:
                 values["Height:"])
 
     def click(self, window, point, button=1):
-        """A click at a point in the window's coordinates; the pointer rests first, so that the
-        section under it sees the move (hover) before the press."""
-        run(["xdotool", "mousemove", "--window", window, str(point[0]), str(point[1])], self.env)
+        """A click at a point in the window's coordinates. The pointer comes from one pixel to the
+        left and rests before the press, so that the section under it sees a move (and its hover)
+        even when the pointer was there already."""
+        for x in (point[0] - 1, point[0]):
+            run(["xdotool", "mousemove", "--window", window, str(x), str(point[1])], self.env)
         time.sleep(0.2)
         run(["xdotool", "click", str(button)], self.env)
 
