@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 #include <cstdlib>
@@ -34,6 +35,9 @@
 
 namespace
 {
+// How often a waiting song looks again whether it may replace the current one.
+constexpr int kWaitingSongRetryMs = 200;
+
 QMessageBox::Icon IconOf(CBrixPulseDoc::Message::Icon icon)
 {
     return icon == CBrixPulseDoc::Message::Icon::Information ? QMessageBox::Information
@@ -65,6 +69,14 @@ int CBrixPulseApp::Run(int argc, char** argv)
 CBrixPulseApp::CBrixPulseApp(QString songToOpen, QString screenshotPath)
     : m_songToOpen(std::move(songToOpen)), m_screenshotPath(std::move(screenshotPath))
 {
+    // A waiting song looks again on a timer rather than by watching for the last modal window to
+    // close: windows end in many ways (exec returning, a progress box hidden by a write, the
+    // recovery question asked before there is a frame), and the closing is seen while the code
+    // that opened the window is still running. The timer fires from an event loop, needs to know
+    // none of that, runs only while a song waits, and an event filter on the whole application
+    // would look at every event of the program for the few that matter.
+    m_waitingSongsRetry.setInterval(kWaitingSongRetryMs);
+    connect(&m_waitingSongsRetry, &QTimer::timeout, this, &CBrixPulseApp::OpenWaitingSongs);
 }
 
 CBrixPulseApp::~CBrixPulseApp()
@@ -317,17 +329,41 @@ void CBrixPulseApp::OnOpenSong()
 
 void CBrixPulseApp::OpenSongFile(const QString& path)
 {
-    if (!m_document || !m_frame)
+    m_waitingSongs.push_back(path);
+    OpenWaitingSongs();
+}
+
+bool CBrixPulseApp::CanReplaceSong() const
+{
+    // Until the start-up has made the frame, the command line's song comes first. A modal window
+    // or a popup may hold the song or one of its parts (the save dialog, the tempo dialog, the
+    // drum a preset goes to) and act on it when it closes; the write dialogs and the worker hold
+    // the song throughout a write.
+    return m_document && m_frame && !m_openingWaitingSong && !m_document->IsWriteInProgress() &&
+           !m_document->IsRecoveryOffered() && QApplication::activeModalWidget() == nullptr &&
+           QApplication::activePopupWidget() == nullptr;
+}
+
+void CBrixPulseApp::OpenWaitingSongs()
+{
+    while (!m_waitingSongs.empty())
     {
-        m_songToOpen = path;
-        return;
+        if (!CanReplaceSong())
+        {
+            m_waitingSongsRetry.start();
+            return;
+        }
+        const QString path = m_waitingSongs.front();
+        m_waitingSongs.pop_front();
+        m_openingWaitingSong = true;
+        const auto opened = qScopeGuard([this]() { m_openingWaitingSong = false; });
+        OpenSongNow(path);
     }
-    if (m_document->IsWriteInProgress())
-    {
-        // The write dialogs and the worker hold on to the current song; the new one waits.
-        m_pendingOpen = path;
-        return;
-    }
+    m_waitingSongsRetry.stop();
+}
+
+void CBrixPulseApp::OpenSongNow(const QString& path)
+{
     m_frame->raise();
     m_frame->activateWindow();
     if (!SaveModified())
@@ -344,9 +380,8 @@ void CBrixPulseApp::OnWriteSong()
 {
     if (m_document->IsWriteInProgress())
         return;
+    // Songs handed over meanwhile wait for the write to end, and open from the event loop.
     CWriteCommand(*m_document, m_frame.get(), [this]() { StopPlayback(); }).Run();
-    if (!m_pendingOpen.isEmpty())
-        OpenSongFile(std::exchange(m_pendingOpen, QString()));
 }
 
 void CBrixPulseApp::Close()

@@ -5,7 +5,9 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -64,7 +66,9 @@ public:
     void OnOpenSong();
     // The control bar's Write: the selection to audio files.
     void OnWriteSong();
-    // Opens a song by name after the save prompt, as a second start of the program asks.
+    // Opens a song by name after the save prompt, as a second start of the program asks. While
+    // anything still holds on to the current song (a modal window, a write, the recovery question,
+    // the start-up) the song waits, and waiting songs open in the order they came.
     void OpenSongFile(const QString& path);
 
     // The program's folder without a trailing separator: everything up to the last "/" of the
@@ -97,6 +101,12 @@ private:
     void JoinFinishedPreviews(bool all);
     void ShowAdvice(int id);
     void StopPlayback();
+    // Whether a song may replace the current one now.
+    bool CanReplaceSong() const;
+    // Opens the waiting songs one after another while nothing is in the way, else looks again later.
+    void OpenWaitingSongs();
+    // Replaces the song after the save prompt, with the window brought to the front.
+    void OpenSongNow(const QString& path);
 
     QString m_songToOpen;
     QString m_screenshotPath;
@@ -122,6 +132,10 @@ private:
     QStringList m_recentFiles;
     // True while a one-time advice is on screen.
     bool m_adviceOpen = false;
-    // A song handed over by a later start during a write, opened once the write has ended.
-    QString m_pendingOpen;
+    // Songs handed over by later starts (or chosen with Open) that have not been opened yet.
+    std::deque<QString> m_waitingSongs;
+    // Runs while songs wait; see the constructor for why it is a timer.
+    QTimer m_waitingSongsRetry;
+    // True while a waiting song is being opened: its own questions must not let the next one in.
+    bool m_openingWaitingSong = false;
 };

@@ -13,70 +13,15 @@ Quit button ends the program.
 import argparse
 import os
 import struct
-import subprocess
 import sys
-import tempfile
 import time
 import wave
 
-TITLE_SUFFIX = " - brixPulse 2.33"
-ADVICE_TITLE = "For your information..."
-CLIENT_SIZE = (780, 538)
-# Centres of the control bar's buttons in window coordinates: Play and Stop share one place.
-PLAY_BUTTON = (8 + 32, 8 + 11)
-QUIT_BUTTON = (708 + 32, 8 + 11)
-# The first drum's name in the drum list, which sits at (0, 184) of the window.
-FIRST_DRUM_NAME = (8 + 40, 184 + 31 + 7)
+from brixwindow import (ADVICE_TITLE, CLIENT_SIZE, FIRST_DRUM_NAME, PLAY_BUTTON, Failure, Session,
+                        caption, run, wait_for)
+
 # Seconds of played sound compared with the rendered song.
 COMPARED_SECONDS = 2
-
-
-class Failure(Exception):
-    pass
-
-
-def run(command, env, timeout=20):
-    return subprocess.run(command, env=env, capture_output=True, text=True, timeout=timeout)
-
-
-def wait_for(what, probe, timeout=20.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        result = probe()
-        if result:
-            return result
-        time.sleep(0.1)
-    raise Failure(f"timed out waiting for {what}")
-
-
-def find_window(title, env):
-    result = run(["xdotool", "search", "--onlyvisible", "--name", "^" + title.replace(".", "\\.") + "$"],
-                 env)
-    ids = result.stdout.split()
-    return ids[0] if ids else None
-
-
-def window_geometry(window, env):
-    info = run(["xwininfo", "-id", window], env).stdout
-    values = {}
-    for line in info.splitlines():
-        line = line.strip()
-        for key in ("Absolute upper-left X:", "Absolute upper-left Y:", "Width:", "Height:"):
-            if line.startswith(key):
-                values[key] = int(line[len(key):])
-    return (values["Absolute upper-left X:"], values["Absolute upper-left Y:"], values["Width:"],
-            values["Height:"])
-
-
-def click(window, point, env):
-    run(["xdotool", "mousemove", "--window", window, str(point[0]), str(point[1])], env)
-    time.sleep(0.2)
-    run(["xdotool", "click", "1"], env)
-
-
-def press_key(window, key, env):
-    run(["xdotool", "windowfocus", "--sync", window], env)
-    run(["xdotool", "key", key], env)
 
 
 def read_card_output(path):
@@ -144,105 +89,77 @@ def main():
         print("no X display; run this under xvfb-run", file=sys.stderr)
         return 2
 
-    with tempfile.TemporaryDirectory(prefix="brix-window-") as scratch:
-        env = dict(os.environ)
-        for name in ("home", "config", "runtime"):
-            os.mkdir(os.path.join(scratch, name), 0o700)
-        card_file = os.path.join(scratch, "card.raw")
-        env.update({
-            "HOME": os.path.join(scratch, "home"),
-            "XDG_CONFIG_HOME": os.path.join(scratch, "config"),
-            "XDG_RUNTIME_DIR": os.path.join(scratch, "runtime"),
-            "QT_QPA_PLATFORM": "xcb",
-            "SDL_AUDIODRIVER": "disk",
-            "SDL_DISKAUDIOFILE": card_file,
-        })
-        env.pop("BRIX_SCREENSHOT", None)
+    with Session(args.program) as session:
+        card_file = session.path("card.raw")
+        session.env.update({"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": card_file})
 
-        rendered_file = os.path.join(scratch, "rendered.wav")
-        result = run([args.program, "render", args.song, "-o", rendered_file, "--quiet"], env, timeout=120)
+        rendered_file = session.path("rendered.wav")
+        result = run([args.program, "render", args.song, "-o", rendered_file, "--quiet"], session.env,
+                     timeout=120)
         if result.returncode != 0:
             raise Failure(f"rendering the song failed: {result.stderr}")
 
-        window_program = subprocess.Popen([args.program], env=env, stdout=subprocess.PIPE,
-                                          stderr=subprocess.STDOUT, text=True)
-        try:
-            frame = wait_for("the main window", lambda: find_window("Untitled" + TITLE_SUFFIX, env))
-            geometry = window_geometry(frame, env)
-            if geometry[2:] != CLIENT_SIZE:
-                raise Failure(f"client area is {geometry[2]} x {geometry[3]}, expected 780 x 538")
-            print(f"window \"Untitled{TITLE_SUFFIX}\" with a {geometry[2]} x {geometry[3]} client area")
+        session.start()
+        frame = session.wait_window(caption(None))
+        geometry = session.geometry(frame)
+        if geometry[2:] != CLIENT_SIZE:
+            raise Failure(f"client area is {geometry[2]} x {geometry[3]}, expected 780 x 538")
+        print(f"window \"{caption(None)}\" with a {geometry[2]} x {geometry[3]} client area")
 
-            advice = wait_for("the welcome advice", lambda: find_window(ADVICE_TITLE, env))
-            press_key(advice, "Return", env)
-            wait_for("the advice to close", lambda: find_window(ADVICE_TITLE, env) is None)
-            print("welcome advice shown and closed")
+        session.answer_box(ADVICE_TITLE, "Return")
+        print("welcome advice shown and closed")
 
-            # A second start hands its song to the window that is already running.
-            second = run([args.program, args.song], env)
-            if second.returncode != 0:
-                raise Failure(f"the second start failed: {second.stdout}{second.stderr}")
-            name = os.path.basename(args.song)
-            name = name[: -len(".brixPulse2")] if name.endswith(".brixPulse2") else name
-            frame = wait_for("the song in the running window", lambda: find_window(name + TITLE_SUFFIX, env))
-            print(f"second start opened \"{name}\" in the running window")
+        # A second start hands its song to the window that is already running.
+        session.hand_over(args.song)
+        frame = session.wait_window(caption(args.song))
+        print(f"second start opened \"{caption(args.song)}\" in the running window")
 
-            click(frame, PLAY_BUTTON, env)
-            needed = (COMPARED_SECONDS + 1) * 44100 * 4
+        session.click(frame, PLAY_BUTTON)
+        needed = (COMPARED_SECONDS + 1) * 44100 * 4
 
-            def enough_played():
+        def enough_played():
+            if not os.path.exists(card_file):
+                return False
+            card = read_card_output(card_file)
+            start = first_sound(card)
+            return start is not None and len(card) * 2 - start * 2 >= needed
+
+        wait_for("the song to play", enough_played, timeout=30, alive=session.check_alive)
+        session.click(frame, PLAY_BUTTON)
+        check_played_equals_rendered(read_card_output(card_file), read_wav(rendered_file))
+        print(f"the first {COMPARED_SECONDS} s played equal the rendered song sample for sample")
+
+        if args.screenshot:
+            time.sleep(0.5)
+            write_screenshot(session.geometry(frame), args.screenshot, display)
+            print(f"screenshot written to {args.screenshot}")
+
+        if args.sample:
+            session.click(frame, FIRST_DRUM_NAME)
+            time.sleep(0.5)
+            if args.sounds_screenshot:
+                write_screenshot(session.geometry(frame), args.sounds_screenshot, display)
+                print(f"sounds screen written to {args.sounds_screenshot}")
+            # The test play opens a device of its own, which starts the disk driver's file anew.
+            os.remove(card_file)
+            session.key(frame, "F7")
+            sample = read_wav(args.sample)
+            # The sample's own sound, from its first non-zero value to its end.
+            frames = (len(sample) - first_sound(sample)) // 2
+
+            def test_play_done():
                 if not os.path.exists(card_file):
                     return False
                 card = read_card_output(card_file)
                 start = first_sound(card)
-                return start is not None and len(card) * 2 - start * 2 >= needed
+                return start is not None and len(card) - start >= frames * 2
 
-            wait_for("the song to play", enough_played, timeout=30)
-            click(frame, PLAY_BUTTON, env)
-            check_played_equals_rendered(read_card_output(card_file), read_wav(rendered_file))
-            print(f"the first {COMPARED_SECONDS} s played equal the rendered song sample for sample")
+            wait_for("the test play", test_play_done, timeout=30, alive=session.check_alive)
+            check_played_equals_rendered(read_card_output(card_file), sample, frames)
+            print("F7 on the sounds screen played the drum's sample unchanged")
 
-            if args.screenshot:
-                time.sleep(0.5)
-                write_screenshot(window_geometry(frame, env), args.screenshot, display)
-                print(f"screenshot written to {args.screenshot}")
-
-            if args.sample:
-                click(frame, FIRST_DRUM_NAME, env)
-                time.sleep(0.5)
-                if args.sounds_screenshot:
-                    write_screenshot(window_geometry(frame, env), args.sounds_screenshot, display)
-                    print(f"sounds screen written to {args.sounds_screenshot}")
-                # The test play opens a device of its own, which starts the disk driver's file anew.
-                os.remove(card_file)
-                press_key(frame, "F7", env)
-                sample = read_wav(args.sample)
-                # The sample's own sound, from its first non-zero value to its end.
-                frames = (len(sample) - first_sound(sample)) // 2
-
-                def test_play_done():
-                    if not os.path.exists(card_file):
-                        return False
-                    card = read_card_output(card_file)
-                    start = first_sound(card)
-                    return start is not None and len(card) - start >= frames * 2
-
-                wait_for("the test play", test_play_done, timeout=30)
-                check_played_equals_rendered(read_card_output(card_file), sample, frames)
-                print("F7 on the sounds screen played the drum's sample unchanged")
-
-            click(frame, QUIT_BUTTON, env)
-            status = window_program.wait(timeout=20)
-            if status != 0:
-                raise Failure(f"the program ended with status {status}")
-            print("Quit closed the window")
-        finally:
-            if window_program.poll() is None:
-                window_program.kill()
-                window_program.wait()
-            output = window_program.stdout.read() if window_program.stdout else ""
-            if output.strip():
-                print("program output:\n" + output)
+        session.quit(frame)
+        print("Quit closed the window")
     return 0
 
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QStringList>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -125,26 +126,35 @@ void CSingleInstanceChannel::OnNewConnection()
             socket->deleteLater();
             continue;
         }
-        const auto drain = [this, socket]()
-        {
-            while (socket->canReadLine())
-            {
-                const QByteArray line = socket->readLine();
-                const QString path = QString::fromUtf8(line.left(line.size() - 1));
-                if (!path.isEmpty())
-                    emit PathReceived(path);
-            }
-            if (socket->bytesAvailable() > kMaxMessage)
-                socket->abort();
-        };
-        connect(socket, &QLocalSocket::readyRead, this, drain);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket]() { ReadPaths(*socket); });
         // A sender that closes at once may leave its line unread when the close is seen.
         connect(socket, &QLocalSocket::disconnected, this,
-                [drain, socket]()
+                [this, socket]()
                 {
-                    drain();
+                    ReadPaths(*socket);
                     socket->deleteLater();
                 });
-        drain();
+        ReadPaths(*socket);
     }
+}
+
+void CSingleInstanceChannel::ReadPaths(QLocalSocket& socket)
+{
+    QStringList paths;
+    while (socket.canReadLine())
+    {
+        const QByteArray line = socket.readLine();
+        const QString path = QString::fromUtf8(line.left(line.size() - 1));
+        if (!path.isEmpty())
+            paths.append(path);
+    }
+    if (socket.bytesAvailable() > kMaxMessage)
+        socket.abort();
+    // A receiver may well ask the user something about the song, and the event loop of that
+    // question would deliver this socket's disconnection and deletion while this handler is still
+    // reading from it. So the paths go out only after the handler has returned, and the socket is
+    // never touched again by what they start.
+    for (const QString& path : paths)
+        QMetaObject::invokeMethod(
+            this, [this, path]() { emit PathReceived(path); }, Qt::QueuedConnection);
 }

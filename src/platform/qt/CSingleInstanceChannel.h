@@ -4,6 +4,7 @@
 #include <QString>
 
 class QLocalServer;
+class QLocalSocket;
 
 // Lets a second start of the program hand its song to the window that is already running, the way
 // a file opened from the desktop goes to the running instance. The channel is a local socket whose
@@ -30,11 +31,14 @@ public:
     bool IsListening() const;
 
 signals:
-    // A path sent by another start of the program.
+    // A path sent by another start of the program, delivered from the event loop once the
+    // connection's own handler has finished with the socket.
     void PathReceived(const QString& path);
 
 private:
     void OnNewConnection();
+    // Takes every complete line the socket holds and queues one PathReceived for each.
+    void ReadPaths(QLocalSocket& socket);
 
     QString m_name;
     QLocalServer* m_server = nullptr;

@@ -3,12 +3,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
@@ -145,6 +147,34 @@ TEST(SingleInstanceChannelTest, ThePathReachesTheRunningInstanceWhole)
     WaitForSignals(received, 2);
     ASSERT_EQ(received.count(), 2);
     EXPECT_EQ(received.at(1).at(0).toString(), "/second.brixPulse2");
+}
+
+TEST(SingleInstanceChannelTest, AReceiverMayAskTheUserBeforeTakingThePath)
+{
+    const QString name = UniqueName();
+    CSingleInstanceChannel running(name);
+    ASSERT_TRUE(running.Listen());
+    QStringList received;
+    // The window asks whether to save the open song: a modal loop, in which the sender's
+    // disconnection and the deletion of its socket are delivered.
+    QObject::connect(&running, &CSingleInstanceChannel::PathReceived,
+                     [&received](const QString& path)
+                     {
+                         received.append(path);
+                         QEventLoop question;
+                         QTimer::singleShot(300, &question, &QEventLoop::quit);
+                         question.exec();
+                     });
+
+    for (const QString& path : {QStringLiteral("/first.brixPulse2"), QStringLiteral("/second.brixPulse2")})
+    {
+        ASSERT_TRUE(SendFromThread(name, path));
+        QElapsedTimer timer;
+        timer.start();
+        while (!received.contains(path) && timer.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_EQ(received, QStringList({"/first.brixPulse2", "/second.brixPulse2"}));
 }
 
 TEST(SingleInstanceChannelTest, ASecondInstanceCannotTakeOverTheChannel)
