@@ -370,9 +370,12 @@ void CBrixPulseApp::OpenSongNow(const QString& path)
         return;
     StopPlayback();
     if (const auto message = m_document->OnOpenDocument(path.toStdString()))
+    {
+        // The song on screen is still the one that was there, and the screens keep their place.
         ShowMessage(*message);
-    else
-        NoteRecentFile(QString::fromStdString(m_document->GetPathName()));
+        return;
+    }
+    NoteRecentFile(QString::fromStdString(m_document->GetPathName()));
     AfterDocumentChange();
 }
 

@@ -207,9 +207,12 @@ class Session:
     def dismiss_advice(self):
         self.answer_box(ADVICE_TITLE, "Return")
 
-    def quit(self, frame):
-        """The Quit button; the program must end with status 0."""
+    def quit(self, frame, save_answer=None):
+        """The Quit button, and the key that answers the save question when the song has unsaved
+        changes; the program must end with status 0."""
         self.click(frame, QUIT_BUTTON)
+        if save_answer is not None:
+            self.answer_box(BOX_TITLE, save_answer)
         try:
             status = self.process.wait(timeout=20)
         except subprocess.TimeoutExpired:

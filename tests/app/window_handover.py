@@ -44,6 +44,7 @@ class Scenario:
         self.frame = frame
         self.songs = songs
         self.current = songs["A"]
+        self.unsaved_at_quit = False
 
     def settle(self):
         time.sleep(SETTLE_SECONDS)
@@ -152,7 +153,10 @@ class Scenario:
         self.session.answer_box(BOX_TITLE, answer)
         if ending == "error":
             self.session.answer_box(OPEN_ERROR_TITLE, "Return")
-            self.open_song(None)
+            # A file that cannot be read leaves the song that was open, under its own name and
+            # still unsaved, so Quit asks about it once more.
+            self.open_song(edited)
+            self.unsaved_at_quit = True
         else:
             self.open_song(handed)
         expected = NEW_TEMPO if answer == "y" else before
@@ -202,7 +206,7 @@ def run_scenario(program, folder, steps, close_advice):
         if close_advice:
             session.dismiss_advice()
         steps(scenario)
-        session.quit(scenario.frame)
+        session.quit(scenario.frame, "n" if scenario.unsaved_at_quit else None)
 
 
 def main():

@@ -18,133 +18,72 @@ import glob
 import os
 import shutil
 import signal
-import subprocess
 import sys
-import tempfile
 import time
 
-TITLE_SUFFIX = " - brixPulse 2.33"
+from brixwindow import (BOX_TITLE, GRID_STEP, QUIT_BUTTON, SAVE_TITLE, UNTITLED, Failure, Session, caption,
+                        run, wait_for)
+
 RECOVERY_TITLE = "Autosaved file available"
 RECOVERED_FIRST_TITLE = "Autosaved work recovered"
-SAVE_AS_TITLE = "Save As"
-SAVE_CHANGES_TITLE = "brixPulse"
-# A step of the first drum's row in the pattern editor, which sits at (324, 184) of the window.
-FIRST_ROW_STEP = (324 + 50, 184 + 31 + 8)
-QUIT_BUTTON = (708 + 32, 8 + 11)
 
 
-class Failure(Exception):
-    pass
+class RecoverySession(Session):
+    """A session whose windows autosave every second into a state folder of its own, and which may
+    run several windows at once and kill them."""
 
-
-def run(command, env, timeout=30):
-    return subprocess.run(command, env=env, capture_output=True, text=True, timeout=timeout)
-
-
-def wait_for(what, probe, timeout=20.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        result = probe()
-        if result:
-            return result
-        time.sleep(0.1)
-    raise Failure(f"timed out waiting for {what}")
-
-
-class Session:
-    """Private folders for the program and the X helpers that drive it."""
-
-    def __init__(self, program, scratch):
-        self.program = program
-        self.scratch = scratch
-        self.env = dict(os.environ)
-        for name in ("home", "config", "runtime", "state"):
-            os.mkdir(os.path.join(scratch, name), 0o700)
-        self.env.update({
-            "HOME": os.path.join(scratch, "home"),
-            "XDG_CONFIG_HOME": os.path.join(scratch, "config"),
-            "XDG_RUNTIME_DIR": os.path.join(scratch, "runtime"),
-            "XDG_STATE_HOME": os.path.join(scratch, "state"),
-            "QT_QPA_PLATFORM": "xcb",
-            "SDL_AUDIODRIVER": "dummy",
-        })
-        self.env.pop("BRIX_SCREENSHOT", None)
-        self.copies_folder = os.path.join(scratch, "state", "brixpulse")
-        # Autosave every second, and the welcome advice already seen.
-        settings = os.path.join(scratch, "config", "fernoakhill")
+    def __init__(self, program):
+        super().__init__(program)
+        self.env["XDG_STATE_HOME"] = self.path("state")
+        self.copies_folder = os.path.join(self.path("state"), "brixpulse")
+        settings = os.path.join(self.path("config"), "fernoakhill")
         os.makedirs(settings)
+        # Autosave every second, and the welcome advice already seen.
         with open(os.path.join(settings, "brixPulse2.conf"), "w") as conf:
             conf.write("[Autosave]\nInterval=i:1\n\n[One-shot%20information]\n61224=i:1\n")
         self.processes = []
 
-    def start(self, *arguments):
-        process = subprocess.Popen([self.program, *arguments], env=self.env, stdout=subprocess.PIPE,
-                                   stderr=subprocess.STDOUT, text=True)
+    def __exit__(self, *exc):
+        for process in self.processes:
+            if process is not self.process and process.poll() is None:
+                process.kill()
+                process.wait()
+        return super().__exit__(*exc)
+
+    def start(self, *args):
+        process = super().start(*args)
         self.processes.append(process)
         return process
 
-    def windows(self, title, pid=None):
-        pattern = "^" + title.replace(".", "\\.") + "$"
-        found = run(["xdotool", "search", "--onlyvisible", "--name", pattern], self.env).stdout.split()
-        if pid is None:
-            return found
-        # A search by process also finds windows of the program that are not what one sees.
-        owned = set(run(["xdotool", "search", "--pid", str(pid)], self.env).stdout.split())
-        return [window for window in found if window in owned]
-
-    def window(self, title, pid=None):
-        found = self.windows(title, pid)
+    def owned_window(self, title, process):
+        """A visible window with this title that belongs to the process."""
+        # A search by process alone also finds windows of the program that nobody sees.
+        owned = set(run(["xdotool", "search", "--pid", str(process.pid)], self.env).stdout.split())
+        visible = run(["xdotool", "search", "--onlyvisible", "--name", "^" + title.replace(".", "\\.") + "$"],
+                      self.env).stdout.split()
+        found = [window for window in visible if window in owned]
         return found[0] if found else None
 
-    def wait_window(self, title, pid=None, timeout=20.0):
-        return wait_for(f'the window "{title}"', lambda: self.window(title, pid), timeout)
-
-    def wait_gone(self, title, pid=None, timeout=20.0):
-        wait_for(f'the window "{title}" to close', lambda: self.window(title, pid) is None, timeout)
-
-    def click(self, window, point):
-        run(["xdotool", "mousemove", "--window", window, str(point[0]), str(point[1])], self.env)
-        time.sleep(0.2)
-        run(["xdotool", "click", "1"], self.env)
-
-    def key(self, window, *keys):
-        run(["xdotool", "windowfocus", "--sync", window], self.env)
-        run(["xdotool", "key", *keys], self.env)
-
-    def type_text(self, window, text):
-        run(["xdotool", "windowfocus", "--sync", window], self.env)
-        run(["xdotool", "type", "--delay", "20", text], self.env)
+    def wait_owned(self, title, process, timeout=20.0):
+        return wait_for(f'the window "{title}" of process {process.pid}',
+                        lambda: self.owned_window(title, process), timeout)
 
     def copies(self):
         return sorted(glob.glob(os.path.join(self.copies_folder, "autosave-*.brixPulse2")))
 
-    def kept(self):
-        return sorted(glob.glob(os.path.join(self.copies_folder, "kept-autosave-*.brixPulse2")))
-
     def sound_of(self, song):
         """The song as the renderer writes it: a grid edit changes what is heard."""
-        output = os.path.join(self.scratch, "rendered.wav")
+        output = self.path("rendered.wav")
         result = run([self.program, "render", song, "-o", output, "--quiet"], self.env, timeout=120)
         if result.returncode != 0:
             raise Failure(f"rendering {song} failed: {result.stderr}")
         with open(output, "rb") as rendered:
             return rendered.read()
 
-    def close_all(self):
-        for process in self.processes:
-            if process.poll() is None:
-                process.kill()
-                process.wait()
-
-
-def title_of(path):
-    name = os.path.basename(path)
-    return (name[: -len(".brixPulse2")] if name.endswith(".brixPulse2") else name) + TITLE_SUFFIX
-
 
 def edit_and_wait_for_copy(session, frame, known_copies):
     """One grid click, then the autosave copy that holds it."""
-    session.click(frame, FIRST_ROW_STEP)
+    session.click(frame, GRID_STEP)
 
     def new_copy():
         fresh = [c for c in session.copies() if c not in known_copies and os.path.getsize(c) > 0]
@@ -156,32 +95,32 @@ def edit_and_wait_for_copy(session, frame, known_copies):
     return copy
 
 
-def crash(session, process):
+def crash(process):
     process.send_signal(signal.SIGKILL)
     process.wait(timeout=10)
 
 
-def answer(session, title, keys, pid=None):
-    box = session.wait_window(title, pid)
-    session.key(box, *keys)
-    session.wait_gone(title, pid)
+def answer(session, title, key, process):
+    box = session.wait_owned(title, process)
+    session.key(box, key)
+    wait_for(f'the box "{title}" to close', lambda: session.owned_window(title, process) is None)
 
 
 def save_as(session, frame, path):
     """Ctrl+F4 on unnamed work opens the save dialog; the name is typed and confirmed."""
     session.key(frame, "ctrl+F4")
-    dialog = session.wait_window(SAVE_AS_TITLE)
+    dialog = session.wait_window(SAVE_TITLE)
     session.key(dialog, "ctrl+a")
     session.type_text(dialog, path)
     session.key(dialog, "Return")
     wait_for(f"{path} to be written", lambda: os.path.exists(path))
-    session.wait_gone(SAVE_AS_TITLE)
+    session.wait_gone(SAVE_TITLE)
 
 
 def quit_window(session, process, frame, save_answer=None):
     session.click(frame, QUIT_BUTTON)
     if save_answer is not None:
-        answer(session, SAVE_CHANGES_TITLE, [save_answer], process.pid)
+        answer(session, BOX_TITLE, save_answer, process)
     status = process.wait(timeout=20)
     if status != 0:
         raise Failure(f"the window ended with status {status}")
@@ -190,21 +129,21 @@ def quit_window(session, process, frame, save_answer=None):
 def recovery_without_a_song(session, song):
     original = session.sound_of(song)
     process = session.start(song)
-    frame = session.wait_window(title_of(song))
+    frame = session.wait_window(caption(song))
     copy = edit_and_wait_for_copy(session, frame, [])
-    crash(session, process)
+    crash(process)
     if copy not in session.copies():
         raise Failure("the copy did not survive the crash")
 
     process = session.start()
-    answer(session, RECOVERY_TITLE, ["alt+y"], process.pid)
-    frame = session.wait_window("Untitled" + TITLE_SUFFIX, process.pid)
+    answer(session, RECOVERY_TITLE, "alt+y", process)
+    frame = session.wait_owned(caption(None), process)
     time.sleep(1.5)
     if copy not in session.copies():
         raise Failure("the recovered copy was deleted before its work was saved")
-    saved = os.path.join(session.scratch, "recovered.brixPulse2")
+    saved = session.path("recovered.brixPulse2")
     save_as(session, frame, saved)
-    session.wait_window("recovered" + TITLE_SUFFIX, process.pid)
+    session.wait_owned(caption(saved), process)
     if session.sound_of(saved) == original:
         raise Failure("the recovered work does not hold the edit")
     wait_for("the copy to go once the work is saved", lambda: not session.copies())
@@ -216,20 +155,20 @@ def recovery_with_a_song(session, song, other):
     original = session.sound_of(song)
     for reply in ("alt+y", "alt+n"):
         process = session.start(song)
-        frame = session.wait_window(title_of(song), process.pid)
+        frame = session.wait_owned(caption(song), process)
         copy = edit_and_wait_for_copy(session, frame, [])
-        crash(session, process)
+        crash(process)
 
         process = session.start(other)
-        answer(session, RECOVERY_TITLE, [reply], process.pid)
+        answer(session, RECOVERY_TITLE, reply, process)
         if reply == "alt+y":
-            answer(session, RECOVERED_FIRST_TITLE, ["Return"], process.pid)
-            frame = session.wait_window("Untitled" + TITLE_SUFFIX, process.pid)
-            if session.window(title_of(other), process.pid):
+            answer(session, RECOVERED_FIRST_TITLE, "Return", process)
+            frame = session.wait_owned(caption(None), process)
+            if session.owned_window(caption(other), process):
                 raise Failure("the named song replaced the recovered work")
             if copy not in session.copies():
                 raise Failure("the recovered copy is gone though nothing was saved")
-            saved = os.path.join(session.scratch, "recovered-named.brixPulse2")
+            saved = session.path("recovered-named.brixPulse2")
             save_as(session, frame, saved)
             if session.sound_of(saved) == original:
                 raise Failure("the recovered work does not hold the edit")
@@ -237,7 +176,7 @@ def recovery_with_a_song(session, song, other):
             quit_window(session, process, frame)
             print("song named, Yes: the recovered work was shown and the song waited")
         else:
-            frame = session.wait_window(title_of(other), process.pid)
+            frame = session.wait_owned(caption(other), process)
             if session.copies():
                 raise Failure("No left the copy behind")
             quit_window(session, process, frame)
@@ -246,14 +185,14 @@ def recovery_with_a_song(session, song, other):
 
 def two_windows(session, song):
     first = session.start(song)
-    first_frame = session.wait_window(title_of(song), first.pid)
+    first_frame = session.wait_owned(caption(song), first)
     first_copy = edit_and_wait_for_copy(session, first_frame, [])
 
     # Without a song named, a second start runs a window of its own.
     second = session.start()
-    second_frame = session.wait_window("Untitled" + TITLE_SUFFIX, second.pid)
+    second_frame = session.wait_owned(caption(None), second)
     time.sleep(1.0)
-    if session.window(RECOVERY_TITLE):
+    if session.find_window(RECOVERY_TITLE):
         raise Failure("the second window offered the first one's live copy")
     second_copy = edit_and_wait_for_copy(session, second_frame, [first_copy])
     if first_copy not in session.copies():
@@ -265,13 +204,13 @@ def two_windows(session, song):
     if first_copy not in session.copies():
         raise Failure("quitting the second window deleted the first one's copy")
 
-    crash(session, first)
+    crash(first)
     third = session.start()
-    answer(session, RECOVERY_TITLE, ["alt+n"], third.pid)
-    session.wait_window("Untitled" + TITLE_SUFFIX, third.pid)
+    answer(session, RECOVERY_TITLE, "alt+n", third)
+    session.wait_owned(caption(None), third)
     if session.copies():
         raise Failure("the crashed window's copy was not the one offered")
-    frame = session.window("Untitled" + TITLE_SUFFIX, third.pid)
+    frame = session.owned_window(caption(None), third)
     quit_window(session, third, frame)
     print("two windows: copies of their own, none offered while its window ran, the crashed one's offered")
 
@@ -286,18 +225,14 @@ def main():
         print("no X display; run this under xvfb-run", file=sys.stderr)
         return 2
 
-    with tempfile.TemporaryDirectory(prefix="brix-recovery-") as scratch:
-        session = Session(args.program, scratch)
-        song = os.path.join(scratch, "Groove.brixPulse2")
-        other = os.path.join(scratch, "Other.brixPulse2")
+    with RecoverySession(args.program) as session:
+        song = session.path("Groove.brixPulse2")
+        other = session.path("Other.brixPulse2")
         shutil.copy(args.song, song)
         shutil.copy(args.other_song, other)
-        try:
-            recovery_without_a_song(session, song)
-            recovery_with_a_song(session, song, other)
-            two_windows(session, song)
-        finally:
-            session.close_all()
+        recovery_without_a_song(session, song)
+        recovery_with_a_song(session, song, other)
+        two_windows(session, song)
     return 0
 
 
