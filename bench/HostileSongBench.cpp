@@ -161,17 +161,36 @@ void OpenAndPlay(benchmark::State& state, const std::function<void(CSong&)>& bui
 }
 } // namespace
 
-BENCHMARK_CAPTURE(OpenAndPlay, NestedRepeatsOverOneBar, [](CSong& s) { NestedRepeats(s, 1); }, 0)
-    ->Name("HostileSong/NestedRepeatsOverOneBar")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(OpenAndPlay, NestedRepeatsOverTenBars, [](CSong& s) { NestedRepeats(s, 10); }, 0)
-    ->Name("HostileSong/NestedRepeatsOverTenBars")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(OpenAndPlay, NestedRepeatsOverAHundredBars, [](CSong& s) { NestedRepeats(s, 100); }, 0)
-    ->Name("HostileSong/NestedRepeatsOverAHundredBars")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(
+    OpenAndPlay, NestedRepeatsOverOneBar, [](CSong& s) { NestedRepeats(s, 1); }, 0)
+    ->Name("HostileSong/NestedRepeatsOverOneBar")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(
+    OpenAndPlay, NestedRepeatsOverTenBars, [](CSong& s) { NestedRepeats(s, 10); }, 0)
+    ->Name("HostileSong/NestedRepeatsOverTenBars")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(
+    OpenAndPlay, NestedRepeatsOverAHundredBars, [](CSong& s) { NestedRepeats(s, 100); }, 0)
+    ->Name("HostileSong/NestedRepeatsOverAHundredBars")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK_CAPTURE(OpenAndPlay, FortyThousandCountsWithoutStarts, CountsWithoutStarts, 4)
-    ->Name("HostileSong/FortyThousandCountsWithoutStarts")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(OpenAndPlay, TempoOneWith811Beats, [](CSong& s) { LongestBar(s, 1000, 0); }, 1)
-    ->Name("HostileSong/TempoOneWith811Beats")->Unit(benchmark::kMillisecond)->Iterations(3);
+    ->Name("HostileSong/FortyThousandCountsWithoutStarts")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(
+    OpenAndPlay, TempoOneWith811Beats, [](CSong& s) { LongestBar(s, 1000, 0); }, 1)
+    ->Name("HostileSong/TempoOneWith811Beats")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK_CAPTURE(OpenAndPlay, TwoThousandTemposWithFourStretchDrums, TempoPerBarWithStretchDrums, 2000)
-    ->Name("HostileSong/TwoThousandTemposWithFourStretchDrums")->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(OpenAndPlay, ALineEndingPast2To31Frames, [](CSong& s) { LongestBar(s, 2'000'000, 811 * 16 - 1); }, 1)
-    ->Name("HostileSong/ALineEndingPast2To31Frames")->Unit(benchmark::kMillisecond)->Iterations(3);
+    ->Name("HostileSong/TwoThousandTemposWithFourStretchDrums")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(
+    OpenAndPlay, ALineEndingPast2To31Frames, [](CSong& s) { LongestBar(s, 2'000'000, 811 * 16 - 1); }, 1)
+    ->Name("HostileSong/ALineEndingPast2To31Frames")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);

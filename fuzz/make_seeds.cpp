@@ -97,7 +97,8 @@ int main(int argc, char** argv)
     // The player starts from the same songs, and from one with nested repeats and a stretch drum
     // at a slow tempo that mutations can push towards the limits.
     for (const auto& entry : fs::directory_iterator(corpus / "song"))
-        fs::copy_file(entry.path(), corpus / "play" / entry.path().filename(), fs::copy_options::overwrite_existing);
+        fs::copy_file(entry.path(), corpus / "play" / entry.path().filename(),
+                      fs::copy_options::overwrite_existing);
     for (int32_t level = 0; level < CCoda::kLevelCount; ++level)
     {
         rich.GetCoda(0)->SetRepeatStart(level, 1);

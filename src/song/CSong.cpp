@@ -493,7 +493,8 @@ CSong::PlayOrderWalk CSong::WalkPlayOrder()
             break;
         walk.lastTempoBar = std::max(walk.lastTempoBar, i);
         walk.lastCodaBar = std::max(walk.lastCodaBar, i);
-        const CTempoChange* change = ToIndex(i) < m_tempoChanges.size() ? m_tempoChanges[ToIndex(i)].get() : nullptr;
+        const CTempoChange* change =
+            ToIndex(i) < m_tempoChanges.size() ? m_tempoChanges[ToIndex(i)].get() : nullptr;
         if (change != nullptr && change->GetTempo() != 0)
         {
             // A bar without a change keeps what the previous entry had, so a bar reached by a

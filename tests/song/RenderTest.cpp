@@ -394,7 +394,8 @@ TEST(Render, AHitWhoseSoundEndsPast2To31FramesSounds)
     LongBar bar = MakeLongBar();
     AddDrum(*bar.song, ConstantSample(2'000'000, 800, 800));
     Hit(*bar.pattern, 0, 811 * 16 - 1);
-    const std::vector<StereoFrame> frames = Render(*bar.song, PositionOfBar(*bar.song, 0), kLongBar - 256, 256);
+    const std::vector<StereoFrame> frames =
+        Render(*bar.song, PositionOfBar(*bar.song, 0), kLongBar - 256, 256);
     EXPECT_TRUE(AllEqual(frames, 0, 256, 100, 100));
 }
 

@@ -5,9 +5,8 @@
 #include "RenderFixture.h"
 #include "sound/CVersionBudget.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -17,8 +16,9 @@ namespace
 {
 bool SameFrames(const std::vector<StereoFrame>& a, const std::vector<StereoFrame>& b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](StereoFrame x, StereoFrame y)
-                                              { return x.left == y.left && x.right == y.right; });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](StereoFrame x, StereoFrame y) { return x.left == y.left && x.right == y.right; });
 }
 } // namespace
 
