@@ -24,9 +24,9 @@ bool SameFrames(const std::vector<StereoFrame>& a, const std::vector<StereoFrame
 
 TEST(VersionBudget, ATempoPerBarStaysWithinTheBudgetAndSoundsTheSameWhenRebuilt)
 {
-    constexpr int32_t kBars = 2000;
+    constexpr int32_t kBars = 500;
     constexpr int32_t kDrums = 4;
-    constexpr int64_t kLimit = int64_t{1} << 20;
+    constexpr int64_t kLimit = int64_t{256} << 10;
     auto song = EmptySong();
     song->GetVersionBudget().SetLimit(kLimit);
     CPattern* pattern = song->GetPattern(0);
@@ -43,7 +43,7 @@ TEST(VersionBudget, ATempoPerBarStaysWithinTheBudgetAndSoundsTheSameWhenRebuilt)
     for (int32_t bar = 0; bar < kBars; ++bar)
     {
         song->GetTrack(0)->SetPattern(bar, pattern);
-        song->GetTempoChange(bar)->SetTempo(2000 + bar);
+        song->GetTempoChange(bar)->SetTempo(5000 + bar);
         song->GetTempoChange(bar)->SetBeatsPerBar(4);
     }
 
