@@ -50,7 +50,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const fs::path corpus = argv[1];
-    for (const char* target : {"song", "preset", "sample"})
+    for (const char* target : {"song", "preset", "sample", "play"})
     {
         fs::create_directories(corpus / target);
         fs::create_directories(corpus / (std::string(target) + "-scratch"));
@@ -93,6 +93,20 @@ int main(int argc, char** argv)
     oldest.I32(1).I32(1).Str("Old").I32(1).I32(1).I32(0).I32(0).I32(1).I32(0).I32(1);
     oldest.I32(1).I32(128).I32(128).I32(1).I32(0).I32(1).I32(0);
     Save(corpus / "song" / "version1.brixPulse2", oldest.Get());
+
+    // The player starts from the same songs, and from one with nested repeats and a stretch drum
+    // at a slow tempo that mutations can push towards the limits.
+    for (const auto& entry : fs::directory_iterator(corpus / "song"))
+        fs::copy_file(entry.path(), corpus / "play" / entry.path().filename(),
+                      fs::copy_options::overwrite_existing);
+    for (int32_t level = 0; level < CCoda::kLevelCount; ++level)
+    {
+        rich.GetCoda(0)->SetRepeatStart(level, 1);
+        rich.GetCoda(2)->SetRepeatCount(level, 3);
+    }
+    rich.GetSound(0)->SetStretch(16, 10, 12);
+    rich.GetTempoChange(1)->SetTempo(7);
+    Save(corpus / "play" / "nested.brixPulse2", SongBytes(rich, library.Get()));
 
     for (int i = 0; i < 2; ++i)
     {

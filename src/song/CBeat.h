@@ -67,7 +67,7 @@ public:
 
     // Mixes every hit undivided beat under this one that starts before the window's end and
     // before barEnd, the end of the bar it is played in (CBeatRender.cpp).
-    void Render(MixFrame* accumulator, int32_t accumulatorOffset, int32_t windowStart, int32_t count,
+    void Render(MixFrame* accumulator, int32_t accumulatorOffset, int64_t windowStart, int32_t count,
                 CSound& sound, int32_t leftGain, int32_t leftStep, int32_t rightGain, int32_t rightStep,
                 int32_t tempo, int32_t barEnd) const;
 

@@ -3,8 +3,10 @@
 #include "song/CBeat.h"
 #include "sound/CSound.h"
 
+#include <limits>
+
 // The line holds the song lock for the whole walk, so the tree is not locked node by node.
-void CBeat::Render(MixFrame* accumulator, int32_t accumulatorOffset, int32_t windowStart, int32_t count,
+void CBeat::Render(MixFrame* accumulator, int32_t accumulatorOffset, int64_t windowStart, int32_t count,
                    CSound& sound, int32_t leftGain, int32_t leftStep, int32_t rightGain, int32_t rightStep,
                    int32_t tempo, int32_t barEnd) const
 {
@@ -17,6 +19,11 @@ void CBeat::Render(MixFrame* accumulator, int32_t accumulatorOffset, int32_t win
     }
     if (m_hit == 0 || m_start >= windowStart + count || m_start >= barEnd)
         return;
-    sound.Mix(accumulator, accumulatorOffset, windowStart - m_start, count, leftGain, leftStep, rightGain,
-              rightStep, m_accent != 0, tempo);
+    // A window that far past the hit lies beyond the end of any prepared sample, whose length
+    // is an int32; the hit has ended and adds nothing.
+    const int64_t sourceOffset = windowStart - m_start;
+    if (sourceOffset > std::numeric_limits<int32_t>::max())
+        return;
+    sound.Mix(accumulator, accumulatorOffset, static_cast<int32_t>(sourceOffset), count, leftGain, leftStep,
+              rightGain, rightStep, m_accent != 0, tempo);
 }

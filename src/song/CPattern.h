@@ -46,7 +46,7 @@ public:
     // Adds the window [windowStart, windowStart + count) of this pattern's bar, with the gains
     // ramping linearly from their start to their end values across it (CPatternRender.cpp).
     // Tempo and beats per bar are those of the bar being played.
-    void Render(MixFrame* accumulator, int32_t accumulatorOffset, int32_t windowStart, int32_t count,
+    void Render(MixFrame* accumulator, int32_t accumulatorOffset, int64_t windowStart, int32_t count,
                 CSong& song, int32_t leftStart, int32_t leftEnd, int32_t rightStart, int32_t rightEnd,
                 const SoloLists& solo, int32_t tempo, int32_t beatsPerBar);
 

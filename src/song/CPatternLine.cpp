@@ -75,17 +75,17 @@ void CPatternLine::UpdateLayout(CSound& sound, int32_t tempo)
         return;
     m_root->Layout(0, m_pattern->GetBeatsPerBar() * CSong::kFramesPerMinute / tempo);
     m_cachedSoundLength = PreparedLength(sound, tempo);
-    m_lastEnd = m_root->GetLastStart() + m_cachedSoundLength;
+    m_lastEnd = static_cast<int64_t>(m_root->GetLastStart()) + m_cachedSoundLength;
     m_cachedTempo = tempo;
 }
 
-int32_t CPatternLine::GetLastEnd() const
+int64_t CPatternLine::GetLastEnd() const
 {
     CSynchLock lock(m_lock);
     return m_lastEnd;
 }
 
-void CPatternLine::SetLastEnd(int32_t lastEnd)
+void CPatternLine::SetLastEnd(int64_t lastEnd)
 {
     CSynchLock lock(m_lock);
     m_lastEnd = lastEnd;

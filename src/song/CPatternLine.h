@@ -30,8 +30,9 @@ public:
     // Lays the tree out for the tempo unless the cached layout is still current.
     void UpdateLayout(CSound& sound, int32_t tempo);
 
-    int32_t GetLastEnd() const;
-    void SetLastEnd(int32_t lastEnd);
+    // In 64 bits: a hit near the end of the longest bar plus a long sample passes 2^31 frames.
+    int64_t GetLastEnd() const;
+    void SetLastEnd(int64_t lastEnd);
     int32_t GetCachedTempo() const;
     void SetCachedTempo(int32_t tempo);
     int32_t GetCachedSoundLength() const;
@@ -43,7 +44,7 @@ public:
 
     // Mixes the line's hits that sound in the window; the gains are 16.16 with per-frame steps
     // (CPatternLineRender.cpp).
-    void Render(MixFrame* accumulator, int32_t accumulatorOffset, int32_t windowStart, int32_t count,
+    void Render(MixFrame* accumulator, int32_t accumulatorOffset, int64_t windowStart, int32_t count,
                 CSound& sound, int32_t leftGain, int32_t leftStep, int32_t rightGain, int32_t rightStep,
                 int32_t tempo, int32_t beatsPerBar);
 
@@ -51,7 +52,7 @@ private:
     void AppendFirstLevelBeat();
 
     std::unique_ptr<CBeat> m_root;
-    int32_t m_lastEnd = -1;
+    int64_t m_lastEnd = -1;
     int32_t m_cachedTempo = -1;
     int32_t m_cachedSoundLength = -1;
     CPattern* m_pattern;

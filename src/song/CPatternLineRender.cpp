@@ -6,7 +6,7 @@
 #include "song/CPatternLine.h"
 #include "song/CSong.h"
 
-void CPatternLine::Render(MixFrame* accumulator, int32_t accumulatorOffset, int32_t windowStart,
+void CPatternLine::Render(MixFrame* accumulator, int32_t accumulatorOffset, int64_t windowStart,
                           int32_t count, CSound& sound, int32_t leftGain, int32_t leftStep, int32_t rightGain,
                           int32_t rightStep, int32_t tempo, int32_t beatsPerBar)
 {

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-void CPattern::Render(MixFrame* accumulator, int32_t accumulatorOffset, int32_t windowStart, int32_t count,
+void CPattern::Render(MixFrame* accumulator, int32_t accumulatorOffset, int64_t windowStart, int32_t count,
                       CSong& song, int32_t leftStart, int32_t leftEnd, int32_t rightStart, int32_t rightEnd,
                       const SoloLists& solo, int32_t tempo, int32_t beatsPerBar)
 {
@@ -27,5 +27,8 @@ void CPattern::Render(MixFrame* accumulator, int32_t accumulatorOffset, int32_t 
         m_lines[i]->Render(accumulator, accumulatorOffset, windowStart, count,
                            *song.GetSound(static_cast<int32_t>(i)), leftStart << 16, leftStep,
                            rightStart << 16, rightStep, tempo, beatsPerBar);
+        // Between lines no drum's lock is held, so versions of any drum can go; trimming here
+        // keeps the peak at the budget plus the one version a line builds.
+        song.TrimVersions();
     }
 }

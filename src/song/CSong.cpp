@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
-#include <functional>
 #include <limits>
 #include <unordered_set>
 
@@ -21,6 +20,11 @@ constexpr size_t ToIndex(int32_t i)
     return static_cast<size_t>(i);
 }
 
+// GetBarBeatsPerBar's answer for a bar that the play order never reaches.
+constexpr int32_t kNotPlayed = -1;
+// A bar whose passes disagree keeps this answer for good.
+constexpr int32_t kPassesDiffer = -2;
+
 // The bar about to be visited and the repeat counters of the three levels at that moment.
 struct WalkState
 {
@@ -30,16 +34,78 @@ struct WalkState
     bool operator==(const WalkState& other) const = default;
 };
 
-struct WalkStateHash
+// The walk states seen so far, in one flat open-addressed table: a long play order holds a
+// million of them, which node-based sets would spread over several times the memory.
+class WalkStateSet
 {
-    size_t operator()(const WalkState& state) const noexcept
+public:
+    // Returns false when the state was there already.
+    bool Insert(const WalkState& state)
     {
-        size_t hash = std::hash<int32_t>{}(state.bar);
-        for (const int32_t counter : state.repeats)
-            hash = hash * 1000003u ^ std::hash<int32_t>{}(counter);
-        return hash;
+        if ((m_count + 1) * 2 > m_slots.size())
+            Grow();
+        const size_t mask = m_slots.size() - 1;
+        for (size_t k = Hash(state) & mask;; k = (k + 1) & mask)
+        {
+            if (m_slots[k].bar < 0)
+            {
+                m_slots[k] = state;
+                ++m_count;
+                return true;
+            }
+            if (m_slots[k] == state)
+                return false;
+        }
     }
+
+private:
+    static constexpr WalkState kEmpty{-1, {}};
+
+    static size_t Hash(const WalkState& state) noexcept
+    {
+        uint64_t hash = static_cast<uint32_t>(state.bar);
+        for (const int32_t counter : state.repeats)
+            hash = (hash ^ static_cast<uint32_t>(counter)) * 0x9E3779B97F4A7C15ull;
+        return static_cast<size_t>(hash ^ (hash >> 29));
+    }
+
+    void Grow()
+    {
+        std::vector<WalkState> old = std::move(m_slots);
+        m_slots.assign(std::max<size_t>(64, old.size() * 2), kEmpty);
+        m_count = 0;
+        for (const WalkState& state : old)
+        {
+            if (state.bar >= 0)
+                Insert(state);
+        }
+    }
+
+    std::vector<WalkState> m_slots;
+    size_t m_count = 0;
 };
+
+// For each level and bar, the nearest bar at or before it whose start flag is set at that level,
+// or -1. A repeat count jumps there, so the walk never searches back bar by bar.
+using RepeatStarts = std::array<std::vector<int32_t>, CCoda::kLevelCount>;
+
+RepeatStarts FindRepeatStarts(const std::vector<std::unique_ptr<CCoda>>& codas, int32_t length)
+{
+    RepeatStarts starts;
+    for (int32_t level = 0; level < CCoda::kLevelCount; ++level)
+    {
+        std::vector<int32_t>& nearest = starts[ToIndex(level)];
+        nearest.resize(ToIndex(length));
+        int32_t last = -1;
+        for (int32_t bar = 0; bar < length; ++bar)
+        {
+            if (ToIndex(bar) < codas.size() && codas[ToIndex(bar)]->GetRepeatStart(level) != 0)
+                last = bar;
+            nearest[ToIndex(bar)] = last;
+        }
+    }
+    return starts;
+}
 } // namespace
 
 CSong::CSong()
@@ -72,6 +138,7 @@ CSound* CSong::AddSound()
 {
     CSynchLock lock(m_lock);
     m_sounds.push_back(std::make_unique<CSound>(m_library));
+    m_sounds.back()->SetVersionBudget(&m_versionBudget);
     return m_sounds.back().get();
 }
 
@@ -105,6 +172,36 @@ int32_t CSong::GetDrumAtDisplayPosition(int32_t position) const
     if (position >= 0 && position < static_cast<int32_t>(m_drumDisplayOrder.size()))
         return m_drumDisplayOrder[ToIndex(position)];
     return position;
+}
+
+void CSong::TrimVersions()
+{
+    if (!m_versionBudget.IsOver())
+        return;
+    CSynchLock lock(m_lock);
+    struct Candidate
+    {
+        uint64_t lastUse;
+        CSound* sound;
+        int32_t tempoKey;
+    };
+    std::vector<Candidate> candidates;
+    for (const std::unique_ptr<CSound>& sound : m_sounds)
+    {
+        for (const CSound::VersionUse& use : sound->GetVersionUses())
+            candidates.push_back(Candidate{use.lastUse, sound.get(), use.tempoKey});
+    }
+    std::sort(candidates.begin(), candidates.end(),
+              [](const Candidate& a, const Candidate& b) { return a.lastUse < b.lastUse; });
+    // Down to three quarters of the limit, so that a song that needs a little more than the limit
+    // does not trim after every line it renders.
+    const int64_t target = m_versionBudget.GetLimit() / 4 * 3;
+    for (const Candidate& candidate : candidates)
+    {
+        if (m_versionBudget.GetUsed() <= target)
+            break;
+        candidate.sound->DropVersion(candidate.tempoKey);
+    }
 }
 
 void CSong::SwapDisplayPositions(int32_t a, int32_t b)
@@ -336,16 +433,10 @@ int32_t CSong::GetBarBeatsPerBar(int32_t bar)
     CSynchLock lock(m_lock);
     if (m_playOrder.empty())
         RebuildPlayOrder();
-    int32_t beats = -1;
-    for (const SongPosition& entry : m_playOrder)
-    {
-        if (entry.bar != bar)
-            continue;
-        if (beats != -1 && entry.beatsPerBar != beats)
-            return -1;
-        beats = entry.beatsPerBar;
-    }
-    return beats;
+    if (bar < 0 || ToIndex(bar) >= m_barBeatsPerBar.size())
+        return -1;
+    const int32_t beats = m_barBeatsPerBar[ToIndex(bar)];
+    return beats == kPassesDiffer ? -1 : beats;
 }
 
 // ---- The play order --------------------------------------------------------------------
@@ -353,57 +444,98 @@ int32_t CSong::GetBarBeatsPerBar(int32_t bar)
 void CSong::RebuildPlayOrder()
 {
     CSynchLock lock(m_lock);
+    const PlayOrderWalk walk = WalkPlayOrder();
+    // The records of every bar the walk reached exist afterwards, as the screens and the file
+    // expect of a rebuilt song; the walk itself only reads them.
+    if (walk.lastTempoBar >= 0)
+        GetTempoChange(walk.lastTempoBar);
+    if (walk.lastCodaBar >= 0)
+        GetCoda(walk.lastCodaBar);
+    for (const auto& sound : m_sounds)
+        sound->ForgetVersions(walk.temposInUse);
+}
+
+bool CSong::PlaysWithinLimits()
+{
+    CSynchLock lock(m_lock);
+    WalkPlayOrder();
+    const bool within = !m_playOrderCut;
+    ClearPlayOrder();
+    return within;
+}
+
+CSong::PlayOrderWalk CSong::WalkPlayOrder()
+{
+    PlayOrderWalk walk;
+    std::vector<int32_t>& temposInUse = walk.temposInUse;
     m_playOrder.clear();
+    m_playOrderCut = false;
     const int32_t length = GetLengthInBars();
+    m_barBeatsPerBar.assign(ToIndex(length), kNotPlayed);
     std::vector<int32_t> visits(ToIndex(length), 0);
+    const RepeatStarts starts = FindRepeatStarts(m_codas, length);
     std::array<int32_t, CCoda::kLevelCount> repeats{};
-    std::vector<int32_t> temposInUse;
+    std::unordered_set<int32_t> tempoSeen;
     SongPosition current{0, 0, 0, 0, 0};
+    int64_t frames = 0;
 
     // Where play goes next depends only on the bar and the three repeat counters. Marks that
     // do not nest (an outer section that restarts an inner count on every jump) can bring play
     // back to a bar with the same counters, from where it would go round forever; the walk
     // stops before visiting such a state a second time, which never happens for marks that
     // end.
-    std::unordered_set<WalkState, WalkStateHash> seen;
+    WalkStateSet seen;
 
     int32_t i = 0;
     while (length > 0)
     {
-        if (!seen.insert(WalkState{i, repeats}).second)
+        if (!seen.Insert(WalkState{i, repeats}))
             break;
-        const CTempoChange* change = GetTempoChange(i);
-        if (change->GetTempo() != 0)
+        walk.lastTempoBar = std::max(walk.lastTempoBar, i);
+        walk.lastCodaBar = std::max(walk.lastCodaBar, i);
+        const CTempoChange* change =
+            ToIndex(i) < m_tempoChanges.size() ? m_tempoChanges[ToIndex(i)].get() : nullptr;
+        if (change != nullptr && change->GetTempo() != 0)
         {
             // A bar without a change keeps what the previous entry had, so a bar reached by a
             // jump back plays at the tempo of the bar the jump came from.
             current.tempo = change->GetTempo();
             current.beatsPerBar = change->GetBeatsPerBar();
-            if (std::find(temposInUse.begin(), temposInUse.end(), current.tempo) == temposInUse.end())
+            if (tempoSeen.insert(current.tempo).second)
                 temposInUse.push_back(current.tempo);
         }
+        const int64_t barFrames =
+            current.tempo > 0 ? int64_t{current.beatsPerBar} * kFramesPerMinute / current.tempo : 0;
+        if (static_cast<int32_t>(m_playOrder.size()) >= kMaxPlayVisits || frames + barFrames > kMaxPlayFrames)
+        {
+            m_playOrderCut = true;
+            break;
+        }
+        frames += barFrames;
         m_playOrder.push_back(current);
         ++visits[ToIndex(i)];
         ++current.step;
+        int32_t& barBeats = m_barBeatsPerBar[ToIndex(i)];
+        if (barBeats == kNotPlayed)
+            barBeats = current.beatsPerBar;
+        else if (barBeats != current.beatsPerBar)
+            barBeats = kPassesDiffer;
 
         // The innermost level that still has jumps left is served first.
-        const CCoda* coda = GetCoda(i);
+        const CCoda* coda = CodaOrNull(i);
         int32_t target = -1;
         int32_t jumpLevel = -1;
-        for (int32_t level = CCoda::kLevelCount - 1; level >= 0 && target < 0; --level)
+        for (int32_t level = CCoda::kLevelCount - 1; level >= 0 && target < 0 && coda != nullptr; --level)
         {
             const int32_t count = coda->GetRepeatCount(level);
             if (count == 0 || repeats[ToIndex(level)] >= count)
                 continue;
-            for (int32_t j = i; j >= 0; --j)
+            const int32_t start = starts[ToIndex(level)][ToIndex(i)];
+            if (start >= 0)
             {
-                if (GetCoda(j)->GetRepeatStart(level) != 0)
-                {
-                    ++repeats[ToIndex(level)];
-                    target = j;
-                    jumpLevel = level;
-                    break;
-                }
+                ++repeats[ToIndex(level)];
+                target = start;
+                jumpLevel = level;
             }
         }
 
@@ -413,31 +545,49 @@ void CSong::RebuildPlayOrder()
             break;
         current.bar = next;
         current.pass = visits[ToIndex(next)];
+        walk.lastCodaBar = std::max(walk.lastCodaBar, next);
         // Entering a section's start bar restarts its count; a jump restarts only the deeper
         // sections that start on its target.
-        const CCoda* entered = GetCoda(next);
-        for (int32_t level = resetLevel; level < CCoda::kLevelCount; ++level)
+        const CCoda* entered = CodaOrNull(next);
+        for (int32_t level = resetLevel; level < CCoda::kLevelCount && entered != nullptr; ++level)
         {
             if (entered->GetRepeatStart(level) != 0)
                 repeats[ToIndex(level)] = 0;
         }
         i = next;
     }
+    return walk;
+}
 
-    for (const auto& sound : m_sounds)
-        sound->ForgetVersions(temposInUse);
+const CCoda* CSong::CodaOrNull(int32_t bar) const
+{
+    return ToIndex(bar) < m_codas.size() ? m_codas[ToIndex(bar)].get() : nullptr;
 }
 
 void CSong::ClearPlayOrder()
 {
     CSynchLock lock(m_lock);
     m_playOrder.clear();
+    m_playOrderCut = false;
+    m_barBeatsPerBar.clear();
 }
 
 std::vector<SongPosition> CSong::GetPlayOrder() const
 {
     CSynchLock lock(m_lock);
     return m_playOrder;
+}
+
+int32_t CSong::GetPlayOrderLength() const
+{
+    CSynchLock lock(m_lock);
+    return static_cast<int32_t>(m_playOrder.size());
+}
+
+bool CSong::IsPlayOrderCut() const
+{
+    CSynchLock lock(m_lock);
+    return m_playOrderCut;
 }
 
 int32_t CSong::FindPosition(const SongPosition& key)

@@ -4,6 +4,7 @@
 #include "song/CBarClipboard.h"
 #include "song/SoloLists.h"
 #include "song/SongPosition.h"
+#include "sound/CVersionBudget.h"
 
 #include <cstdint>
 #include <memory>
@@ -31,6 +32,15 @@ public:
     // Bar length in frames is beats per bar x kFramesPerMinute / tempo.
     static constexpr int32_t kFramesPerMinute = 44100 * 60;
     static constexpr int32_t kDefaultMasterVolume = 128;
+    // The play order is walked up to 24 hours of music or a million bar visits, whichever comes
+    // first, so that repeats nested on three levels cannot take unbounded time and memory. A song
+    // file that goes past either is refused (kTooLongMessage); an edit that does is played up to
+    // there (IsPlayOrderCut).
+    static constexpr int64_t kMaxPlayFrames = int64_t{24} * 60 * kFramesPerMinute;
+    static constexpr int32_t kMaxPlayVisits = 1'000'000;
+    static constexpr const char* kTooLongMessage =
+        "Its repeat marks make the song play for more than 24 hours or more than 1,000,000 bars, "
+        "which is more than brixPulse can play.";
 
     CSong();
     CSong(const CSong&) = delete;
@@ -50,6 +60,10 @@ public:
     int32_t GetUsedSoundCount() const;
     std::vector<std::unique_ptr<CSound>>& GetSounds() { return m_sounds; }
     const std::vector<std::unique_ptr<CSound>>& GetSounds() const { return m_sounds; }
+    // The memory the drums may keep in prepared versions; every drum of the song counts against
+    // it. TrimVersions drops the least recently used versions once the total passes the limit.
+    CVersionBudget& GetVersionBudget() noexcept { return m_versionBudget; }
+    void TrimVersions();
     int32_t GetDrumAtDisplayPosition(int32_t position) const;
     void SwapDisplayPositions(int32_t a, int32_t b);
     const std::vector<int32_t>& GetDrumDisplayOrder() const { return m_drumDisplayOrder; }
@@ -99,6 +113,12 @@ public:
     // Empties the play order; the next lookup rebuilds it (used after loading).
     void ClearPlayOrder();
     std::vector<SongPosition> GetPlayOrder() const;
+    int32_t GetPlayOrderLength() const;
+    // Whether the last rebuild stopped at kMaxPlayFrames or kMaxPlayVisits before the song ended.
+    bool IsPlayOrderCut() const;
+    // Whether the whole play order fits those limits; leaves the play order empty and creates no
+    // records, like a song just read.
+    bool PlaysWithinLimits();
     int32_t FindPosition(const SongPosition& key);
     SongPosition GetPreviousPosition(const SongPosition& position, bool wrap);
     SongPosition GetNextPosition(const SongPosition& position, bool wrap);
@@ -140,9 +160,20 @@ public:
 private:
     SongPosition PositionAt(int32_t index) const;
     SongPosition FindBarStart(int32_t bar);
+    struct PlayOrderWalk
+    {
+        std::vector<int32_t> temposInUse; // in order of first use
+        int32_t lastTempoBar = -1;        // the highest bar whose tempo was looked at
+        int32_t lastCodaBar = -1;         // the highest bar whose repeat marks were looked at
+    };
+    // Fills the play order without creating a record.
+    PlayOrderWalk WalkPlayOrder();
+    const CCoda* CodaOrNull(int32_t bar) const;
 
     // Declared first so that it outlives every object whose lock forwards to it.
     mutable CRealSynchObject m_lock;
+    // Declared before the drums, which give their bytes back to it when they go.
+    CVersionBudget m_versionBudget;
 
     std::vector<std::unique_ptr<CSound>> m_sounds;
     CSoundLibrary* m_library = nullptr;
@@ -151,6 +182,10 @@ private:
     std::vector<std::unique_ptr<CCoda>> m_codas;
     CBarClipboard m_clipboard;
     std::vector<SongPosition> m_playOrder;
+    bool m_playOrderCut = false;
+    // Per bar, what GetBarBeatsPerBar answers, gathered by the rebuild so that the song screen
+    // does not scan the whole play order for every bar it draws.
+    std::vector<int32_t> m_barBeatsPerBar;
     std::vector<std::unique_ptr<CTempoChange>> m_tempoChanges;
     int32_t m_masterVolume = kDefaultMasterVolume;
     int32_t m_loop = 1;

@@ -16,6 +16,7 @@
 #include "sound/CSoundLibrary.h"
 
 #include <memory>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -245,6 +246,7 @@ void CSongReader::Read(CArchiveReader& archive, CSong& song, CSoundLibrary& libr
     for (int32_t i = 0; i < soundCount; ++i)
     {
         auto sound = std::make_unique<CSound>(&library);
+        sound->SetVersionBudget(&song.GetVersionBudget());
         sound->Serialize(archive, true);
         sounds.push_back(std::move(sound));
     }
@@ -305,4 +307,10 @@ void CSongReader::Read(CArchiveReader& archive, CSong& song, CSoundLibrary& libr
 
     song.ClearPlayOrder();
     song.GetClipboard().Clear();
+
+    // Repeats nested on three levels can make a small file play for weeks. Such a song is refused
+    // here, with the reason, rather than cut short without a word: the walk that finds out stops
+    // at the limit, so this costs at most the walk of a song that just fits.
+    if (!song.PlaysWithinLimits())
+        throw std::runtime_error(CSong::kTooLongMessage);
 }

@@ -65,6 +65,14 @@ int32_t CSong::MixBlock(CSampleBuffer& output, int32_t outputOffset, const SongP
     assert(static_cast<int64_t>(outputOffset) + count <= output.GetFrameCount());
     CSynchLock lock(m_lock);
 
+    // Drums can reach the list without AddSound (the file reader, the screens); whichever way,
+    // their versions count against this song's budget before they are built.
+    for (const std::unique_ptr<CSound>& sound : m_sounds)
+    {
+        if (sound->GetVersionBudget() != &m_versionBudget)
+            sound->SetVersionBudget(&m_versionBudget);
+    }
+
     // The accumulator keeps its capacity between blocks; only the frames in use are cleared.
     if (m_accumulator.size() < static_cast<size_t>(count))
         m_accumulator.resize(static_cast<size_t>(count));

@@ -57,8 +57,9 @@ void CTrack::Render(MixFrame* accumulator, int32_t accumulatorOffset, const Song
         {
             // Earlier bars are placed as if they were as long as this one and played at its
             // tempo, so their hits line up behind the start of this bar.
+            // In 64 bits: ten visits of the longest bars reach past 2^31 frames.
             SongPosition p = position;
-            int32_t windowStart = offset;
+            int64_t windowStart = offset;
             for (int32_t visit = 0; visit < kVisitsLookedAt; ++visit)
             {
                 if (CPattern* pattern = GetPattern(p.bar))

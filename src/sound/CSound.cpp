@@ -2,6 +2,7 @@
 
 #include "sound/CSoundLibrary.h"
 #include "sound/CSoundPath.h"
+#include "sound/CVersionBudget.h"
 #include "sound/CWavFile.h"
 
 #include <algorithm>
@@ -11,7 +12,11 @@
 
 CSound::CSound(CSoundLibrary* library) : m_library(library) {}
 
-CSound::~CSound() = default;
+CSound::~CSound()
+{
+    if (m_budget != nullptr)
+        m_budget->Add(-m_versionBytes);
+}
 
 bool CSound::HasSample() const
 {
@@ -116,6 +121,7 @@ void CSound::Clear()
         oldEffects.swap(m_effects);
         ResetSettings();
         ++m_generation;
+        RecountVersions();
     }
 }
 
@@ -334,6 +340,7 @@ void CSound::ReapplyEffects()
                 // An effect of a class that cannot be copied runs in place, which is only safe
                 // while the renderer is kept out.
                 BuildStage2(version);
+                RecountVersions();
                 continue;
             }
             source = version.stage1.GetFrameCount() > 0 ? version.stage1 : m_sample;
@@ -349,7 +356,10 @@ void CSound::ReapplyEffects()
             return;
         const int32_t index = FindVersion(key);
         if (index >= 0)
+        {
             std::swap(m_versions[static_cast<size_t>(index)].stage2, processed);
+            RecountVersions();
+        }
     }
 }
 
@@ -378,6 +388,7 @@ void CSound::ForgetVersions(std::vector<int32_t> tempos)
         return;
     std::erase_if(m_versions, [&tempos](const Version& version)
                   { return std::find(tempos.begin(), tempos.end(), version.tempoKey) == tempos.end(); });
+    RecountVersions();
 }
 
 int32_t CSound::FindVersion(int32_t key) const
@@ -393,14 +404,20 @@ int32_t CSound::FindVersion(int32_t key) const
 int32_t CSound::GetVersionIndex(int32_t tempo)
 {
     const int32_t key = m_stretchOn != 0 ? tempo : 0;
+    const uint64_t use = m_budget != nullptr ? m_budget->NextUse() : 0;
     const int32_t found = FindVersion(key);
     if (found >= 0)
+    {
+        m_versions[static_cast<size_t>(found)].lastUse = use;
         return found;
+    }
     Version version;
     version.tempoKey = key;
+    version.lastUse = use;
     BuildStage1(version);
     BuildStage2(version);
     m_versions.push_back(std::move(version));
+    RecountVersions();
     return static_cast<int32_t>(m_versions.size() - 1);
 }
 
@@ -432,4 +449,56 @@ void CSound::DropVersions()
 {
     m_versions.clear();
     ++m_generation;
+    RecountVersions();
+}
+
+namespace
+{
+int64_t VersionBytes(const CSound::Version& version)
+{
+    return (int64_t{version.stage1.GetFrameCount()} + version.stage2.GetFrameCount()) *
+           static_cast<int64_t>(sizeof(StereoFrame));
+}
+} // namespace
+
+void CSound::RecountVersions()
+{
+    int64_t bytes = 0;
+    for (const Version& version : m_versions)
+        bytes += VersionBytes(version);
+    if (m_budget != nullptr)
+        m_budget->Add(bytes - m_versionBytes);
+    m_versionBytes = bytes;
+}
+
+void CSound::SetVersionBudget(CVersionBudget* budget)
+{
+    std::lock_guard guard(m_lock);
+    if (budget == m_budget)
+        return;
+    if (m_budget != nullptr)
+        m_budget->Add(-m_versionBytes);
+    m_budget = budget;
+    if (m_budget != nullptr)
+        m_budget->Add(m_versionBytes);
+}
+
+std::vector<CSound::VersionUse> CSound::GetVersionUses()
+{
+    std::lock_guard guard(m_lock);
+    std::vector<VersionUse> uses;
+    uses.reserve(m_versions.size());
+    for (const Version& version : m_versions)
+        uses.push_back(VersionUse{version.tempoKey, version.lastUse, VersionBytes(version)});
+    return uses;
+}
+
+void CSound::DropVersion(int32_t tempoKey)
+{
+    std::lock_guard guard(m_lock);
+    const int32_t index = FindVersion(tempoKey);
+    if (index < 0)
+        return;
+    m_versions.erase(m_versions.begin() + index);
+    RecountVersions();
 }

@@ -15,6 +15,7 @@
 class CArchiveReader;
 class CArchiveWriter;
 class CSoundLibrary;
+class CVersionBudget;
 
 // One frame of the renderer's accumulator: 32-bit sums, so that many hits add up before the
 // block is clipped to 16 bits.
@@ -41,6 +42,16 @@ public:
         int32_t tempoKey = 0;
         CSampleBuffer stage1;
         CSampleBuffer stage2;
+        // The budget's stamp of the last lookup, for dropping the least recently used first.
+        uint64_t lastUse = 0;
+    };
+
+    // What the song's trimming needs to know of one version.
+    struct VersionUse
+    {
+        int32_t tempoKey;
+        uint64_t lastUse;
+        int64_t bytes;
     };
 
     // The settings that shape the sample, as the drum's record stores them.
@@ -184,6 +195,16 @@ public:
     // The frame count of the audio mixed at this tempo, built on first use; takes the lock.
     int32_t GetProcessedLength(int32_t tempo);
 
+    // The budget that the memory of the versions counts against (the song's), or none. The
+    // versions already held move over to the new one. It must outlive the drum. Takes the lock.
+    void SetVersionBudget(CVersionBudget* budget);
+    CVersionBudget* GetVersionBudget() const noexcept { return m_budget; }
+    // The versions held, with their last use and size; takes the lock.
+    std::vector<VersionUse> GetVersionUses();
+    // Drops the version of this key, if there is one; the next use builds it again. Takes the
+    // lock.
+    void DropVersion(int32_t tempoKey);
+
     // Adds count frames of this tempo's version, starting sourceOffset frames into it, to the
     // accumulator from destOffset on. The envelopes are 16.16 levels (256.0 is unity) with
     // per-frame steps. A negative source offset means the hit starts inside the window. Takes
@@ -211,6 +232,8 @@ private:
     void BuildTuned(Version& version) const;
     void BuildStage2(Version& version);
     void DropVersions();
+    // Brings the budget up to date with what the versions hold now.
+    void RecountVersions();
     void ResetSettings();
     void ReverseSample() noexcept;
     int32_t FindVersion(int32_t key) const;
@@ -255,5 +278,8 @@ private:
     std::atomic<int32_t> m_muted{0};
 
     CSoundLibrary* m_library = nullptr;
+    CVersionBudget* m_budget = nullptr;
+    // What the versions held when last counted against the budget, in bytes.
+    int64_t m_versionBytes = 0;
     std::mutex m_lock;
 };

@@ -36,8 +36,11 @@ CSound::Shaping Sanitise(CSound::Shaping shaping, int32_t frameCount)
 {
     shaping.stretchLength = Clamp(shaping.stretchLength, 1, kMaxStretchLength);
     shaping.stretchStart = Clamp(shaping.stretchStart, 0, shaping.stretchLength - 1);
+    // Stretch resampling loops, wrapping a read position once: an output that runs past the
+    // stretch length starts the sample again, and one that would run past twice its length is
+    // cut there.
     shaping.stretchOutputLength =
-        Clamp(shaping.stretchOutputLength, 1, shaping.stretchLength - shaping.stretchStart);
+        Clamp(shaping.stretchOutputLength, 1, 2 * shaping.stretchLength - shaping.stretchStart);
     shaping.pitch = Clamp(shaping.pitch, -kMaxPitch, kMaxPitch);
     shaping.fadeInLength = shaping.fadeInLength < 0 ? 0 : shaping.fadeInLength;
     shaping.fadeOutLength = shaping.fadeOutLength < 0 ? 0 : shaping.fadeOutLength;

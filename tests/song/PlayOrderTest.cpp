@@ -330,3 +330,23 @@ TEST(PlayOrder, RecordsAreCreatedOnDemandAsEmpty)
     coda->SetRepeatCount(1, 4);
     EXPECT_FALSE(coda->IsEmpty());
 }
+
+TEST(PlayOrder, NestedRepeatsMadeInTheWindowArePlayedUpToTwentyFourHours)
+{
+    // 99 x 99 x 99 passes of a two-second bar would be 22 days; the walk stops after 24 hours.
+    auto song = MakeSong(1);
+    for (int32_t level = 0; level < CCoda::kLevelCount; ++level)
+    {
+        song->GetCoda(0)->SetRepeatStart(level, 1);
+        song->GetCoda(0)->SetRepeatCount(level, 98);
+    }
+    EXPECT_TRUE(song->IsPlayOrderCut());
+    const std::vector<SongPosition> order = song->GetPlayOrder();
+    ASSERT_EQ(order.size(), 43200u);
+    EXPECT_EQ(order.back(), (SongPosition{43199, 0, 43199, 120, 4}));
+    EXPECT_FALSE(song->PlaysWithinLimits());
+
+    song->GetCoda(0)->SetRepeatCount(0, 0);
+    EXPECT_FALSE(song->IsPlayOrderCut());
+    EXPECT_EQ(song->GetPlayOrder().size(), 99u * 99u);
+}

@@ -364,3 +364,50 @@ TEST(Render, TheLookBackFollowsThePlayOrderThroughRepeats)
     EXPECT_TRUE(AllEqual(secondPass, 0, tail, 100, 100));
     EXPECT_TRUE(AllEqual(secondPass, tail, tail + 10, 0, 0));
 }
+
+// The longest bar a song holds, 811 beats at one beat per minute, is just under 2^31 frames: a
+// hit near its end plus its sound, or the bar placed a couple of visits back, passes 2^31.
+namespace
+{
+struct LongBar
+{
+    std::unique_ptr<CSong> song;
+    CPattern* pattern;
+};
+
+LongBar MakeLongBar()
+{
+    auto song = EmptySong();
+    song->GetTempoChange(0)->SetTempo(1);
+    song->GetTempoChange(0)->SetBeatsPerBar(811);
+    CPattern* pattern = song->GetPattern(0);
+    pattern->SetBeatsPerBar(811);
+    song->GetTrack(0)->SetPattern(0, pattern);
+    return {std::move(song), pattern};
+}
+
+constexpr int32_t kLongBar = 811 * CSong::kFramesPerMinute;
+} // namespace
+
+TEST(Render, AHitWhoseSoundEndsPast2To31FramesSounds)
+{
+    LongBar bar = MakeLongBar();
+    AddDrum(*bar.song, ConstantSample(2'000'000, 800, 800));
+    Hit(*bar.pattern, 0, 811 * 16 - 1);
+    const std::vector<StereoFrame> frames =
+        Render(*bar.song, PositionOfBar(*bar.song, 0), kLongBar - 256, 256);
+    EXPECT_TRUE(AllEqual(frames, 0, 256, 100, 100));
+}
+
+TEST(Render, ABarLookedBackPast2To31FramesAddsNoGhostHit)
+{
+    // The song loops, so its one bar is also the bar before itself. Two visits back it lies
+    // 2 x kLongBar frames behind the window, 3,155,296 frames short of 2^32: a 32-bit window start
+    // would wrap round onto the bar's first hit, long finished.
+    LongBar bar = MakeLongBar();
+    AddDrum(*bar.song, ConstantSample(1000, 800, 800));
+    Hit(*bar.pattern, 0, 0);
+    const auto wrapsToZero = static_cast<int32_t>((int64_t{1} << 32) - 2 * int64_t{kLongBar});
+    const std::vector<StereoFrame> frames = Render(*bar.song, PositionOfBar(*bar.song, 0), wrapsToZero, 256);
+    EXPECT_TRUE(AllEqual(frames, 0, 256, 0, 0));
+}

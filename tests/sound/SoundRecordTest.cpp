@@ -172,7 +172,8 @@ TEST(SoundRecord, HostileSettingsArePulledIntoRange)
     ReadRecord(layout.Get(), sound, true);
     EXPECT_EQ(sound.GetStretchLength(), 1);
     EXPECT_EQ(sound.GetStretchStart(), 0);
-    EXPECT_EQ(sound.GetStretchOutputLength(), 1);
+    // Looping reads the sample at most twice over: two lengths from the start.
+    EXPECT_EQ(sound.GetStretchOutputLength(), 2);
     EXPECT_EQ(sound.GetTrimStart(), 8);
     EXPECT_EQ(sound.GetTrimLength(), 2);
     EXPECT_EQ(sound.GetFadeInLength(), 0);
@@ -198,3 +199,48 @@ TEST(SoundRecord, EveryTruncatedRecordFailsWithTheArchiveError)
             << size;
     }
 }
+
+// A stretch whose output runs past its length keeps reading round from the sample's start, as
+// looping resampling does, rather than ending where the sample ends; an output that would read
+// past twice the sample is cut to two lengths from the start when the record is read.
+struct StretchCase
+{
+    int32_t start;
+    int32_t output;
+    int32_t keptOutput;
+};
+
+class SoundRecordStretch : public testing::TestWithParam<StretchCase>
+{
+};
+
+TEST_P(SoundRecordStretch, AnOutputPastTheLengthWrapsToTheSampleStart)
+{
+    const StretchCase c = GetParam();
+    constexpr int32_t kFrames = 1000;
+    constexpr int32_t kSixteenthAt100 = 6615;
+    records::Library library;
+    library.Get().GetEmbeddedStore().Add("", "x.wav", records::Ramp(kFrames, 1000));
+    Layout layout;
+    layout.I32(3).Str("x.wav").Str("").I32(0);
+    layout.I32(1).I32(16).I32(c.start).I32(c.output); // stretch on, length 16
+    layout.I32(0).I32(0).I32(0).I32(0).I32(0);        // trim off
+    layout.I32(0).I32(0);                             // tuning off
+    layout.I32(128).I32(384).I32(128).I32(0);         // volume, accent, pan, not muted
+    layout.I32(0).I32(0);
+    CSound sound(&library.Get());
+    ReadRecord(layout.Get(), sound, true);
+    EXPECT_EQ(sound.GetStretchOutputLength(), c.keptOutput);
+
+    const CSampleBuffer version = sound.GetProcessed(100);
+    ASSERT_EQ(version.GetFrameCount(), c.keptOutput * kSixteenthAt100);
+    // The frame that reads 100 frames into the second time round the sample.
+    const double advance = kFrames / (16.0 * kSixteenthAt100);
+    const auto k = static_cast<int32_t>((kFrames + 100 - c.start * kFrames / 16.0) / advance) + 1;
+    ASSERT_LT(k, version.GetFrameCount());
+    EXPECT_NEAR(version[k].left, 1000 + 100, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(SoundRecord, SoundRecordStretch,
+                         testing::Values(StretchCase{10, 12, 12}, StretchCase{10, 40, 22},
+                                         StretchCase{0, 32, 32}));

@@ -11,7 +11,9 @@
 #include "sound/CSound.h"
 #include "sound/CSoundLibrary.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace
 {
@@ -141,10 +143,16 @@ std::string CInfoCommand::Describe(CSong& song, const CSoundLibrary& library)
     json.Key("tracks");
     WriteTracks(json, song);
 
+    // A play order of repeats nested on three levels runs to a million visits; the length says
+    // how long it is, and only its first visits are listed.
+    const std::vector<SongPosition> order = song.GetPlayOrder();
+    json.Key("playOrderLength");
+    json.Int(static_cast<int64_t>(order.size()));
     json.Key("playOrder");
     json.BeginArray();
-    for (const SongPosition& position : song.GetPlayOrder())
-        WritePosition(json, position);
+    const size_t listed = std::min(order.size(), static_cast<size_t>(kListedVisits));
+    for (size_t i = 0; i < listed; ++i)
+        WritePosition(json, order[i]);
     json.EndArray();
 
     json.Key("selection");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,9 @@ class CSoundLibrary;
 class CInfoCommand
 {
 public:
+    // The play order lists at most this many visits; playOrderLength gives the whole count.
+    static constexpr int32_t kListedVisits = 1000;
+
     struct Options
     {
         std::string song;
@@ -20,7 +24,8 @@ public:
     // Returns the exit status; failures travel as CCliError.
     static int Run(const Options& options);
 
-    // The JSON text: the drums (with their effect slots' classes), patterns, tracks, play order,
-    // selection and the selection's length in frames.
+    // The JSON text: the drums (with their effect slots' classes), patterns, tracks, the play
+    // order's length and its first kListedVisits visits, the selection and the selection's
+    // length in frames.
     static std::string Describe(CSong& song, const CSoundLibrary& library);
 };

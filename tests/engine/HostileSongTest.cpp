@@ -1,0 +1,236 @@
+// Small song files built to cost as much as the format allows: repeats nested on three levels,
+// tens of thousands of bars, the longest bar, a tempo per bar for stretch drums. Each must open,
+// show info and render a bounded range, or be refused with the documented message, in bounded
+// time and memory (the figures are in bench/HostileSongBench.cpp).
+//
+// A bar at one beat per minute is hundreds of millions of frames, more than a whole-bar render
+// holds; those songs are rendered here in short windows through MixBlock, as playback does.
+
+#include "CliTestSupport.h"
+#include "platform/CArchiveWriter.h"
+#include "platform/CSynchLock.h"
+#include "song/CBeat.h"
+#include "song/CBrixPulseDoc.h"
+#include "song/CCoda.h"
+#include "song/CPattern.h"
+#include "song/CPatternLine.h"
+#include "song/CSong.h"
+#include "song/CSongWriter.h"
+#include "song/CTempoChange.h"
+#include "song/CTrack.h"
+#include "sound/CSampleBuffer.h"
+#include "sound/CSound.h"
+#include "sound/CSoundLibrary.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+using cli::Json;
+
+namespace
+{
+// A window of a bar and the value every frame of it must hold (both sides alike).
+struct Window
+{
+    int64_t offset;
+    int16_t expected;
+};
+
+struct HostileCase
+{
+    const char* name;
+    std::function<void(CSong&)> build;
+    bool refused;
+    int32_t visits;              // the play order's length when the song opens
+    std::string bars;            // rendered with `brixpulse render --bars`, when not empty
+    std::vector<Window> windows; // otherwise, windows of the first visit mixed in the test
+};
+
+constexpr int32_t kLongestBar = 811 * CSong::kFramesPerMinute;
+
+// A drum whose every frame is 800 on both sides; at the default gains a hit adds 100 to the mix.
+void AddDrum(CSong& song, int32_t frames, const std::string& name)
+{
+    CSampleBuffer sample;
+    sample.Allocate(frames);
+    for (int32_t i = 0; i < frames; ++i)
+        sample[i] = StereoFrame{800, 800};
+    CSound* sound = song.AddSound();
+    sound->SetSample(std::move(sample));
+    sound->SetSource(name, "");
+}
+
+void Hit(CPattern& pattern, int32_t drum, int32_t undivided)
+{
+    pattern.EnsureLines();
+    CBeat* beat = pattern.GetLine(drum)->GetRoot()->GetChild(undivided / 16);
+    beat->GetChild(undivided / 4 % 4)->GetChild(undivided % 4)->SetHit(1);
+}
+
+// One drum with a short sample hit on the first beat of each of the first `bars` bars.
+CPattern* PlainSong(CSong& song, int32_t bars)
+{
+    song.GetSounds().clear();
+    AddDrum(song, 1000, "hit.wav");
+    CPattern* pattern = song.GetPattern(0);
+    Hit(*pattern, 0, 0);
+    for (int32_t bar = 0; bar < bars; ++bar)
+        song.GetTrack(0)->SetPattern(bar, pattern);
+    return pattern;
+}
+
+void NestedRepeats(CSong& song, int32_t bars)
+{
+    PlainSong(song, bars);
+    for (int32_t level = 0; level < CCoda::kLevelCount; ++level)
+    {
+        song.GetCoda(0)->SetRepeatStart(level, 1);
+        song.GetCoda(bars - 1)->SetRepeatCount(level, 98);
+    }
+}
+
+void CountsWithoutStarts(CSong& song)
+{
+    constexpr int32_t kBars = 40000;
+    song.GetSounds().clear();
+    AddDrum(song, 1000, "hit.wav");
+    Hit(*song.GetPattern(0), 0, 0);
+    song.GetTrack(0)->SetPattern(kBars - 1, song.GetPattern(0));
+    // Put in place as the reader does: one rebuild per mark would itself be the slow part.
+    for (int32_t bar = 0; bar < kBars; ++bar)
+        song.GetCodas().push_back(std::make_unique<CCoda>(&song, CCoda::Levels{}, CCoda::Levels{1, 0, 0}));
+    song.ClearPlayOrder();
+}
+
+CPattern* LongestBar(CSong& song, int32_t sampleFrames, int32_t hitAt)
+{
+    song.GetSounds().clear();
+    AddDrum(song, sampleFrames, "long.wav");
+    song.GetTempoChange(0)->SetTempo(1);
+    song.GetTempoChange(0)->SetBeatsPerBar(811);
+    CPattern* pattern = song.GetPattern(0);
+    pattern->SetBeatsPerBar(811);
+    Hit(*pattern, 0, hitAt);
+    return pattern;
+}
+
+void TempoPerBarWithStretchDrums(CSong& song)
+{
+    constexpr int32_t kBars = 2000;
+    song.GetSounds().clear();
+    CPattern* pattern = song.GetPattern(0);
+    for (int32_t drum = 0; drum < 4; ++drum)
+    {
+        AddDrum(song, 500, "stretch" + std::to_string(drum) + ".wav");
+        song.GetSound(drum)->SetStretch(16, 0, 16);
+        Hit(*pattern, drum, drum * 4);
+    }
+    std::vector<std::unique_ptr<CTempoChange>>& tempos = song.GetTempoChanges();
+    tempos.clear();
+    for (int32_t bar = 0; bar < kBars; ++bar)
+        tempos.push_back(std::make_unique<CTempoChange>(&song, 100 + bar, 4));
+    song.GetTrack(0)->SetPattern(kBars - 1, pattern);
+    for (int32_t bar = 0; bar < kBars; ++bar)
+        song.GetTrack(0)->SetPattern(bar, pattern);
+}
+
+int64_t BarFrames(int32_t tempo)
+{
+    return int64_t{4} * CSong::kFramesPerMinute / tempo;
+}
+
+const std::vector<HostileCase>& Cases()
+{
+    static const std::vector<HostileCase> cases = {
+        {"NestedRepeatsOverOneBar", [](CSong& s) { NestedRepeats(s, 1); }, true, 0, "", {}},
+        {"NestedRepeatsOverTenBars", [](CSong& s) { NestedRepeats(s, 10); }, true, 0, "", {}},
+        {"NestedRepeatsOverAHundredBars", [](CSong& s) { NestedRepeats(s, 100); }, true, 0, "", {}},
+        {"FortyThousandCountsWithoutStarts", CountsWithoutStarts, false, 40000, "39999-40000", {}},
+        {"TempoOneWith811Beats",
+         [](CSong& s) { LongestBar(s, 1000, 0); },
+         false,
+         1,
+         "",
+         {{0, 100}, {kLongestBar / 2, 0}, {kLongestBar - 256, 0}}},
+        {"TwoThousandTemposWithFourStretchDrums", TempoPerBarWithStretchDrums, false, 2000, "1-8", {}},
+        {"ALineEndingPast2To31Frames",
+         [](CSong& s) { LongestBar(s, 2'000'000, 811 * 16 - 1); },
+         false,
+         1,
+         "",
+         // The song loops, so the hit's long sound also rings into the start of its own bar.
+         {{0, 100}, {kLongestBar / 2, 0}, {kLongestBar - 256, 100}}},
+    };
+    return cases;
+}
+
+void PrintTo(const HostileCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class HostileSongTest : public cli::CliTest, public ::testing::WithParamInterface<HostileCase>
+{
+};
+} // namespace
+
+TEST_P(HostileSongTest, OpensShowsInfoAndRendersABoundedRangeOrIsRefused)
+{
+    const HostileCase& c = GetParam();
+    const std::filesystem::path path = Scratch("hostile.brixPulse2");
+    {
+        CSoundLibrary library(nullptr, m_scratch);
+        CSong song;
+        CSynchLock lock(song.GetLock());
+        c.build(song);
+        CArchiveWriter archive(path);
+        CSongWriter::Write(archive, song, library);
+        archive.Commit();
+    }
+
+    const cli::RunResult info = Run({"info", path.string(), "--library", m_scratch.string()});
+    if (c.refused)
+    {
+        EXPECT_EQ(info.status, 3);
+        EXPECT_NE(info.err.find(CSong::kTooLongMessage), std::string::npos) << info.err;
+        return;
+    }
+    ASSERT_EQ(info.status, 0) << info.err;
+    const Json json = Json::Parse(info.out);
+    EXPECT_EQ(json["playOrderLength"].Int(), c.visits);
+    EXPECT_EQ(json["playOrder"].Items().size(), static_cast<size_t>(std::min(c.visits, 1000)));
+
+    if (!c.bars.empty())
+    {
+        const std::filesystem::path out = Scratch("out.wav");
+        const cli::RunResult render = Run({"render", path.string(), "-o", out.string(), "--bars", c.bars,
+                                           "--library", m_scratch.string(), "--quiet"});
+        ASSERT_EQ(render.status, 0) << render.err;
+        EXPECT_GT(std::filesystem::file_size(out), 44u);
+    }
+
+    CSoundLibrary library(nullptr, m_scratch);
+    CBrixPulseDoc document(library, {});
+    ASSERT_FALSE(document.OnOpenDocument(path.string()).has_value());
+    CSong& song = document.GetSong();
+    CSynchLock lock(song.GetLock());
+    const SongPosition first = song.GetSelectionStart();
+    for (const Window& window : c.windows)
+    {
+        CSampleBuffer out;
+        out.Allocate(256);
+        song.MixBlock(out, 0, first, static_cast<int32_t>(window.offset), 256, {});
+        for (int32_t i = 0; i < 256; ++i)
+        {
+            ASSERT_EQ(out[i].left, window.expected) << "window at " << window.offset << ", frame " << i;
+            ASSERT_EQ(out[i].right, window.expected) << "window at " << window.offset << ", frame " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, HostileSongTest, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
