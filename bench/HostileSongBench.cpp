@@ -127,23 +127,16 @@ double PeakMegabytes()
 void OpenAndPlay(benchmark::State& state, const std::function<void(CSong&)>& build, int32_t visits)
 {
     const std::vector<std::uint8_t> bytes = SongBytes(build);
-    bool refused = false;
+    bool cut = false;
     for (auto _ : state)
     {
         CSoundLibrary library(nullptr, std::filesystem::temp_directory_path() / "brix-bench-no-library");
         CSong song;
-        try
-        {
-            CArchiveReader archive(bytes);
-            CSongReader::Read(archive, song, library);
-        }
-        catch (const std::runtime_error&)
-        {
-            refused = true;
-            continue;
-        }
+        CArchiveReader archive(bytes);
+        CSongReader::Read(archive, song, library);
         CSynchLock lock(song.GetLock());
         song.RebuildPlayOrder();
+        cut = song.IsPlayOrderCut();
         const std::vector<SongPosition> order = song.GetPlayOrder();
         benchmark::DoNotOptimize(order.data());
         CSampleBuffer out;
@@ -156,7 +149,7 @@ void OpenAndPlay(benchmark::State& state, const std::function<void(CSong&)>& bui
         }
     }
     state.counters["file_kb"] = static_cast<double>(bytes.size()) / 1024.0;
-    state.counters["refused"] = refused ? 1 : 0;
+    state.counters["cut"] = cut ? 1 : 0;
     state.counters["maxrss_mb"] = PeakMegabytes();
 }
 } // namespace

@@ -246,6 +246,8 @@ void CBrixPulseApp::AfterDocumentChange()
         return;
     m_frame->UpdateCaption(QString::fromStdString(m_document->GetPathName()));
     m_frame->GetView().OnInitialUpdate();
+    if (m_document->GetSong().IsPlayOrderCut())
+        ShowMessage({kPlayOrderCutTitle, CSong::kTooLongMessage, CBrixPulseDoc::Message::Icon::Information});
 }
 
 void CBrixPulseApp::AfterSave()

@@ -41,6 +41,8 @@ public:
     // Seconds between autosaves; absent or not positive means two minutes.
     static constexpr const char* kAutosaveSection = "Autosave";
     static constexpr const char* kAutosaveIntervalKey = "Interval";
+    // Shown over a song whose repeats play longer than the play order goes.
+    static constexpr const char* kPlayOrderCutTitle = "Song longer than brixPulse plays";
     // Shown when a song named at start-up waits because recovered work is on screen.
     static constexpr const char* kRecoveredFirstTitle = "Autosaved work recovered";
     static constexpr const char* kRecoveredFirstBefore =

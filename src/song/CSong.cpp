@@ -455,15 +455,6 @@ void CSong::RebuildPlayOrder()
         sound->ForgetVersions(walk.temposInUse);
 }
 
-bool CSong::PlaysWithinLimits()
-{
-    CSynchLock lock(m_lock);
-    WalkPlayOrder();
-    const bool within = !m_playOrderCut;
-    ClearPlayOrder();
-    return within;
-}
-
 CSong::PlayOrderWalk CSong::WalkPlayOrder()
 {
     PlayOrderWalk walk;
@@ -584,9 +575,11 @@ int32_t CSong::GetPlayOrderLength() const
     return static_cast<int32_t>(m_playOrder.size());
 }
 
-bool CSong::IsPlayOrderCut() const
+bool CSong::IsPlayOrderCut()
 {
     CSynchLock lock(m_lock);
+    if (m_playOrder.empty())
+        RebuildPlayOrder();
     return m_playOrderCut;
 }
 

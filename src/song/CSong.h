@@ -34,13 +34,14 @@ public:
     static constexpr int32_t kDefaultMasterVolume = 128;
     // The play order is walked up to 24 hours of music or a million bar visits, whichever comes
     // first, so that repeats nested on three levels cannot take unbounded time and memory. A song
-    // file that goes past either is refused (kTooLongMessage); an edit that does is played up to
-    // there (IsPlayOrderCut).
+    // that goes past either, read from a file or made by editing, is played and written up to there
+    // (IsPlayOrderCut), and the user is told so (kTooLongMessage); it is never refused, since a file
+    // the window saved must always open again.
     static constexpr int64_t kMaxPlayFrames = int64_t{24} * 60 * kFramesPerMinute;
     static constexpr int32_t kMaxPlayVisits = 1'000'000;
     static constexpr const char* kTooLongMessage =
-        "Its repeat marks make the song play for more than 24 hours or more than 1,000,000 bars, "
-        "which is more than brixPulse can play.";
+        "Its repeat marks make the song play for more than 24 hours or more than 1,000,000 bars. "
+        "brixPulse plays and writes it only up to there.";
 
     CSong();
     CSong(const CSong&) = delete;
@@ -114,11 +115,9 @@ public:
     void ClearPlayOrder();
     std::vector<SongPosition> GetPlayOrder() const;
     int32_t GetPlayOrderLength() const;
-    // Whether the last rebuild stopped at kMaxPlayFrames or kMaxPlayVisits before the song ended.
-    bool IsPlayOrderCut() const;
-    // Whether the whole play order fits those limits; leaves the play order empty and creates no
-    // records, like a song just read.
-    bool PlaysWithinLimits();
+    // Whether the play order stops at kMaxPlayFrames or kMaxPlayVisits before the song ends; a song
+    // just read has its play order built here.
+    bool IsPlayOrderCut();
     int32_t FindPosition(const SongPosition& key);
     SongPosition GetPreviousPosition(const SongPosition& position, bool wrap);
     SongPosition GetNextPosition(const SongPosition& position, bool wrap);

@@ -16,7 +16,6 @@
 #include "sound/CSoundLibrary.h"
 
 #include <memory>
-#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -307,10 +306,4 @@ void CSongReader::Read(CArchiveReader& archive, CSong& song, CSoundLibrary& libr
 
     song.ClearPlayOrder();
     song.GetClipboard().Clear();
-
-    // Repeats nested on three levels can make a small file play for weeks. Such a song is refused
-    // here, with the reason, rather than cut short without a word: the walk that finds out stops
-    // at the limit, so this costs at most the walk of a song that just fits.
-    if (!song.PlaysWithinLimits())
-        throw std::runtime_error(CSong::kTooLongMessage);
 }

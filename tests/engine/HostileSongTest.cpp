@@ -1,7 +1,7 @@
 // Small song files built to cost as much as the format allows: repeats nested on three levels,
 // tens of thousands of bars, the longest bar, a tempo per bar for stretch drums. Each must open,
-// show info and render a bounded range, or be refused with the documented message, in bounded
-// time and memory (the figures are in bench/HostileSongBench.cpp).
+// show info and render a bounded range in bounded time and memory (the figures are in
+// bench/HostileSongBench.cpp); one that plays longer than 24 hours opens cut there, with a note.
 //
 // A bar at one beat per minute is hundreds of millions of frames, more than a whole-bar render
 // holds; those songs are rendered here in short windows through MixBlock, as playback does.
@@ -44,7 +44,7 @@ struct HostileCase
 {
     const char* name;
     std::function<void(CSong&)> build;
-    bool refused;
+    bool cut;
     int32_t visits;              // the play order's length when the song opens
     std::string bars;            // rendered with `brixpulse render --bars`, when not empty
     std::vector<Window> windows; // otherwise, windows of the first visit mixed in the test
@@ -146,9 +146,10 @@ int64_t BarFrames(int32_t tempo)
 const std::vector<HostileCase>& Cases()
 {
     static const std::vector<HostileCase> cases = {
-        {"NestedRepeatsOverOneBar", [](CSong& s) { NestedRepeats(s, 1); }, true, 0, "", {}},
-        {"NestedRepeatsOverTenBars", [](CSong& s) { NestedRepeats(s, 10); }, true, 0, "", {}},
-        {"NestedRepeatsOverAHundredBars", [](CSong& s) { NestedRepeats(s, 100); }, true, 0, "", {}},
+        // 24 hours of two-second bars.
+        {"NestedRepeatsOverOneBar", [](CSong& s) { NestedRepeats(s, 1); }, true, 43200, "", {}},
+        {"NestedRepeatsOverTenBars", [](CSong& s) { NestedRepeats(s, 10); }, true, 43200, "", {}},
+        {"NestedRepeatsOverAHundredBars", [](CSong& s) { NestedRepeats(s, 100); }, true, 43200, "", {}},
         {"FortyThousandCountsWithoutStarts", CountsWithoutStarts, false, 40000, "39999-40000", {}},
         {"TempoOneWith811Beats",
          [](CSong& s) { LongestBar(s, 1000, 0); },
@@ -178,7 +179,7 @@ class HostileSongTest : public cli::CliTest, public ::testing::WithParamInterfac
 };
 } // namespace
 
-TEST_P(HostileSongTest, OpensShowsInfoAndRendersABoundedRangeOrIsRefused)
+TEST_P(HostileSongTest, OpensShowsInfoAndRendersABoundedRange)
 {
     const HostileCase& c = GetParam();
     const std::filesystem::path path = Scratch("hostile.brixPulse2");
@@ -193,16 +194,12 @@ TEST_P(HostileSongTest, OpensShowsInfoAndRendersABoundedRangeOrIsRefused)
     }
 
     const cli::RunResult info = Run({"info", path.string(), "--library", m_scratch.string()});
-    if (c.refused)
-    {
-        EXPECT_EQ(info.status, 3);
-        EXPECT_NE(info.err.find(CSong::kTooLongMessage), std::string::npos) << info.err;
-        return;
-    }
     ASSERT_EQ(info.status, 0) << info.err;
     const Json json = Json::Parse(info.out);
     EXPECT_EQ(json["playOrderLength"].Int(), c.visits);
     EXPECT_EQ(json["playOrder"].Items().size(), static_cast<size_t>(std::min(c.visits, 1000)));
+    EXPECT_EQ(json["playOrderCut"].Bool(), c.cut);
+    EXPECT_EQ(info.err.find(CSong::kTooLongMessage) != std::string::npos, c.cut) << info.err;
 
     if (!c.bars.empty())
     {

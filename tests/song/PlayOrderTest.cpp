@@ -344,7 +344,6 @@ TEST(PlayOrder, NestedRepeatsMadeInTheWindowArePlayedUpToTwentyFourHours)
     const std::vector<SongPosition> order = song->GetPlayOrder();
     ASSERT_EQ(order.size(), 43200u);
     EXPECT_EQ(order.back(), (SongPosition{43199, 0, 43199, 120, 4}));
-    EXPECT_FALSE(song->PlaysWithinLimits());
 
     song->GetCoda(0)->SetRepeatCount(0, 0);
     EXPECT_FALSE(song->IsPlayOrderCut());

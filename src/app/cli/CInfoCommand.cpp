@@ -148,6 +148,8 @@ std::string CInfoCommand::Describe(CSong& song, const CSoundLibrary& library)
     const std::vector<SongPosition> order = song.GetPlayOrder();
     json.Key("playOrderLength");
     json.Int(static_cast<int64_t>(order.size()));
+    json.Key("playOrderCut");
+    json.Bool(song.IsPlayOrderCut());
     json.Key("playOrder");
     json.BeginArray();
     const size_t listed = std::min(order.size(), static_cast<size_t>(kListedVisits));

@@ -8,6 +8,7 @@
 #include "sound/CSoundLibrary.h"
 
 #include <charconv>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -51,6 +52,9 @@ void CSongSession::Open(const std::string& path)
 {
     if (const auto message = m_document->OnOpenDocument(path))
         throw CCliError(CCliError::kCannotOpen, message->title + "\n" + message->text);
+    // Played or written, such a song stops at the limit; a silent cut would pass for the whole song.
+    if (GetSong().IsPlayOrderCut())
+        std::fprintf(stderr, "brixpulse: %s: %s\n", path.c_str(), CSong::kTooLongMessage);
 }
 
 void CSongSession::SelectBars(const BarRange& range)
