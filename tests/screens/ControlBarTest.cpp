@@ -24,6 +24,9 @@ protected:
             },
             [this]() { ++m_stops; });
     }
+    // The view outlives this part of the fixture and stops a playing song when it goes; its hooks
+    // must not reach counters that are gone by then.
+    ~ControlBarTest() override { m_view->SetPlaybackHooks({}, {}); }
 
     CControlHandler& Bar()
     {
