@@ -16,7 +16,6 @@
 #include <QStandardPaths>
 #include <algorithm>
 #include <exception>
-#include <filesystem>
 #include <limits>
 #include <thread>
 
@@ -99,14 +98,11 @@ CWriteCommand::Outcome CWriteCommand::Write(CSong& song, const WriteRequest& req
     Outcome outcome;
     outcome.files = result.files;
     outcome.cancelled = result.cancelled;
-    // Files are written in plan order, so the one cut short is the first that did not finish.
-    // Left on disk it would pass for a whole file.
+    // Files are written in plan order, so the one cut short is the first that did not finish. Its
+    // frames went to a temporary file that the writer has removed; an older file of that name is
+    // the user's and stays as it was.
     if (result.cancelled && result.files.size() < plan.size())
-    {
         outcome.removed = plan[result.files.size()].name;
-        std::error_code ignored;
-        std::filesystem::remove(outcome.removed, ignored);
-    }
     return outcome;
 }
 

@@ -50,7 +50,8 @@ public:
         // The files written whole, in order.
         std::vector<std::string> files;
         bool cancelled = false;
-        // The file cut short by cancelling, already deleted; empty when there was none.
+        // The file cut short by cancelling, never put under its name (an older file of that name
+        // is kept); empty when there was none.
         std::string removed;
     };
 
@@ -71,7 +72,7 @@ public:
     static void ConfigureSaveDialog(QFileDialog& dialog, const SaveOptions& options);
 
     // Writes on the calling thread, holding the song lock throughout. When cancelled, the file
-    // that was cut short is deleted and the finished ones stay. Throws CWriteAudioError.
+    // that was cut short never appears and the finished ones stay. Throws CWriteAudioError.
     static Outcome Write(CSong& song, const WriteRequest& request,
                          const CSongAudioWriter::Progress& progress);
     // Write on a worker thread while this thread's event loop runs, so that windows repaint and a

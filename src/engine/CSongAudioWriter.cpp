@@ -1,5 +1,6 @@
 #include "engine/CSongAudioWriter.h"
 
+#include "engine/CTemporaryOutput.h"
 #include "engine/CWriteAudioError.h"
 #include "platform/CSynchLock.h"
 #include "song/CSong.h"
@@ -8,6 +9,7 @@
 #include "sound/CSound.h"
 #include "sound/CWavFile.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdio>
 #include <map>
@@ -21,10 +23,16 @@ float OggQuality(int32_t format)
     return format == WriteRequest::kOggHigh ? 0.6f : 0.2f;
 }
 
-int32_t BarLength(const SongPosition& p)
+// Frames rendered at a time. A bar up to this length (about 24 s) is rendered whole, which keeps
+// its level ramps exactly as they have always been written: the renderer steps a ramp from the
+// start of the window it is given. A longer bar is cut into blocks of this size, as playback cuts
+// a bar into sixteenths, so the memory a write needs never grows with the length of a bar.
+constexpr int32_t kBlockFrames = 1 << 20;
+
+int64_t BarLength(const SongPosition& p)
 {
     // A visit without a tempo has no length in time; it adds nothing rather than dividing by 0.
-    return p.tempo > 0 ? p.beatsPerBar * CSong::kFramesPerMinute / p.tempo : 0;
+    return p.tempo > 0 ? static_cast<int64_t>(p.beatsPerBar) * CSong::kFramesPerMinute / p.tempo : 0;
 }
 
 // The bar visits of the selection in play order: from its start up to, not including, its end,
@@ -84,10 +92,17 @@ std::vector<std::string> UniqueLabels(const std::vector<SplitPart>& parts)
     return labels;
 }
 
-void Check(CWavFile::Return code)
+void Check(CWavFile::Return code, const CWavFile& writer, const std::string& file)
 {
     if (code != CWavFile::Return::Success)
-        throw CWriteAudioError();
+        throw CWriteAudioError::FromSystemError(file, writer.GetLastError());
+}
+
+std::string Megabytes(uint64_t bytes)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+    return text;
 }
 } // namespace
 
@@ -164,48 +179,73 @@ CSongAudioWriter::Result CSongAudioWriter::WriteAudioFile(CSong& song, const Wri
         static_cast<int64_t>(visits.size()) * request.copies * static_cast<int64_t>(files.size());
     int64_t barsDone = 0;
 
+    // A WAV file cannot describe more than 4 GB of frames; finding that out after hours of
+    // writing would waste them, so such a write is refused before it starts.
+    if (request.format == WriteRequest::kWav)
+    {
+        int64_t frames = 0;
+        for (const SongPosition& p : visits)
+            frames += BarLength(p);
+        const uint64_t bytes = static_cast<uint64_t>(frames) * static_cast<uint64_t>(request.copies) * 4;
+        if (!files.empty() && bytes > CWavFile::kMaxDataBytes)
+            throw CWriteAudioError("\"" + files.front().name + "\" would hold " + Megabytes(bytes) +
+                                   " of audio, more than a WAV file can hold (4 GB). Choose an Ogg format "
+                                   "or write fewer bars or copies.");
+    }
+
     Result result;
-    CSampleBuffer bar;
+    std::string current;
     try
     {
+        CSampleBuffer block;
         for (const OutputFile& file : files)
         {
+            current = file.name;
+            CTemporaryOutput output(file.name);
             CWavFile writer;
             Check(request.format == WriteRequest::kWav
-                      ? writer.OpenWav(file.name)
-                      : writer.OpenOgg(file.name, OggQuality(request.format)));
+                      ? writer.OpenWav(output.GetPath())
+                      : writer.OpenOgg(output.GetPath(), OggQuality(request.format)),
+                  writer, file.name);
             for (int32_t copy = 0; copy < request.copies; ++copy)
             {
                 for (const SongPosition& p : visits)
                 {
-                    if (progress.cancel && progress.cancel->load())
+                    const int64_t length = BarLength(p);
+                    int64_t offset = 0;
+                    do
                     {
-                        // The file stays as far as it got, closed, and is not reported as written.
-                        writer.Close();
-                        result.cancelled = true;
-                        return result;
-                    }
-                    const int32_t length = BarLength(p);
-                    if (length > 0)
-                    {
-                        if (bar.GetFrameCount() != length)
-                            bar.Allocate(length);
-                        song.MixBlock(bar, 0, p, 0, length, file.solo);
-                        Check(writer.Write(bar));
-                    }
+                        // Checked in every block, so that even a bar of hours stops at once. The
+                        // temporary file goes with the output; what was under the name stays.
+                        if (progress.cancel && progress.cancel->load())
+                        {
+                            result.cancelled = true;
+                            return result;
+                        }
+                        const auto count =
+                            static_cast<int32_t>(std::min<int64_t>(kBlockFrames, length - offset));
+                        if (count > 0)
+                        {
+                            if (block.GetFrameCount() < count)
+                                block.Allocate(count);
+                            song.MixBlock(block, 0, p, static_cast<int32_t>(offset), count, file.solo);
+                            Check(writer.Write(block.Data(), count), writer, file.name);
+                        }
+                        offset += kBlockFrames;
+                    } while (offset < length);
                     ++barsDone;
                     if (progress.report)
                         progress.report(barsDone, barsTotal);
                 }
             }
-            Check(writer.Close());
+            Check(writer.Close(), writer, file.name);
+            output.Commit();
             result.files.push_back(file.name);
         }
     }
     catch (const std::bad_alloc&)
     {
-        // The writer's destructor has closed the file as it stood.
-        throw CWriteAudioError();
+        throw CWriteAudioError::OutOfMemory(current);
     }
     return result;
 }

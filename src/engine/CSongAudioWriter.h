@@ -12,8 +12,10 @@
 class CSong;
 
 // Writes the selected bars of a song to WAV or Ogg Vorbis files: one mixed file, one per drum
-// or one per track, any number of copies back to back. Bars are rendered whole through the
-// song's renderer, so each carries the ringing ends of the bars before it, as in playback.
+// or one per track, any number of copies back to back. Bars are rendered through the song's
+// renderer in blocks of a fixed size, so each carries the ringing ends of the bars before it, as
+// in playback, and no bar is too long to write. Each file is written to a temporary file beside
+// it and takes the name only when complete.
 class CSongAudioWriter
 {
 public:
@@ -35,7 +37,8 @@ public:
 
     struct Result
     {
-        // The files written whole, in order. A file cut short by cancelling is not among them.
+        // The files written whole, in order. A file cut short by cancelling is not among them
+        // and was never put under its name.
         std::vector<std::string> files;
         bool cancelled = false;
     };
@@ -50,8 +53,9 @@ public:
     static std::vector<OutputFile> PlanFiles(CSong& song, const WriteRequest& request);
 
     // Writes every planned file under the song lock. Throws CWriteAudioError when a file cannot
-    // be opened or written; the file being written is then closed as it stands and the files
-    // finished before it stay on disk.
+    // be opened or written, and before writing anything when a WAV file would pass its 4 GB
+    // limit; the file being written is then dropped (an older file of its name stays as it was)
+    // and the files finished before it stay on disk.
     static Result WriteAudioFile(CSong& song, const WriteRequest& request, const Progress& progress);
     static Result WriteAudioFile(CSong& song, const WriteRequest& request);
 

@@ -1,7 +1,12 @@
 #include "sound/COggWriter.h"
 
 #include <cassert>
+#include <cerrno>
+#include <fcntl.h>
 #include <ogg/ogg.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vorbis/codec.h>
 #include <vorbis/vorbisenc.h>
 
@@ -42,9 +47,25 @@ COggWriter::Return COggWriter::Open(const std::string& path, float quality)
 {
     assert(!IsOpen() && "close the previous file first");
     Close();
-    m_file = std::fopen(path.c_str(), "wb");
-    if (!m_file)
+    m_lastError = 0;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0)
+    {
+        m_lastError = errno;
         return Return::CannotOpen;
+    }
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode))
+        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    if (!S_ISREG(info.st_mode) || (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) ||
+        ::ftruncate(fd, 0) != 0 || (m_file = ::fdopen(fd, "wb")) == nullptr)
+    {
+        m_lastError = errno;
+        ::close(fd);
+        return Return::CannotOpen;
+    }
 
     State& s = *m_state;
     vorbis_info_init(&s.info);
@@ -53,6 +74,7 @@ COggWriter::Return COggWriter::Open(const std::string& path, float quality)
         vorbis_info_clear(&s.info);
         std::fclose(m_file);
         m_file = nullptr;
+        m_lastError = 0;
         return Return::BadFormat;
     }
     vorbis_comment_init(&s.comment);
@@ -98,7 +120,10 @@ COggWriter::Return COggWriter::Close()
     Return code = Encode(nullptr, 0);
     Release();
     if (std::fclose(m_file) != 0 && code == Return::Success)
+    {
+        m_lastError = errno;
         code = Return::WriteError;
+    }
     m_file = nullptr;
     return code;
 }
@@ -139,7 +164,10 @@ COggWriter::Return COggWriter::WritePages(bool flush)
     while ((flush ? ogg_stream_flush(&s.stream, &page) : ogg_stream_pageout(&s.stream, &page)) != 0)
     {
         if (!WritePage(m_file, page))
+        {
+            m_lastError = errno != 0 ? errno : EIO;
             return Return::WriteError;
+        }
     }
     return Return::Success;
 }

@@ -25,7 +25,9 @@ public:
     COggWriter(const COggWriter&) = delete;
     COggWriter& operator=(const COggWriter&) = delete;
 
-    // Creates (or truncates) the file and writes the three header packets. Quality is the base
+    // Creates (or truncates) the file and writes the three header packets. Only a regular file is
+    // taken, and a file in use by another writer is refused before it is truncated; the open never
+    // waits (a FIFO would otherwise block it until a reader came). Quality is the base
     // quality of variable bit-rate encoding (0.6 high, 0.2 for the web). CannotOpen when the
     // file cannot be created, BadFormat when the encoder refuses the settings, WriteError when
     // the headers cannot be written.
@@ -37,6 +39,8 @@ public:
     Return Close();
 
     bool IsOpen() const noexcept { return m_file != nullptr; }
+    // The system's error number (errno) of the last failed step, 0 when there was none.
+    int GetLastError() const noexcept { return m_lastError; }
 
 private:
     struct State;
@@ -48,4 +52,5 @@ private:
 
     std::unique_ptr<State> m_state;
     std::FILE* m_file = nullptr;
+    int m_lastError = 0;
 };

@@ -100,6 +100,8 @@ bool WriteAll(int fd, const void* source, size_t size, uint64_t* written = nullp
         const ssize_t put = ::write(fd, bytes, size);
         if (put < 0 && errno == EINTR)
             continue;
+        if (put == 0)
+            errno = EIO;
         if (put <= 0)
             return false;
         bytes += put;
@@ -118,6 +120,8 @@ bool WriteAllAt(int fd, uint64_t offset, const void* source, size_t size)
         const ssize_t put = ::pwrite(fd, bytes, size, static_cast<off_t>(offset));
         if (put < 0 && errno == EINTR)
             continue;
+        if (put == 0)
+            errno = EIO;
         if (put <= 0)
             return false;
         bytes += put;
@@ -514,6 +518,8 @@ CSampleBuffer CWavFile::LoadSampleFile(const std::string& path)
     return buffer;
 }
 
+const uint64_t CWavFile::kMaxDataBytes = MaxDataBytes;
+
 CWavFile::CWavFile() = default;
 
 CWavFile::~CWavFile()
@@ -525,19 +531,23 @@ CWavFile::Return CWavFile::OpenWav(const std::string& path)
 {
     assert(!IsOpen() && "close the previous file first");
     Close();
+    m_lastError = 0;
     m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
     if (m_fd < 0)
-        return Return::CannotOpen;
+        return Fail(Return::CannotOpen);
     // Exclusive use: a file that someone else reads or writes is not ours to truncate. The lock
     // comes before the truncation so a refused file keeps its contents.
     struct stat info
     {
     };
-    if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-        (::flock(m_fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) || ::ftruncate(m_fd, 0) != 0)
+    if (::fstat(m_fd, &info) == 0 && !S_ISREG(info.st_mode))
+        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    if (!S_ISREG(info.st_mode) || (::flock(m_fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) ||
+        ::ftruncate(m_fd, 0) != 0)
     {
+        const Return code = Fail(Return::CannotOpen);
         CloseDescriptor();
-        return Return::CannotOpen;
+        return code;
     }
 
     // The header carries the sizes of an empty file until Close patches them, so even a file
@@ -558,8 +568,9 @@ CWavFile::Return CWavFile::OpenWav(const std::string& path)
     PutLe32(header + 42, 0);
     if (!WriteAll(m_fd, header, sizeof header))
     {
+        const Return code = Fail(Return::WriteError);
         CloseDescriptor();
-        return Return::WriteError;
+        return code;
     }
     m_mode = Mode::Wav;
     m_framesWritten = 0;
@@ -571,10 +582,14 @@ CWavFile::Return CWavFile::OpenOgg(const std::string& path, float quality)
 {
     assert(!IsOpen() && "close the previous file first");
     Close();
+    m_lastError = 0;
     auto ogg = std::make_unique<COggWriter>();
     const Return code = ogg->Open(path, quality);
     if (code != Return::Success)
+    {
+        m_lastError = ogg->GetLastError();
         return code;
+    }
     m_ogg = std::move(ogg);
     m_mode = Mode::Ogg;
     m_framesWritten = 0;
@@ -594,6 +609,8 @@ CWavFile::Return CWavFile::Write(const StereoFrame* frames, int32_t frameCount)
         const Return code = m_ogg->Write(frames, frameCount);
         if (code == Return::Success)
             m_framesWritten += frameCount;
+        else
+            m_lastError = m_ogg->GetLastError();
         return code;
     }
     case Mode::Closed:
@@ -612,6 +629,8 @@ CWavFile::Return CWavFile::Close()
         break;
     case Mode::Ogg:
         code = m_ogg->Close();
+        if (code != Return::Success)
+            m_lastError = m_ogg->GetLastError();
         m_ogg.reset();
         break;
     case Mode::Closed:
@@ -627,7 +646,10 @@ CWavFile::Return CWavFile::WriteWavFrames(const StereoFrame* frames, int32_t fra
         return Return::Success;
     const uint64_t bytes = static_cast<uint64_t>(frameCount) * 4;
     if (bytes > MaxDataBytes - std::min(m_dataBytes, MaxDataBytes))
+    {
+        m_lastError = EFBIG;
         return Return::WriteError;
+    }
     bool written = true;
     if constexpr (std::endian::native == std::endian::little)
     {
@@ -644,7 +666,7 @@ CWavFile::Return CWavFile::WriteWavFrames(const StereoFrame* frames, int32_t fra
         written = WriteAll(m_fd, le.data(), le.size(), &m_dataBytes);
     }
     if (!written)
-        return Return::WriteError;
+        return Fail(Return::WriteError);
     m_framesWritten += frameCount;
     return Return::Success;
 }
@@ -658,9 +680,21 @@ CWavFile::Return CWavFile::CloseWav()
     bool ok = WriteAllAt(m_fd, 4, size, 4);
     PutLe32(size, dataBytes);
     ok = WriteAllAt(m_fd, 42, size, 4) && ok;
-    ok = ::close(m_fd) == 0 && ok;
+    if (!ok)
+        Fail(Return::WriteError);
+    if (::close(m_fd) != 0 && ok)
+    {
+        ok = false;
+        Fail(Return::WriteError);
+    }
     m_fd = -1;
     return ok ? Return::Success : Return::WriteError;
+}
+
+CWavFile::Return CWavFile::Fail(Return code) noexcept
+{
+    m_lastError = errno;
+    return code;
 }
 
 void CWavFile::CloseDescriptor() noexcept

@@ -62,6 +62,13 @@ public:
 
     bool IsOpen() const noexcept { return m_mode != Mode::Closed; }
     int64_t GetFramesWritten() const noexcept { return m_framesWritten; }
+    // The system's error number (errno) of the last failed open, write or close, so that the
+    // caller can tell a full disc from a read-only one; 0 when the last step succeeded or failed
+    // for a reason of our own (EFBIG for data past the RIFF size limit).
+    int GetLastError() const noexcept { return m_lastError; }
+
+    // The most bytes of frames a WAV file can hold: its RIFF size field is 32 bits.
+    static const uint64_t kMaxDataBytes;
 
 private:
     // What the open file is being written as; a further encoder (such as Ogg Vorbis) becomes one
@@ -76,6 +83,8 @@ private:
     Return WriteWavFrames(const StereoFrame* frames, int32_t frameCount);
     Return CloseWav();
     void CloseDescriptor() noexcept;
+    // Keeps errno as the last error and hands the code on.
+    Return Fail(Return code) noexcept;
 
     Mode m_mode = Mode::Closed;
     int m_fd = -1;
@@ -85,4 +94,5 @@ private:
     uint64_t m_dataBytes = 0;
     // The encoder while the file is written in Ogg mode.
     std::unique_ptr<COggWriter> m_ogg;
+    int m_lastError = 0;
 };

@@ -227,9 +227,9 @@ TEST(WriteCommandTest, TheBackgroundWriteHonoursCancelAndRaisesTheWritersError)
     }
     catch (const CWriteAudioError& error)
     {
-        EXPECT_STREQ(error.what(),
-                     "brixPulse could not write the file. Check that you have sufficient disk space "
-                     "on the appropriate drive.");
+        // A missing folder is told as such, naming the file, not mistaken for a full disc.
+        EXPECT_NE(std::string(error.what()).find("mix.wav\": No such file or directory"), std::string::npos)
+            << error.what();
     }
 }
 
@@ -379,7 +379,9 @@ TEST_F(WriteFlowTest, AFailedWriteShowsTheWritersMessage)
                            { return QString::fromStdString(m_folder.File("missing/Groove.wav")); });
     command.Run();
     EXPECT_EQ(script.Done(), 2u);
-    EXPECT_EQ(shown.toStdString(), CWriteAudioError::kMessage);
+    // The writer's own message, which names the file and the missing folder.
+    EXPECT_NE(shown.toStdString().find("Groove.wav\": No such file or directory"), std::string::npos)
+        << shown.toStdString();
 }
 
 TEST_F(WriteFlowTest, CancelInTheProgressDialogStopsTheWriteAndDeletesTheCutFile)

@@ -262,7 +262,9 @@ TEST_F(CliRenderTest, WriteFailureExitsWithFourAndTheWriteMessage)
     const cli::RunResult result = Run({"render", cli::DemoSong("Straight Groove").string(), "-o",
                                        Scratch("no such folder/out.wav").string()});
     EXPECT_EQ(result.status, 4);
-    EXPECT_NE(result.err.find(CWriteAudioError::kMessage), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("out.wav\": No such file or directory. The folder does not exist"),
+              std::string::npos)
+        << result.err;
     EXPECT_TRUE(result.out.empty());
 }
 

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -66,10 +67,11 @@ struct RunResult
 // stdout and stderr caught in files of the scratch folder.
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
-// Runs the program as Run does; when interruptAfterMs is set, sends it SIGINT after that long.
+// Runs the program as Run does; when interruptAfterMs is set, sends it the signal (SIGINT unless
+// told) after that long. A file-size limit other than 0 is set in the child, as `ulimit -f` would.
 inline RunResult Run(const std::vector<std::string>& arguments, const std::filesystem::path& scratch,
                      const std::filesystem::path& workingFolder = {}, const Environment& environment = {},
-                     int interruptAfterMs = -1)
+                     int interruptAfterMs = -1, int stopSignal = SIGINT, rlim_t fileSizeLimit = 0)
 {
     const std::filesystem::path outPath = scratch / ".stdout";
     const std::filesystem::path errPath = scratch / ".stderr";
@@ -92,6 +94,12 @@ inline RunResult Run(const std::vector<std::string>& arguments, const std::files
             ::_exit(126);
         for (const auto& [name, value] : environment)
             ::setenv(name.c_str(), value.c_str(), 1);
+        if (fileSizeLimit != 0)
+        {
+            const struct rlimit limit = {fileSizeLimit, fileSizeLimit};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                ::_exit(126);
+        }
         ::execv(program.c_str(), pointers.data());
         ::_exit(127);
     }
@@ -100,7 +108,7 @@ inline RunResult Run(const std::vector<std::string>& arguments, const std::files
     if (child > 0 && interruptAfterMs >= 0)
     {
         ::usleep(static_cast<useconds_t>(interruptAfterMs) * 1000);
-        ::kill(child, SIGINT);
+        ::kill(child, stopSignal);
     }
     if (child < 0 || ::waitpid(child, &status, 0) != child)
         return result;

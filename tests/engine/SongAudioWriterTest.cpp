@@ -8,6 +8,7 @@
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <vorbis/vorbisfile.h>
@@ -295,33 +296,53 @@ TEST(SongAudioWriter, ProgressCountsEveryBarOfEveryFileAndCancelStopsBeforeTheNe
     const auto cut = CSongAudioWriter::WriteAudioFile(*kit.song, {dir.File("c.wav"), 3, 2, 0}, progress);
     EXPECT_TRUE(cut.cancelled);
     EXPECT_EQ(Names(cut.files), std::vector<std::string>{"c-1.wav"});
-    // The second file keeps the one bar it got, closed as a readable file.
-    EXPECT_EQ(ReadWav(dir.File("c-3.wav")).GetFrameCount(), kBar);
+    // The second file was cut short, so it never took its name and no temporary file is left.
+    EXPECT_EQ(FilesIn(dir.File("")), (std::vector<std::string>{"c-1.wav", "p-1.wav", "p-3.wav"}));
 }
 
-TEST(SongAudioWriter, AFileThatCannotBeCreatedGivesTheMessage)
+TEST(SongAudioWriter, EachFailureCauseHasItsOwnMessageNamingTheFile)
 {
     Kit kit;
     TempDir dir;
-    try
+    std::filesystem::create_directory(dir.File("folder.wav"));
+    struct Case
     {
-        CSongAudioWriter::WriteAudioFile(*kit.song, {dir.File("no-such-folder/mix.wav"), 1, 0, 0});
-        FAIL() << "the write did not fail";
-    }
-    catch (const CWriteAudioError& error)
+        std::string output;
+        int32_t format;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {dir.File("no-such-folder/mix.wav"), 0, "folder does not exist"},
+        {dir.File("no-such-folder/mix.ogg"), 1, "folder does not exist"},
+        {dir.File("folder.wav"), 0, "is a folder"},
+    };
+    for (const Case& c : cases)
     {
-        EXPECT_STREQ(error.what(), "brixPulse could not write the file. Check that you have sufficient disk "
-                                   "space on the appropriate drive.");
+        try
+        {
+            CSongAudioWriter::WriteAudioFile(*kit.song, {c.output, 1, 0, c.format});
+            ADD_FAILURE() << c.output << ": the write did not fail";
+        }
+        catch (const CWriteAudioError& error)
+        {
+            const std::string message = error.what();
+            EXPECT_NE(message.find("\"" + c.output + "\""), std::string::npos) << message;
+            EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+            EXPECT_EQ(message.find("disk space"), std::string::npos) << message;
+        }
     }
-    EXPECT_THROW(CSongAudioWriter::WriteAudioFile(*kit.song, {dir.File("no-such-folder/mix.ogg"), 1, 0, 1}),
-                 CWriteAudioError);
 }
 
-TEST(SongAudioWriter, AFullDiskStopsTheWriteAndLeavesWhatWasWrittenClosed)
+TEST(SongAudioWriter, AFullDiskGivesTheDiskSpaceMessageAndKeepsTheOlderFile)
 {
     // A file size limit stands in for a full disk: writes past it fail instead of raising a signal.
     Kit kit;
     TempDir dir;
+    for (const char* name : {"t-1.wav", "t-3.wav"})
+    {
+        std::ofstream older(dir.File(name));
+        older << "older";
+    }
     struct rlimit old
     {
     };
@@ -330,25 +351,46 @@ TEST(SongAudioWriter, AFullDiskStopsTheWriteAndLeavesWhatWasWrittenClosed)
     struct rlimit limited = old;
     limited.rlim_cur = 600000;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    bool failed = false;
+    std::string message;
     try
     {
         CSongAudioWriter::WriteAudioFile(*kit.song, {dir.File("t.wav"), 2, 2, 0});
     }
-    catch (const CWriteAudioError&)
+    catch (const CWriteAudioError& error)
     {
-        failed = true;
+        message = error.what();
     }
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 
-    EXPECT_TRUE(failed);
-    // The first track's file stopped where the disk filled up; its header describes the whole
-    // frames that reached the disk, and the file of the third track was never started.
-    const CSampleBuffer partial = ReadWav(dir.File("t-1.wav"));
-    EXPECT_EQ(partial.GetFrameCount(), (600000 - 46) / 4);
-    EXPECT_EQ(partial[0].left, 100);
-    EXPECT_FALSE(std::filesystem::exists(dir.File("t-3.wav")));
+    EXPECT_EQ(message, CWriteAudioError::kMessage);
+    // The write that failed left nothing of its own: the older files are as they were and no
+    // temporary file stays behind.
+    EXPECT_EQ(FilesIn(dir.File("")), (std::vector<std::string>{"t-1.wav", "t-3.wav"}));
+    std::ifstream kept(dir.File("t-1.wav"));
+    std::string text;
+    kept >> text;
+    EXPECT_EQ(text, "older");
+}
+
+TEST(SongAudioWriter, AWavPastFourGigabytesIsRefusedBeforeWriting)
+{
+    Kit kit;
+    TempDir dir;
+    // Slow bars of many beats: 99 copies of them pass what a RIFF size field can describe.
+    kit.song->SetSelectionEndBar(3);
+    ASSERT_NE(kit.song->GetTempoChange(0), nullptr);
+    kit.song->GetTempoChange(0)->SetTempo(1);
+    try
+    {
+        CSongAudioWriter::WriteAudioFile(*kit.song, {dir.File("big.wav"), 99, 0, 0});
+        FAIL() << "the write was not refused";
+    }
+    catch (const CWriteAudioError& error)
+    {
+        EXPECT_NE(std::string(error.what()).find("Ogg"), std::string::npos) << error.what();
+    }
+    EXPECT_TRUE(FilesIn(dir.File("")).empty());
 }
 
 TEST(SongAudioWriter, OggFilesDecodeToTheRightLengthAndCloseToTheRender)

@@ -14,8 +14,11 @@ public:
     static constexpr int kCannotOpen = 3;
     static constexpr int kCannotWrite = 4;
     static constexpr int kSoundDevice = 5;
-    // What a shell reports for a program ended by Ctrl+C.
+    // What a shell reports for a program ended by a signal (128 + its number): the verbs that
+    // write or play stop cleanly on these and end with the same status.
+    static constexpr int kHangUp = 129;
     static constexpr int kInterrupted = 130;
+    static constexpr int kTerminated = 143;
 
     CCliError(int exitStatus, const std::string& message)
         : std::runtime_error(message), m_exitStatus(exitStatus)

@@ -44,8 +44,11 @@ const char* const CCommandLine::kUsage =
     "                    \"Sounds\" folder among the program's data files; may be repeated.\n"
     "                    Settings made in the window are not read.\n"
     "\n"
-    "Exit status: 0 success, 2 wrong usage, 3 the song cannot be opened, 4 writing failed,\n"
-    "5 the sound device failed.\n";
+    "Exit status: 0 success, 1 an unexpected failure (such as memory running out), 2 wrong usage\n"
+    "(also an output that is the song, one of its samples, a folder or another non-regular\n"
+    "file), 3 the song cannot be opened, 4 writing failed, 5 the sound device failed, 129, 130\n"
+    "or 143 stopped by SIGHUP, Ctrl+C (SIGINT) or SIGTERM; render then removes the file it was\n"
+    "writing and keeps an older file of that name.\n";
 
 namespace
 {

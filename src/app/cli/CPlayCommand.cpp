@@ -1,6 +1,7 @@
 #include "app/cli/CPlayCommand.h"
 
 #include "app/cli/CCliError.h"
+#include "app/cli/CStopSignals.h"
 #include "engine/TerminalPlayback.h"
 #include "platform/CSynchLock.h"
 #include "platform/sdl/CAudioSystem.h"
@@ -8,20 +9,8 @@
 #include "platform/sdl/CSoundOutputError.h"
 #include "song/CSong.h"
 
-#include <atomic>
-#include <csignal>
 #include <iostream>
 #include <memory>
-
-namespace
-{
-std::atomic<bool> g_stopRequested{false};
-
-extern "C" void OnStopSignal(int)
-{
-    g_stopRequested.store(true);
-}
-} // namespace
 
 int CPlayCommand::Run(const Options& options)
 {
@@ -48,19 +37,18 @@ int CPlayCommand::Run(const Options& options)
 
     TerminalPlaybackOptions playOptions;
     playOptions.loop = options.loop;
-    playOptions.stop = &g_stopRequested;
-    g_stopRequested.store(false);
-    // Ctrl+C ends the sound cleanly instead of killing the program mid-block.
-    void (*previousInterrupt)(int) = std::signal(SIGINT, OnStopSignal);
-    void (*previousTerminate)(int) = std::signal(SIGTERM, OnStopSignal);
+    // Ctrl+C, SIGTERM and SIGHUP end the sound cleanly instead of killing the program mid-block.
+    CStopSignals stopSignals;
+    playOptions.stop = &stopSignals.GetFlag();
     const CAudioSystem& system = *audio;
     const int status = RunTerminalPlayback(
         session.GetSong(), playOptions, [&system] { return std::make_unique<CSoundOutput>(system); },
         std::cerr);
-    std::signal(SIGINT, previousInterrupt);
-    std::signal(SIGTERM, previousTerminate);
     // The playback has already shown the device's caption and message on the terminal.
     if (status != 0)
         throw CCliError(CCliError::kSoundDevice, "the sound device failed");
+    // Stopped by a signal, the command ends as the shell expects of it (130 for Ctrl+C).
+    if (stopSignals.GetSignal() != 0)
+        throw CCliError(stopSignals.GetExitStatus(), "interrupted");
     return CCliError::kSuccess;
 }

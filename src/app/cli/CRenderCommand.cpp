@@ -2,43 +2,76 @@
 
 #include "app/cli/CCliError.h"
 #include "app/cli/CProgressBar.h"
+#include "app/cli/CStopSignals.h"
 #include "engine/CSongAudioWriter.h"
 #include "engine/CWriteAudioError.h"
 #include "engine/WriteRequest.h"
+#include "platform/CSynchLock.h"
+#include "song/CSong.h"
+#include "sound/CSound.h"
+#include "sound/CSoundLibrary.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <csignal>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
+#include <string>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 namespace
 {
-std::atomic<bool> g_interrupted{false};
-
-extern "C" void OnInterrupt(int)
+// The files this render reads: the song itself and every drum's sample found in the library. A
+// render must never write over one of them.
+std::vector<std::pair<std::string, std::string>> FilesRead(CSongSession& session, const std::string& songPath)
 {
-    g_interrupted.store(true);
+    std::vector<std::pair<std::string, std::string>> files{{songPath, "the song being rendered"}};
+    CSong& song = session.GetSong();
+    std::vector<std::pair<std::string, std::string>> samples;
+    {
+        CSynchLock lock(song.GetLock());
+        for (int32_t i = 0; i < song.GetSoundCount(); ++i)
+        {
+            const CSound* sound = song.GetSound(i);
+            if (!sound->GetFileName().empty())
+                samples.emplace_back(sound->GetFolder(), sound->GetFileName());
+        }
+    }
+    for (const auto& [folder, name] : samples)
+    {
+        const std::string path = session.GetLibrary().GetFullPath(folder, name);
+        if (!path.empty())
+            files.emplace_back(path, "a sample that the song plays");
+    }
+    return files;
 }
 
-// Ctrl+C stops the write between bars, so the command can tidy up instead of dying mid-file.
-class CInterruptGuard
+// Refuses, before anything is written, an output that is one of the files read (compared as
+// files on disc, so links and other spellings of a name are seen through) or that exists and is
+// not a regular file, such as a folder, a device or a FIFO.
+void CheckOutput(const std::string& output, const std::vector<std::pair<std::string, std::string>>& filesRead)
 {
-public:
-    CInterruptGuard()
+    struct stat target
     {
-        g_interrupted.store(false);
-        m_previous = std::signal(SIGINT, OnInterrupt);
+    };
+    if (::stat(output.c_str(), &target) != 0)
+        return;
+    if (!S_ISREG(target.st_mode))
+        throw CCliError(CCliError::kUsage,
+                        "will not write to '" + output + "': it " +
+                            (S_ISDIR(target.st_mode) ? "is a folder" : "is not a regular file") +
+                            "; name a file to write");
+    for (const auto& [path, what] : filesRead)
+    {
+        struct stat read
+        {
+        };
+        if (::stat(path.c_str(), &read) == 0 && read.st_dev == target.st_dev && read.st_ino == target.st_ino)
+            throw CCliError(CCliError::kUsage, "will not write to '" + output + "': it is " + what + " (" +
+                                                   path + "); name another output file");
     }
-    ~CInterruptGuard() { std::signal(SIGINT, m_previous); }
-    CInterruptGuard(const CInterruptGuard&) = delete;
-    CInterruptGuard& operator=(const CInterruptGuard&) = delete;
-
-private:
-    void (*m_previous)(int) = SIG_DFL;
-};
+}
 } // namespace
 
 int32_t CRenderCommand::FormatForName(const std::string& fileName)
@@ -67,12 +100,16 @@ int CRenderCommand::Run(const Options& options)
     request.mode = options.mode;
     request.format = options.format.value_or(FormatForName(options.output));
 
-    CInterruptGuard interruptGuard;
+    const auto filesRead = FilesRead(session, options.song);
+    for (const CSongAudioWriter::OutputFile& file : CSongAudioWriter::PlanFiles(session.GetSong(), request))
+        CheckOutput(file.name, filesRead);
+
+    CStopSignals stopSignals;
     CSongAudioWriter::Result result;
     {
         CProgressBar progressBar(stderr, !options.quiet);
         CSongAudioWriter::Progress progress;
-        progress.cancel = &g_interrupted;
+        progress.cancel = &stopSignals.GetFlag();
         if (progressBar.IsDrawing())
             progress.report = [&progressBar](int64_t done, int64_t total)
             { progressBar.Update(done, total); };
@@ -94,18 +131,8 @@ int CRenderCommand::Run(const Options& options)
     }
     if (result.cancelled)
     {
-        // The file that was being written is cut short; leaving it would pass for a finished one.
-        for (const CSongAudioWriter::OutputFile& file :
-             CSongAudioWriter::PlanFiles(session.GetSong(), request))
-        {
-            if (std::find(result.files.begin(), result.files.end(), file.name) == result.files.end())
-            {
-                std::error_code error;
-                std::filesystem::remove(file.name, error);
-                break;
-            }
-        }
-        throw CCliError(CCliError::kInterrupted, "interrupted; only the files listed were written whole");
+        // The file being written when the signal came was never put under its name.
+        throw CCliError(stopSignals.GetExitStatus(), "interrupted; only the files listed were written whole");
     }
     return CCliError::kSuccess;
 }

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+
+// One audio file on its way to disc: the frames go to a temporary file beside the target, which
+// replaces the target only when it is complete. However the write ends before that (a failure,
+// a cancel, an interrupt), the temporary file is removed and a file already under the target's
+// name stays as it was.
+class CTemporaryOutput
+{
+public:
+    // Creates the temporary file in the folder of the target (after links, so that a link keeps
+    // pointing at the file it named). Throws CWriteAudioError, naming the target, when the target
+    // exists and is not a regular file or when no file can be created in its folder.
+    explicit CTemporaryOutput(std::string target);
+    ~CTemporaryOutput();
+    CTemporaryOutput(const CTemporaryOutput&) = delete;
+    CTemporaryOutput& operator=(const CTemporaryOutput&) = delete;
+
+    // Where the frames are to be written.
+    const std::string& GetPath() const noexcept { return m_temporary; }
+
+    // Makes the finished file the target: flushed to disc first, so that a power cut after the
+    // rename cannot leave an empty file where a good one was. Throws CWriteAudioError.
+    void Commit();
+
+private:
+    std::string m_target;
+    std::string m_final;
+    std::string m_temporary;
+    bool m_committed = false;
+};
