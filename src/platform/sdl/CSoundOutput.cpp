@@ -79,7 +79,7 @@ void CSoundOutput::Open()
     }
     catch (const std::bad_alloc&)
     {
-        throw CSoundOutputError(CSoundOutputError::BufferCreateFailed);
+        throw CSoundOutputError(CSoundOutputError::BufferCreateFailed, "out of memory");
     }
 
     SDL_AudioSpec wanted{};
@@ -96,13 +96,19 @@ void CSoundOutput::Open()
     if (device == 0)
     {
         m_ring.reset();
-        throw CSoundOutputError(CSoundOutputError::DeviceOpenFailed, SDL_GetError());
+        {
+            const char* driver = SDL_GetCurrentAudioDriver();
+            throw CSoundOutputError(CSoundOutputError::DeviceOpenFailed,
+                                    std::string(driver ? driver : "no driver") + ": " + SDL_GetError());
+        }
     }
     if (obtained.freq != SampleRate || obtained.format != AUDIO_S16LSB || obtained.channels != 2)
     {
         SDL_CloseAudioDevice(device);
         m_ring.reset();
-        throw CSoundOutputError(CSoundOutputError::FormatRefused);
+        throw CSoundOutputError(CSoundOutputError::FormatRefused,
+                                "the device offers " + std::to_string(obtained.freq) + " Hz, " +
+                                    std::to_string(obtained.channels) + " channels");
     }
     m_device = device;
     m_deviceBufferBytes = static_cast<uint32_t>(obtained.samples) * CSoundRing::BytesPerFrame;

@@ -194,12 +194,15 @@ TEST(SoundOutputFailure, NoSoundSystemRaisesTheInstallMessage)
     }
     catch (const CSoundOutputError& error)
     {
-        EXPECT_STREQ(error.what(), CSoundOutputError::NoSoundSystem);
+        EXPECT_STREQ(error.GetMessage(), CSoundOutputError::NoSoundSystem);
         EXPECT_FALSE(error.GetDetail().empty());
+        // SDL's own words reach the user, after the fixed text.
+        EXPECT_EQ(std::string(error.what()), std::string(CSoundOutputError::NoSoundSystem) +
+                                                 CSoundOutputError::kDetailPrefix + error.GetDetail());
     }
 }
 
-TEST(SoundOutputFailure, DeviceThatCannotOpenRaisesTheInitialiseMessage)
+TEST(SoundOutputFailure, DeviceThatCannotOpenSaysWhyWithoutSuggestingAnInstall)
 {
     // The disk driver's device fails to open when its file cannot be created.
     ScopedEnvironment driver("SDL_AUDIODRIVER", "disk");
@@ -213,7 +216,11 @@ TEST(SoundOutputFailure, DeviceThatCannotOpenRaisesTheInitialiseMessage)
     }
     catch (const CSoundOutputError& error)
     {
-        EXPECT_STREQ(error.what(), CSoundOutputError::DeviceOpenFailed);
+        const std::string text = error.what();
+        EXPECT_EQ(text.rfind(CSoundOutputError::DeviceOpenFailed, 0), 0u) << text;
+        // A sound system was found, so the user is told what failed, not to install one.
+        EXPECT_NE(text.find("disk: "), std::string::npos) << text;
+        EXPECT_EQ(text.find("installed"), std::string::npos) << text;
     }
     EXPECT_FALSE(output.IsOpen());
     EXPECT_EQ(output.GetWriteOffset(), 0u);
