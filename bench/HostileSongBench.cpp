@@ -19,6 +19,7 @@
 #include "sound/CSampleBuffer.h"
 #include "sound/CSound.h"
 #include "sound/CSoundLibrary.h"
+#include "support/HostileSongs.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdint>
@@ -30,79 +31,10 @@
 #include <sys/resource.h>
 #include <vector>
 
+using namespace hostile;
+
 namespace
 {
-void AddDrum(CSong& song, int32_t frames, const std::string& name)
-{
-    CSampleBuffer sample;
-    sample.Allocate(frames);
-    for (int32_t i = 0; i < frames; ++i)
-        sample[i] = StereoFrame{800, 800};
-    CSound* sound = song.AddSound();
-    sound->SetSample(std::move(sample));
-    sound->SetSource(name, "");
-}
-
-void Hit(CPattern& pattern, int32_t drum, int32_t undivided)
-{
-    pattern.EnsureLines();
-    CBeat* beat = pattern.GetLine(drum)->GetRoot()->GetChild(undivided / 16);
-    beat->GetChild(undivided / 4 % 4)->GetChild(undivided % 4)->SetHit(1);
-}
-
-void NestedRepeats(CSong& song, int32_t bars)
-{
-    song.GetSounds().clear();
-    AddDrum(song, 1000, "hit.wav");
-    Hit(*song.GetPattern(0), 0, 0);
-    for (int32_t bar = 0; bar < bars; ++bar)
-        song.GetTrack(0)->SetPattern(bar, song.GetPattern(0));
-    for (int32_t level = 0; level < CCoda::kLevelCount; ++level)
-    {
-        song.GetCoda(0)->SetRepeatStart(level, 1);
-        song.GetCoda(bars - 1)->SetRepeatCount(level, 98);
-    }
-}
-
-void CountsWithoutStarts(CSong& song)
-{
-    song.GetSounds().clear();
-    AddDrum(song, 1000, "hit.wav");
-    Hit(*song.GetPattern(0), 0, 0);
-    song.GetTrack(0)->SetPattern(39999, song.GetPattern(0));
-    for (int32_t bar = 0; bar < 40000; ++bar)
-        song.GetCodas().push_back(std::make_unique<CCoda>(&song, CCoda::Levels{}, CCoda::Levels{1, 0, 0}));
-    song.ClearPlayOrder();
-}
-
-void LongestBar(CSong& song, int32_t sampleFrames, int32_t hitAt)
-{
-    song.GetSounds().clear();
-    AddDrum(song, sampleFrames, "long.wav");
-    song.GetTempoChange(0)->SetTempo(1);
-    song.GetTempoChange(0)->SetBeatsPerBar(811);
-    song.GetPattern(0)->SetBeatsPerBar(811);
-    Hit(*song.GetPattern(0), 0, hitAt);
-}
-
-void TempoPerBarWithStretchDrums(CSong& song)
-{
-    song.GetSounds().clear();
-    CPattern* pattern = song.GetPattern(0);
-    for (int32_t drum = 0; drum < 4; ++drum)
-    {
-        AddDrum(song, 500, "stretch" + std::to_string(drum) + ".wav");
-        song.GetSound(drum)->SetStretch(16, 0, 16);
-        Hit(*pattern, drum, drum * 4);
-    }
-    auto& tempos = song.GetTempoChanges();
-    tempos.clear();
-    for (int32_t bar = 0; bar < 2000; ++bar)
-        tempos.push_back(std::make_unique<CTempoChange>(&song, 100 + bar, 4));
-    for (int32_t bar = 0; bar < 2000; ++bar)
-        song.GetTrack(0)->SetPattern(bar, pattern);
-}
-
 std::vector<std::uint8_t> SongBytes(const std::function<void(CSong&)>& build)
 {
     CSoundLibrary library(nullptr, std::filesystem::temp_directory_path() / "brix-bench-no-library");
