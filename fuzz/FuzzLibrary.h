@@ -1,11 +1,18 @@
 #pragma once
 
+#include "platform/CArchiveReader.h"
+#include "song/CSong.h"
+#include "song/CSongReader.h"
 #include "sound/CSoundLibrary.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace fuzz
 {
@@ -22,5 +29,21 @@ inline CSoundLibrary& EmptyLibrary()
     }();
     static CSoundLibrary library(nullptr, folder);
     return library;
+}
+
+// Reads the input as a song file into the song; false when it is not one, which is the common case
+// and no finding.
+inline bool ReadSong(const std::uint8_t* data, std::size_t size, CSong& song)
+{
+    try
+    {
+        CArchiveReader archive(std::vector<std::uint8_t>(data, data + size));
+        CSongReader::Read(archive, song, EmptyLibrary());
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+    return true;
 }
 } // namespace fuzz

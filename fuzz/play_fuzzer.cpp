@@ -36,17 +36,9 @@ void MixWindows(CSong& song, const SongPosition& position, CSampleBuffer& out)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    CSoundLibrary& library = fuzz::EmptyLibrary();
     CSong song;
-    try
-    {
-        CArchiveReader archive(std::vector<std::uint8_t>(data, data + size));
-        CSongReader::Read(archive, song, library);
-    }
-    catch (const std::exception&)
-    {
+    if (!fuzz::ReadSong(data, size, song))
         return 0;
-    }
 
     CSynchLock lock(song.GetLock());
     song.GetVersionBudget().SetLimit(kVersionBudget);

@@ -17,15 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     CSoundLibrary& library = fuzz::EmptyLibrary();
     CSong song;
-    try
-    {
-        CArchiveReader archive(std::vector<std::uint8_t>(data, data + size));
-        CSongReader::Read(archive, song, library);
-    }
-    catch (const std::exception&)
-    {
+    if (!fuzz::ReadSong(data, size, song))
         return 0;
-    }
     CArchiveWriter out;
     CSongWriter::Write(out, song, library);
     return 0;
