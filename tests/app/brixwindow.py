@@ -22,6 +22,7 @@ import re
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -77,6 +78,15 @@ def wait_for(what, probe, timeout=20.0, alive=None):
         if time.monotonic() >= deadline:
             raise Failure(f"timed out waiting for {what}")
         time.sleep(0.1)
+
+
+def run_script(main):
+    """Ends the process with main's status, or with 1 after saying what failed."""
+    try:
+        sys.exit(main())
+    except Failure as failure:
+        print(f"FAILED: {failure}", file=sys.stderr)
+        sys.exit(1)
 
 
 def run(command, env, timeout=20):

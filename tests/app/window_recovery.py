@@ -21,8 +21,8 @@ import signal
 import sys
 import time
 
-from brixwindow import (BOX_TITLE, GRID_STEP, QUIT_BUTTON, SAVE_TITLE, UNTITLED, Failure, Session, caption,
-                        run, wait_for)
+from brixwindow import (BOX_TITLE, GRID_STEP, QUIT_BUTTON, SAVE_TITLE, Failure, Session, caption, run,
+                        run_script, wait_for)
 
 RECOVERY_TITLE = "Autosaved file available"
 RECOVERED_FIRST_TITLE = "Autosaved work recovered"
@@ -237,8 +237,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except Failure as failure:
-        print(f"FAILED: {failure}", file=sys.stderr)
-        sys.exit(1)
+    run_script(main)

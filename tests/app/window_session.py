@@ -18,7 +18,7 @@ import time
 import wave
 
 from brixwindow import (ADVICE_TITLE, CLIENT_SIZE, FIRST_DRUM_NAME, PLAY_BUTTON, Failure, Session,
-                        caption, run, wait_for)
+                        caption, run, run_script, wait_for)
 
 # Seconds of played sound compared with the rendered song.
 COMPARED_SECONDS = 2
@@ -164,8 +164,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        sys.exit(main())
-    except Failure as failure:
-        print(f"FAILED: {failure}", file=sys.stderr)
-        sys.exit(1)
+    run_script(main)
