@@ -23,11 +23,17 @@ float OggQuality(int32_t format)
     return format == WriteRequest::kOggHigh ? 0.6f : 0.2f;
 }
 
-// Frames rendered at a time. A bar up to this length (about 24 s) is rendered whole, which keeps
-// its level ramps exactly as they have always been written: the renderer steps a ramp from the
-// start of the window it is given. A longer bar is cut into blocks of this size, as playback cuts
-// a bar into sixteenths, so the memory a write needs never grows with the length of a bar.
-constexpr int32_t kBlockFrames = 1 << 20;
+// Frames rendered at a time, whatever the length of the bar, so the memory a write needs never
+// grows with it. The level ramps are taken from the whole bar, so the blocks add up to exactly
+// the frames of the bar rendered whole.
+constexpr int32_t kBlockFrames = 1 << 14;
+
+// The Ogg encoder shapes the start of a stream from all the frames of the write that first gives
+// it more than a long window (at most 8192 frames), so how the first frames are cut into writes
+// changes the bytes of the file. Until this many frames are written, bars go to it whole, up to
+// this larger block, as they always have, and Ogg files come out the same as before.
+constexpr int64_t kOggStartFrames = 1 << 14;
+constexpr int32_t kOggStartBlockFrames = 1 << 20;
 
 int64_t BarLength(const SongPosition& p)
 {
@@ -207,11 +213,16 @@ CSongAudioWriter::Result CSongAudioWriter::WriteAudioFile(CSong& song, const Wri
                       ? writer.OpenWav(output.GetPath())
                       : writer.OpenOgg(output.GetPath(), OggQuality(request.format)),
                   writer, file.name);
+            int64_t written = 0;
             for (int32_t copy = 0; copy < request.copies; ++copy)
             {
                 for (const SongPosition& p : visits)
                 {
                     const int64_t length = BarLength(p);
+                    const int32_t blockFrames =
+                        request.format != WriteRequest::kWav && written < kOggStartFrames
+                            ? kOggStartBlockFrames
+                            : kBlockFrames;
                     int64_t offset = 0;
                     do
                     {
@@ -223,15 +234,16 @@ CSongAudioWriter::Result CSongAudioWriter::WriteAudioFile(CSong& song, const Wri
                             return result;
                         }
                         const auto count =
-                            static_cast<int32_t>(std::min<int64_t>(kBlockFrames, length - offset));
+                            static_cast<int32_t>(std::min<int64_t>(blockFrames, length - offset));
                         if (count > 0)
                         {
                             if (block.GetFrameCount() < count)
                                 block.Allocate(count);
-                            song.MixBlock(block, 0, p, static_cast<int32_t>(offset), count, file.solo);
+                            song.MixBarBlock(block, 0, p, static_cast<int32_t>(offset), count, file.solo);
                             Check(writer.Write(block.Data(), count), writer, file.name);
+                            written += count;
                         }
-                        offset += kBlockFrames;
+                        offset += blockFrames;
                     } while (offset < length);
                     ++barsDone;
                     if (progress.report)

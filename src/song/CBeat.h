@@ -66,10 +66,11 @@ public:
     CInternalSynchObject& GetLock() const noexcept { return m_lock; }
 
     // Mixes every hit undivided beat under this one that starts before the window's end and
-    // before barEnd, the end of the bar it is played in (CBeatRender.cpp).
-    void Render(MixFrame* accumulator, int32_t accumulatorOffset, int64_t windowStart, int32_t count,
-                CSound& sound, int32_t leftGain, int32_t leftStep, int32_t rightGain, int32_t rightStep,
-                int32_t tempo, int32_t barEnd) const;
+    // before barEnd, the end of the bar it is played in (CBeatRender.cpp). The gains are those
+    // of the window's start; its first skip frames are passed over and the next count mixed.
+    void Render(MixFrame* accumulator, int32_t accumulatorOffset, int64_t windowStart, int32_t skip,
+                int32_t count, CSound& sound, int32_t leftGain, int32_t leftStep, int32_t rightGain,
+                int32_t rightStep, int32_t tempo, int32_t barEnd) const;
 
 private:
     int32_t Weight() const { return m_triplet != 0 ? 2 : 3; }

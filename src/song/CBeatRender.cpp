@@ -6,18 +6,18 @@
 #include <limits>
 
 // The line holds the song lock for the whole walk, so the tree is not locked node by node.
-void CBeat::Render(MixFrame* accumulator, int32_t accumulatorOffset, int64_t windowStart, int32_t count,
-                   CSound& sound, int32_t leftGain, int32_t leftStep, int32_t rightGain, int32_t rightStep,
-                   int32_t tempo, int32_t barEnd) const
+void CBeat::Render(MixFrame* accumulator, int32_t accumulatorOffset, int64_t windowStart, int32_t skip,
+                   int32_t count, CSound& sound, int32_t leftGain, int32_t leftStep, int32_t rightGain,
+                   int32_t rightStep, int32_t tempo, int32_t barEnd) const
 {
     if (!m_children.empty())
     {
         for (const std::unique_ptr<CBeat>& child : m_children)
-            child->Render(accumulator, accumulatorOffset, windowStart, count, sound, leftGain, leftStep,
+            child->Render(accumulator, accumulatorOffset, windowStart, skip, count, sound, leftGain, leftStep,
                           rightGain, rightStep, tempo, barEnd);
         return;
     }
-    if (m_hit == 0 || m_start >= windowStart + count || m_start >= barEnd)
+    if (m_hit == 0 || m_start >= windowStart + skip + count || m_start >= barEnd)
         return;
     // A window that far past the hit lies beyond the end of any prepared sample, whose length
     // is an int32; the hit has ended and adds nothing.
@@ -25,5 +25,5 @@ void CBeat::Render(MixFrame* accumulator, int32_t accumulatorOffset, int64_t win
     if (sourceOffset > std::numeric_limits<int32_t>::max())
         return;
     sound.Mix(accumulator, accumulatorOffset, static_cast<int32_t>(sourceOffset), count, leftGain, leftStep,
-              rightGain, rightStep, m_accent != 0, tempo);
+              rightGain, rightStep, m_accent != 0, tempo, skip);
 }

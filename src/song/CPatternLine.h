@@ -42,11 +42,11 @@ public:
     void SetPattern(CPattern* pattern);
     CInternalSynchObject& GetLock() const noexcept { return m_lock; }
 
-    // Mixes the line's hits that sound in the window; the gains are 16.16 with per-frame steps
-    // (CPatternLineRender.cpp).
-    void Render(MixFrame* accumulator, int32_t accumulatorOffset, int64_t windowStart, int32_t count,
-                CSound& sound, int32_t leftGain, int32_t leftStep, int32_t rightGain, int32_t rightStep,
-                int32_t tempo, int32_t beatsPerBar);
+    // Mixes the line's hits that sound in the window; the gains are 16.16 with per-frame steps,
+    // given for the window's start, whose first skip frames are passed over (CPatternLineRender.cpp).
+    void Render(MixFrame* accumulator, int32_t accumulatorOffset, int64_t windowStart, int32_t skip,
+                int32_t count, CSound& sound, int32_t leftGain, int32_t leftStep, int32_t rightGain,
+                int32_t rightStep, int32_t tempo, int32_t beatsPerBar);
 
 private:
     void AppendFirstLevelBeat();

@@ -6,17 +6,17 @@
 #include "song/CPatternLine.h"
 #include "song/CSong.h"
 
-void CPatternLine::Render(MixFrame* accumulator, int32_t accumulatorOffset, int64_t windowStart,
+void CPatternLine::Render(MixFrame* accumulator, int32_t accumulatorOffset, int64_t windowStart, int32_t skip,
                           int32_t count, CSound& sound, int32_t leftGain, int32_t leftStep, int32_t rightGain,
                           int32_t rightStep, int32_t tempo, int32_t beatsPerBar)
 {
     CSynchLock lock(m_lock);
     UpdateLayout(sound, tempo);
-    if (windowStart > m_lastEnd || windowStart + count < 0)
+    if (windowStart > m_lastEnd || windowStart + skip + count < 0)
         return;
     // Hits are cut at the end of the bar they are played in, whose time signature may differ
     // from the pattern's own.
     const int32_t barEnd = beatsPerBar * CSong::kFramesPerMinute / tempo;
-    m_root->Render(accumulator, accumulatorOffset, windowStart, count, sound, leftGain, leftStep, rightGain,
-                   rightStep, tempo, barEnd);
+    m_root->Render(accumulator, accumulatorOffset, windowStart, skip, count, sound, leftGain, leftStep,
+                   rightGain, rightStep, tempo, barEnd);
 }

@@ -7,16 +7,20 @@
 #include "song/SoloLists.h"
 
 #include <algorithm>
+#include <cassert>
 
-void CPattern::Render(MixFrame* accumulator, int32_t accumulatorOffset, int64_t windowStart, int32_t count,
-                      CSong& song, int32_t leftStart, int32_t leftEnd, int32_t rightStart, int32_t rightEnd,
-                      const SoloLists& solo, int32_t tempo, int32_t beatsPerBar)
+void CPattern::Render(MixFrame* accumulator, int32_t accumulatorOffset, int64_t windowStart, int32_t length,
+                      int32_t skip, int32_t count, CSong& song, int32_t leftStart, int32_t leftEnd,
+                      int32_t rightStart, int32_t rightEnd, const SoloLists& solo, int32_t tempo,
+                      int32_t beatsPerBar)
 {
+    assert(skip >= 0 && static_cast<int64_t>(skip) + count <= length);
     if (count <= 0)
         return;
     CSynchLock lock(m_lock);
-    const int32_t leftStep = ((leftEnd - leftStart) << 16) / count;
-    const int32_t rightStep = ((rightEnd - rightStart) << 16) / count;
+    // The steps come from the whole ramp, so that every part of it mixes with the same ones.
+    const int32_t leftStep = ((leftEnd - leftStart) << 16) / length;
+    const int32_t rightStep = ((rightEnd - rightStart) << 16) / length;
     // A pattern may lag behind the kit by a line or two, and a line whose drum is gone has
     // nothing to play.
     const size_t lines = std::min(m_lines.size(), static_cast<size_t>(song.GetSoundCount()));
@@ -24,7 +28,7 @@ void CPattern::Render(MixFrame* accumulator, int32_t accumulatorOffset, int64_t 
     {
         if (!solo.PassesDrum(static_cast<int32_t>(i)))
             continue;
-        m_lines[i]->Render(accumulator, accumulatorOffset, windowStart, count,
+        m_lines[i]->Render(accumulator, accumulatorOffset, windowStart, skip, count,
                            *song.GetSound(static_cast<int32_t>(i)), leftStart << 16, leftStep,
                            rightStart << 16, rightStep, tempo, beatsPerBar);
         // Between lines no drum's lock is held, so versions of any drum can go; trimming here

@@ -155,8 +155,15 @@ public:
     // bits into the output from outputOffset on. Returns the peak, 0 to 32768.
     int32_t MixBlock(CSampleBuffer& output, int32_t outputOffset, const SongPosition& position,
                      int32_t offset, int32_t count, const SoloLists& solo);
+    // As MixBlock, but the level ramps are those of the whole bar, so the frames come out exactly
+    // as in a MixBlock of the whole bar however it is cut into blocks. The block must lie inside
+    // the bar.
+    int32_t MixBarBlock(CSampleBuffer& output, int32_t outputOffset, const SongPosition& position,
+                        int32_t offset, int32_t count, const SoloLists& solo);
 
 private:
+    int32_t Mix(CSampleBuffer& output, int32_t outputOffset, const SongPosition& position, int32_t offset,
+                int32_t count, const SoloLists& solo, bool rampsFromBar);
     SongPosition PositionAt(int32_t index) const;
     SongPosition FindBarStart(int32_t bar);
     struct PlayOrderWalk
@@ -199,6 +206,6 @@ private:
     std::vector<int32_t> m_drumDisplayOrder;
     int32_t m_embedAllAudio = 0;
     // The renderer's 32-bit sums, kept between blocks so that playback does not allocate per
-    // block; only MixBlock uses it, under the song lock.
+    // block; only the mixing uses it, under the song lock.
     std::vector<MixFrame> m_accumulator;
 };

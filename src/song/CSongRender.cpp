@@ -61,6 +61,18 @@ int32_t ClipToOutput(const MixFrame* __restrict in, StereoFrame* __restrict out,
 int32_t CSong::MixBlock(CSampleBuffer& output, int32_t outputOffset, const SongPosition& position,
                         int32_t offset, int32_t count, const SoloLists& solo)
 {
+    return Mix(output, outputOffset, position, offset, count, solo, false);
+}
+
+int32_t CSong::MixBarBlock(CSampleBuffer& output, int32_t outputOffset, const SongPosition& position,
+                           int32_t offset, int32_t count, const SoloLists& solo)
+{
+    return Mix(output, outputOffset, position, offset, count, solo, true);
+}
+
+int32_t CSong::Mix(CSampleBuffer& output, int32_t outputOffset, const SongPosition& position, int32_t offset,
+                   int32_t count, const SoloLists& solo, bool rampsFromBar)
+{
     assert(count >= 0 && outputOffset >= 0);
     assert(static_cast<int64_t>(outputOffset) + count <= output.GetFrameCount());
     CSynchLock lock(m_lock);
@@ -87,7 +99,8 @@ int32_t CSong::MixBlock(CSampleBuffer& output, int32_t outputOffset, const SongP
         for (size_t i = 0; i < m_tracks.size(); ++i)
         {
             if (solo.PassesTrack(static_cast<int32_t>(i)))
-                m_tracks[i]->Render(accumulator, 0, position, offset, count, *this, master, master, solo);
+                m_tracks[i]->Render(accumulator, 0, position, offset, count, *this, master, master, solo,
+                                    rampsFromBar);
         }
     }
 

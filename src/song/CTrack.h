@@ -52,10 +52,12 @@ public:
     CInternalSynchObject& GetLock() const noexcept { return m_lock; }
 
     // Adds the track's share of frames [offset, offset + count) of the position's bar to the
-    // accumulator from accumulatorOffset on, with the masters as gains (CTrackRender.cpp).
+    // accumulator from accumulatorOffset on, with the masters as gains (CTrackRender.cpp). The
+    // level ramps between envelope points are cut from this window, or with rampsFromBar from
+    // the whole bar, which the window must then lie in.
     void Render(MixFrame* accumulator, int32_t accumulatorOffset, const SongPosition& position,
                 int32_t offset, int32_t count, CSong& song, int32_t leftMaster, int32_t rightMaster,
-                const SoloLists& solo) const;
+                const SoloLists& solo, bool rampsFromBar) const;
 
 private:
     std::vector<CPattern*> m_bars;

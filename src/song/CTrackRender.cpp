@@ -5,6 +5,7 @@
 #include "song/CSong.h"
 #include "song/CTrack.h"
 
+#include <algorithm>
 #include <cassert>
 
 namespace
@@ -28,7 +29,7 @@ int32_t ToFrames(int32_t barPosition, int32_t barLength)
 
 void CTrack::Render(MixFrame* accumulator, int32_t accumulatorOffset, const SongPosition& position,
                     int32_t offset, int32_t count, CSong& song, int32_t leftMaster, int32_t rightMaster,
-                    const SoloLists& solo) const
+                    const SoloLists& solo, bool rampsFromBar) const
 {
     CSynchLock lock(m_lock);
     const int32_t left = (256 - m_pan) * leftMaster * m_volume >> 15;
@@ -38,35 +39,47 @@ void CTrack::Render(MixFrame* accumulator, int32_t accumulatorOffset, const Song
     if (barLength <= 0)
         return;
     const int32_t bar = position.bar;
-    int32_t t = ToBarPosition(offset, barLength);
-    const int32_t windowEnd = ToBarPosition(static_cast<int64_t>(offset) + count, barLength);
+    const int64_t end = static_cast<int64_t>(offset) + count;
+    assert(!rampsFromBar || (offset >= 0 && end <= barLength));
+    // The ramps are cut from the window, or from the whole bar, in which case a window of the
+    // bar mixes each frame exactly as rendering the bar whole does.
+    int32_t rampStart = rampsFromBar ? 0 : offset;
+    const int64_t rampsEnd = rampsFromBar ? barLength : end;
+    int32_t t = ToBarPosition(rampStart, barLength);
+    const int32_t lastPosition = ToBarPosition(rampsEnd, barLength);
     int32_t startValue = m_envelope.GetValue(bar, t);
 
     for (;;)
     {
-        // The window is cut at every envelope point inside it, so each piece ramps linearly
-        // between two known values.
+        // The ramps are cut at every envelope point, so each ramps linearly between two known
+        // values.
         const int32_t next = m_envelope.FindNextPoint(bar, t);
         const bool endsAtPoint = next >= 0 && m_envelope.GetPointBar(next) == bar &&
-                                 m_envelope.GetPointPosition(next) <= windowEnd;
-        const int32_t endPosition = endsAtPoint ? m_envelope.GetPointPosition(next) : windowEnd;
-        const int32_t length = endsAtPoint ? ToFrames(endPosition, barLength) - offset : count;
+                                 m_envelope.GetPointPosition(next) <= lastPosition;
+        const int32_t endPosition = endsAtPoint ? m_envelope.GetPointPosition(next) : lastPosition;
+        const int32_t length = endsAtPoint ? ToFrames(endPosition, barLength) - rampStart
+                                           : static_cast<int32_t>(rampsEnd - rampStart);
         const int32_t endValue = m_envelope.GetValue(bar, endPosition);
 
-        if (length > 0)
+        // The part of this ramp inside the window.
+        const int32_t from = std::max(rampStart, offset);
+        const auto to =
+            static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(rampStart) + length, end));
+        if (length > 0 && to > from)
         {
             // Earlier bars are placed as if they were as long as this one and played at its
             // tempo, so their hits line up behind the start of this bar.
             // In 64 bits: ten visits of the longest bars reach past 2^31 frames.
             SongPosition p = position;
-            int64_t windowStart = offset;
+            int64_t windowStart = rampStart;
             for (int32_t visit = 0; visit < kVisitsLookedAt; ++visit)
             {
                 if (CPattern* pattern = GetPattern(p.bar))
                 {
-                    pattern->Render(accumulator, accumulatorOffset, windowStart, length, song,
-                                    startValue * left >> 8, endValue * left >> 8, startValue * right >> 8,
-                                    endValue * right >> 8, solo, position.tempo, position.beatsPerBar);
+                    pattern->Render(accumulator, accumulatorOffset + (from - offset), windowStart, length,
+                                    from - rampStart, to - from, song, startValue * left >> 8,
+                                    endValue * left >> 8, startValue * right >> 8, endValue * right >> 8,
+                                    solo, position.tempo, position.beatsPerBar);
                 }
                 p = song.GetPreviousPosition(p, true);
                 if (p.IsEmpty())
@@ -75,11 +88,9 @@ void CTrack::Render(MixFrame* accumulator, int32_t accumulatorOffset, const Song
             }
         }
 
-        if (!endsAtPoint)
+        if (!endsAtPoint || static_cast<int64_t>(rampStart) + length >= end)
             return;
-        offset += length;
-        accumulatorOffset += length;
-        count -= length;
+        rampStart += length;
         t = endPosition;
         startValue = endValue;
     }

@@ -73,6 +73,23 @@ constexpr bool FitsInt16(int32_t value) noexcept
 {
     return value >= INT16_MIN && value <= INT16_MAX;
 }
+
+// The envelope at the start of run `runs`, before that run clamps it, exactly as stepping run
+// by run from the origin leaves it. While the ramp stays within 0 and the int32 range no clamp
+// or wrap happens and the steps add up at once; otherwise they are taken one at a time.
+int32_t EnvelopeAfterRuns(int32_t envelope, int32_t step, int32_t runs) noexcept
+{
+    if (runs <= 0)
+        return envelope;
+    const int64_t perRun = WrapMul(step, CSound::kMixRunFrames);
+    const int64_t beforeLast = envelope + perRun * (runs - 1);
+    const int64_t after = envelope + perRun * runs;
+    if (envelope >= 0 && beforeLast >= 0 && after <= INT32_MAX)
+        return static_cast<int32_t>(after);
+    for (int32_t run = 0; run < runs; ++run)
+        envelope = WrapAdd(std::max(envelope, 0), static_cast<int32_t>(perRun));
+    return envelope;
+}
 } // namespace
 
 void CSound::MixRun(MixFrame* destination, const StereoFrame* source, int32_t frames, int32_t gainLeft,
@@ -88,32 +105,40 @@ void CSound::MixRun(MixFrame* destination, const StereoFrame* source, int32_t fr
 
 void CSound::Mix(MixFrame* accumulator, int32_t destOffset, int32_t sourceOffset, int32_t count,
                  int32_t leftEnvelope, int32_t leftStep, int32_t rightEnvelope, int32_t rightStep,
-                 bool accent, int32_t tempo)
+                 bool accent, int32_t tempo, int32_t skip)
 {
+    assert(skip >= 0);
     std::lock_guard guard(m_lock);
     if (IsMuted())
         return;
 
+    // Window frame w goes to accumulator[destOffset + w - skip] and comes from source frame
+    // sourceOffset + w; the gain runs are counted from the first window frame the hit sounds in.
+    int32_t origin = 0;
     if (sourceOffset < 0)
     {
-        // The hit starts inside the window: skip to where it starts, with the envelopes as
-        // they stand there.
-        destOffset -= sourceOffset;
-        count += sourceOffset;
+        // The hit starts inside the window: the runs start where it starts, with the envelopes
+        // as they stand there.
+        origin = -sourceOffset;
         leftEnvelope = WrapSub(leftEnvelope, WrapMul(leftStep, sourceOffset));
         rightEnvelope = WrapSub(rightEnvelope, WrapMul(rightStep, sourceOffset));
         sourceOffset = 0;
     }
 
     const CSampleBuffer& version = GetVersion(GetVersionIndex(tempo));
-    const int32_t frames = std::min(count, version.GetFrameCount() - sourceOffset);
-    if (frames <= 0)
+    // Frames counted from the origin: the first mixed and one past the last.
+    const int32_t first = std::max(skip - origin, 0);
+    const int32_t last =
+        static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(skip) + count - origin,
+                                               static_cast<int64_t>(version.GetFrameCount()) - sourceOffset));
+    if (last <= first)
         return;
 
     const int32_t volume = GetVolume();
     const int32_t pan = GetPan();
     const int32_t level = accent ? WrapMul(GetAccent(), volume) >> 8 : volume;
-    MixFrame* destination = accumulator + destOffset;
+    // Where the origin's frame goes; with frames skipped it may lie before the accumulator.
+    const int32_t shift = destOffset + origin - skip;
     const StereoFrame* source = version.Data() + sourceOffset;
 
     if (leftStep == 0 && rightStep == 0)
@@ -122,18 +147,23 @@ void CSound::Mix(MixFrame* accumulator, int32_t destOffset, int32_t sourceOffset
         // would be noise, so it counts as silence.
         const int32_t gainLeft = Gain(std::max(leftEnvelope, 0), 256 - pan, level);
         const int32_t gainRight = Gain(std::max(rightEnvelope, 0), pan, level);
-        MixRun(destination, source, frames, gainLeft, gainRight);
+        MixRun(accumulator + (shift + first), source + first, last - first, gainLeft, gainRight);
         return;
     }
 
-    for (int32_t done = 0; done < frames; done += kMixRunFrames)
+    // The gain holds for a run of frames counted from the origin, however the window is cut.
+    const int32_t firstRun = first / kMixRunFrames;
+    leftEnvelope = EnvelopeAfterRuns(leftEnvelope, leftStep, firstRun);
+    rightEnvelope = EnvelopeAfterRuns(rightEnvelope, rightStep, firstRun);
+    for (int32_t done = firstRun * kMixRunFrames; done < last; done += kMixRunFrames)
     {
         leftEnvelope = std::max(leftEnvelope, 0);
         rightEnvelope = std::max(rightEnvelope, 0);
         const int32_t gainLeft = Gain(leftEnvelope, 256 - pan, level);
         const int32_t gainRight = Gain(rightEnvelope, pan, level);
-        MixRun(destination + done, source + done, std::min(kMixRunFrames, frames - done), gainLeft,
-               gainRight);
+        const int32_t from = std::max(done, first);
+        MixRun(accumulator + (shift + from), source + from, std::min(done + kMixRunFrames, last) - from,
+               gainLeft, gainRight);
         leftEnvelope = WrapAdd(leftEnvelope, WrapMul(leftStep, kMixRunFrames));
         rightEnvelope = WrapAdd(rightEnvelope, WrapMul(rightStep, kMixRunFrames));
     }

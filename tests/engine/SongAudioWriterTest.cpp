@@ -117,6 +117,68 @@ TEST(SongAudioWriter, TwoCopiesOfTwoBarsAreTheRenderTwice)
     EXPECT_TRUE(SameFrames(written, 176400, selection));
 }
 
+TEST(SongAudioWriter, LongBarsWithLevelRampsAreWrittenAsTheyRenderWhole)
+{
+    // At tempo 10 a bar lasts 1058400 frames, more than any block the writer renders at once;
+    // the level ramps of both tracks run across the block edges, the last one across 2^20.
+    Kit kit;
+    kit.song->GetTempoChange(0)->SetTempo(10);
+    kit.song->GetSound(0)->SetSample(ConstantSample(120000, 800, -600));
+    kit.song->GetSound(1)->SetSample(ConstantSample(200000, -1500, 1100));
+    for (int32_t i = 2; i < 64; i += 9)
+        Hit(*kit.song->GetPattern(0), i % 2, i);
+    Hit(*kit.song->GetPattern(1), 0, 60);
+    kit.song->GetTrack(1)->SetPattern(1, kit.song->GetPattern(0));
+    kit.song->GetTrack(1)->SetPan(60);
+    CVariableParameter& first = kit.song->GetTrack(0)->GetEnvelope();
+    first.SetPoint(0, 7, 256);
+    first.SetPoint(0, 100, 30);
+    first.SetPoint(0, 250, 200);
+    first.SetPoint(1, 120, 256);
+    first.SetPoint(1, 255, 15);
+    CVariableParameter& second = kit.song->GetTrack(1)->GetEnvelope();
+    second.SetPoint(1, 3, 0);
+    second.SetPoint(1, 201, 256);
+    TempDir dir;
+    CSongAudioWriter::WriteAudioFile(*kit.song, {dir.File("slow.wav"), 1, 0, 0});
+
+    const CSampleBuffer written = ReadWav(dir.File("slow.wav"));
+    const std::vector<StereoFrame> selection = RenderSelection(*kit.song, {});
+    ASSERT_EQ(selection.size(), 2u * 1058400u);
+    EXPECT_EQ(written.GetFrameCount(), 2 * 1058400);
+    EXPECT_TRUE(SameFrames(written, 0, selection));
+}
+
+TEST(SongAudioWriter, OggFilesKeepTheBytesOfAnEncoderFedWholeBars)
+{
+    // The encoder shapes the start of the stream from its first write, so the writer's blocks
+    // must not reach it before a whole bar has: files stay byte for byte what they were.
+    Kit kit;
+    CSampleBuffer tone;
+    tone.Allocate(30000);
+    for (int32_t i = 0; i < 30000; ++i)
+    {
+        const auto v = static_cast<int16_t>(20000 * std::sin(i * 2 * M_PI * 330 / 44100));
+        tone[i] = {v, static_cast<int16_t>(-v / 3)};
+    }
+    kit.song->GetSound(0)->SetSample(std::move(tone));
+    Hit(*kit.song->GetPattern(0), 0, 21);
+    kit.song->GetTrack(0)->GetEnvelope().SetPoint(0, 40, 256);
+    kit.song->GetTrack(0)->GetEnvelope().SetPoint(1, 200, 20);
+    TempDir dir;
+    CSongAudioWriter::WriteAudioFile(*kit.song, {dir.File("blocks.ogg"), 1, 0, WriteRequest::kOggHigh});
+
+    CWavFile whole;
+    ASSERT_EQ(whole.OpenOgg(dir.File("whole.ogg"), 0.6f), CWavFile::Return::Success);
+    for (int32_t bar = 0; bar < 2; ++bar)
+    {
+        const std::vector<StereoFrame> frames = RenderBar(*kit.song, bar);
+        ASSERT_EQ(whole.Write(frames.data(), static_cast<int32_t>(frames.size())), CWavFile::Return::Success);
+    }
+    ASSERT_EQ(whole.Close(), CWavFile::Return::Success);
+    EXPECT_TRUE(fixtures::ReadFile(dir.File("blocks.ogg")) == fixtures::ReadFile(dir.File("whole.ogg")));
+}
+
 TEST(SongAudioWriter, SingleFileIgnoresTheSongsSoloLists)
 {
     Kit kit;

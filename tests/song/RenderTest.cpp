@@ -183,6 +183,62 @@ TEST(Render, RenderingInSixteenthsGivesTheSameFramesAsTheWholeBar)
     }
 }
 
+TEST(Render, BarBlocksGiveTheSameFramesAsTheWholeBarUnderEnvelopeRamps)
+{
+    // The file writer renders bars in blocks. Ramps between envelope points run across block
+    // edges, start inside a block, cross from one bar into the next and reach hits that started
+    // in earlier bars; every frame must match the bar rendered whole.
+    Bars bars(3);
+    bars.song->SetLoop(1);
+    AddDrum(*bars.song, ConstantSample(7000, 1200, -400));
+    AddDrum(*bars.song, ConstantSample(3 * kBar / 2, -900, 2000));
+    for (int32_t i = 0; i < 64; i += 5)
+        Hit(*bars.first, i % 2, i, i % 3 == 0);
+    Hit(*bars.rest, 0, 3);
+    Hit(*bars.rest, 1, 41, true);
+    CTrack* second = bars.song->AddTrack();
+    CPattern* other = bars.song->AddPattern();
+    for (int32_t i = 1; i < 64; i += 6)
+        Hit(*other, 1 - i % 2, i);
+    second->SetPattern(0, other);
+    second->SetPattern(2, other);
+    second->SetPan(200);
+    second->SetVolume(170);
+    CVariableParameter& firstEnvelope = bars.song->GetTrack(0)->GetEnvelope();
+    firstEnvelope.SetPoint(0, 128, 256);
+    firstEnvelope.SetPoint(1, 37, 40);
+    firstEnvelope.SetPoint(1, 100, 200);
+    firstEnvelope.SetPoint(1, 201, 10);
+    firstEnvelope.SetPoint(2, 3, 300);
+    CVariableParameter& secondEnvelope = second->GetEnvelope();
+    secondEnvelope.SetPoint(0, 10, 0);
+    secondEnvelope.SetPoint(0, 90, 256);
+    secondEnvelope.SetPoint(0, 91, 30);
+    secondEnvelope.SetPoint(2, 50, 220);
+
+    // Blocks that fall on the gain runs of the mixer, and blocks that cut them anywhere.
+    for (const int32_t blockFrames : {16384, 4099, 1000, 255})
+    {
+        for (int32_t bar = 0; bar < 3; ++bar)
+        {
+            const SongPosition p = PositionOfBar(*bars.song, bar);
+            const auto whole = Render(*bars.song, p, 0, kBar);
+            CSampleBuffer blocks;
+            blocks.Allocate(kBar);
+            for (int32_t offset = 0; offset < kBar; offset += blockFrames)
+                bars.song->MixBarBlock(blocks, offset, p, offset, std::min(blockFrames, kBar - offset), {});
+            int32_t firstDifference = -1;
+            for (int32_t i = 0; i < kBar && firstDifference < 0; ++i)
+            {
+                if (blocks[i].left != whole[i].left || blocks[i].right != whole[i].right)
+                    firstDifference = i;
+            }
+            EXPECT_EQ(firstDifference, -1) << "blocks of " << blockFrames << ", bar " << bar;
+            EXPECT_FALSE(AllEqual(whole, 0, kBar, 0, 0));
+        }
+    }
+}
+
 TEST(Render, ALongSampleIsCutAfterNineFollowingBarVisits)
 {
     Bars bars(11);

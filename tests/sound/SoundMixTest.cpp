@@ -1,5 +1,6 @@
 #include "sound/CSound.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -292,4 +293,58 @@ TEST(SoundMix, MixesTheVersionForTheTempoAndBuildsItOnce)
               120);
     std::lock_guard guard(sound.GetLock());
     EXPECT_EQ(sound.GetVersionCount(), 1);
+}
+
+TEST(SoundMix, AWindowMixedInPartsGetsTheSumsOfTheWholeWindow)
+{
+    // The writer mixes a ramp in blocks that skip its first frames; each block must get the
+    // gains the whole ramp gives those frames, runs and clamps and wraps included.
+    struct Case
+    {
+        const char* name;
+        int32_t sourceOffset;
+        int32_t leftEnvelope;
+        int32_t leftStep;
+        int32_t rightEnvelope;
+        int32_t rightStep;
+    };
+    const Case cases[] = {
+        {"falling ramp", 0, 200 << 16, -(3 << 8), 40 << 16, 1 << 8},
+        {"hit starting inside the window", -700, 10 << 16, 5 << 8, 250 << 16, -(7 << 8)},
+        {"ramp from below zero", 100, -(100 << 16), 1 << 10, kUnity, 0},
+        {"steps that wrap", 0, 1 << 30, 1 << 22, 5 << 16, -(1 << 21)},
+        {"level ramp", 50, kUnity, 0, 64 << 16, 0},
+    };
+    constexpr int32_t kWindow = 3000;
+    std::vector<int16_t> left(4000);
+    std::vector<int16_t> right(4000);
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        left[i] = static_cast<int16_t>(static_cast<int32_t>(i % 2000) * 13 - 13000);
+        right[i] = static_cast<int16_t>(9000 - static_cast<int32_t>(i % 1500) * 11);
+    }
+    CSound sound;
+    sound.SetVolume(200);
+    sound.SetPan(90);
+    sound.SetSample(MakeSamples(left, right));
+    for (const Case& c : cases)
+    {
+        auto whole = MakeAccumulator(kWindow, 3);
+        sound.Mix(whole.data(), 0, c.sourceOffset, kWindow, c.leftEnvelope, c.leftStep, c.rightEnvelope,
+                  c.rightStep, false, 120);
+        for (const int32_t part : {1000, 300, 257, 7})
+        {
+            auto parts = MakeAccumulator(kWindow, 3);
+            for (int32_t skip = 0; skip < kWindow; skip += part)
+                sound.Mix(parts.data(), skip, c.sourceOffset, std::min(part, kWindow - skip), c.leftEnvelope,
+                          c.leftStep, c.rightEnvelope, c.rightStep, false, 120, skip);
+            int32_t firstDifference = -1;
+            for (int32_t i = 0; i < kWindow && firstDifference < 0; ++i)
+            {
+                if (parts[i].left != whole[i].left || parts[i].right != whole[i].right)
+                    firstDifference = i;
+            }
+            EXPECT_EQ(firstDifference, -1) << c.name << ", parts of " << part;
+        }
+    }
 }
