@@ -54,11 +54,6 @@ struct HostileCase
 
 constexpr int32_t kLongestBar = 811 * CSong::kFramesPerMinute;
 
-int64_t BarFrames(int32_t tempo)
-{
-    return int64_t{4} * CSong::kFramesPerMinute / tempo;
-}
-
 const std::vector<HostileCase>& Cases()
 {
     static const std::vector<HostileCase> cases = {
