@@ -80,8 +80,9 @@ void CBrixPulseDoc::ReplaceWithNewSong()
 {
     // The old song goes first, so that its drums never share the library's store with the new.
     m_song.reset();
-    m_song = std::make_unique<CSong>();
-    m_song->SetLibrary(&m_library);
+    auto song = std::make_unique<CSong>();
+    song->SetLibrary(&m_library);
+    TakeSong(std::move(song));
     m_pathName.clear();
     m_modified = false;
 }
@@ -119,8 +120,6 @@ void CBrixPulseDoc::OnNewDocument()
     if (!m_firstNewDocument)
     {
         ReplaceWithNewSong();
-        DeleteAutosave();
-        m_recovered = false;
         return;
     }
     m_firstNewDocument = false;

@@ -92,6 +92,19 @@ bool SameFrames(const CSampleBuffer& buffer, size_t first, const std::vector<Ste
     }
     return true;
 }
+
+// A tone rather than a constant, so that comparisons and the encoder see real audio.
+CSampleBuffer ToneSample(int32_t frames, double hertz, int32_t rightDivisor)
+{
+    CSampleBuffer tone;
+    tone.Allocate(frames);
+    for (int32_t i = 0; i < frames; ++i)
+    {
+        const auto v = static_cast<int16_t>(20000 * std::sin(i * 2 * M_PI * hertz / 44100));
+        tone[i] = {v, static_cast<int16_t>(-v / rightDivisor)};
+    }
+    return tone;
+}
 } // namespace
 
 TEST(SongAudioWriter, TwoCopiesOfTwoBarsAreTheRenderTwice)
@@ -154,14 +167,7 @@ TEST(SongAudioWriter, OggFilesKeepTheBytesOfAnEncoderFedWholeBars)
     // The encoder shapes the start of the stream from its first write, so the writer's blocks
     // must not reach it before a whole bar has: files stay byte for byte what they were.
     Kit kit;
-    CSampleBuffer tone;
-    tone.Allocate(30000);
-    for (int32_t i = 0; i < 30000; ++i)
-    {
-        const auto v = static_cast<int16_t>(20000 * std::sin(i * 2 * M_PI * 330 / 44100));
-        tone[i] = {v, static_cast<int16_t>(-v / 3)};
-    }
-    kit.song->GetSound(0)->SetSample(std::move(tone));
+    kit.song->GetSound(0)->SetSample(ToneSample(30000, 330, 3));
     Hit(*kit.song->GetPattern(0), 0, 21);
     kit.song->GetTrack(0)->GetEnvelope().SetPoint(0, 40, 256);
     kit.song->GetTrack(0)->GetEnvelope().SetPoint(1, 200, 20);
@@ -458,15 +464,7 @@ TEST(SongAudioWriter, AWavPastFourGigabytesIsRefusedBeforeWriting)
 TEST(SongAudioWriter, OggFilesDecodeToTheRightLengthAndCloseToTheRender)
 {
     Kit kit;
-    // A tone rather than a constant, so that the comparison sees real audio.
-    CSampleBuffer tone;
-    tone.Allocate(40000);
-    for (int32_t i = 0; i < 40000; ++i)
-    {
-        const auto v = static_cast<int16_t>(20000 * std::sin(i * 2 * M_PI * 440 / 44100));
-        tone[i] = {v, static_cast<int16_t>(-v / 2)};
-    }
-    kit.song->GetSound(0)->SetSample(std::move(tone));
+    kit.song->GetSound(0)->SetSample(ToneSample(40000, 440, 2));
     const std::vector<StereoFrame> reference = RenderSelection(*kit.song, {});
 
     for (int32_t format : {1, 2})
