@@ -272,14 +272,12 @@ std::vector<fs::path> CAutosaveStore::ClaimOrphans()
 
 void CAutosaveStore::ReleaseClaim(const fs::path& copy, bool removeLockFile)
 {
-    const auto claim =
-        std::find_if(m_claims.begin(), m_claims.end(), [&](const Claim& c) { return c.copy == copy; });
-    if (claim == m_claims.end())
+    const int lock = TakeClaim(copy);
+    if (lock < 0)
         return;
     if (removeLockFile)
         ::unlink(LockPathOf(copy).c_str());
-    ::close(claim->lockFile);
-    m_claims.erase(claim);
+    ::close(lock);
 }
 
 int CAutosaveStore::TakeClaim(const fs::path& copy)
