@@ -1,6 +1,7 @@
 #include "app/CWriteCommand.h"
 
 #include "app/CWriteDlg.h"
+#include "engine/COutputCheck.h"
 #include "engine/CWriteAudioError.h"
 #include "platform/CSynchLock.h"
 #include "song/CBrixPulseDoc.h"
@@ -171,6 +172,27 @@ QString CWriteCommand::NothingToWrite(CSong& song, int32_t mode)
     return QString::fromLatin1(mode == WriteRequest::kFilePerDrum ? kNoDrumText : kNoTrackText);
 }
 
+QString CWriteCommand::RefusedOutput(CBrixPulseDoc& document, const WriteRequest& request)
+{
+    CSong& song = document.GetSong();
+    std::vector<COutputCheck::FileRead> filesRead;
+    std::vector<CSongAudioWriter::OutputFile> plan;
+    {
+        CSynchLock lock(song.GetLock());
+        filesRead = COutputCheck::FilesRead(song, document.GetLibrary(), document.GetPathName());
+        plan = CSongAudioWriter::PlanFiles(song, request);
+    }
+    for (const CSongAudioWriter::OutputFile& file : plan)
+    {
+        if (const std::string refusal = COutputCheck::Refusal(file.name, filesRead); !refusal.empty())
+        {
+            return QStringLiteral("brixPulse will not write to \"%1\": %2. Choose another name.")
+                .arg(QString::fromStdString(file.name), QString::fromStdString(refusal));
+        }
+    }
+    return QString();
+}
+
 void CWriteCommand::Run()
 {
     // From the dialogs to the end of the write the song must stay: the worker holds its lock
@@ -204,6 +226,11 @@ void CWriteCommand::Run()
     request.copies = writeDialog.GetCopies();
     request.mode = writeDialog.GetMode();
     request.format = writeDialog.GetFormat();
+    if (const QString refusal = RefusedOutput(m_document, request); !refusal.isEmpty())
+    {
+        QMessageBox::warning(m_owner, QString::fromLatin1(CWriteDlg::kTitle), refusal);
+        return;
+    }
     RunWrite(request);
 }
 

@@ -70,6 +70,10 @@ public:
     // the split modes name their files after drums with a sample or tracks with a pattern.
     static QString NothingToWrite(CSong& song, int32_t mode);
     static void ConfigureSaveDialog(QFileDialog& dialog, const SaveOptions& options);
+    // Why the request must not be written, or an empty text when it may: a file it would write is
+    // the song itself, a sample that the song plays, a folder or something else that is not a
+    // plain file. Checked for every file of a split before any is written.
+    static QString RefusedOutput(CBrixPulseDoc& document, const WriteRequest& request);
 
     // Writes on the calling thread, holding the song lock throughout. When cancelled, the file
     // that was cut short never appears and the finished ones stay. Throws CWriteAudioError.

@@ -75,6 +75,8 @@ public:
 
     CSong& GetSong() { return *m_song; }
     const CSong& GetSong() const { return *m_song; }
+    // Where the drums find their samples.
+    CSoundLibrary& GetLibrary() const { return m_library; }
     // This window's autosave copy; empty while autosaving is off.
     std::filesystem::path GetAutosavePath() const;
 

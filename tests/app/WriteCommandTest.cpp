@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -434,4 +435,72 @@ TEST_F(WriteFlowTest, CancellingTheWriteDialogWritesNothing)
     EXPECT_EQ(script.Done(), 1u);
     EXPECT_FALSE(stopped);
     EXPECT_TRUE(std::filesystem::is_empty(m_folder.File("")));
+}
+
+TEST_F(WriteFlowTest, FilesTheSongReadsAndNonPlainFilesAreRefusedBeforeAnythingIsWritten)
+{
+    // The drums' samples lie in the library's default root, where the song finds them.
+    std::filesystem::create_directories(m_folder.File("program/Sounds"));
+    const std::string sample = m_folder.File("program/Sounds/kick.wav");
+    std::ofstream(sample) << "the kick sample";
+    std::ofstream(m_folder.File("program/Sounds/beat-kick.wav")) << "a sample named like a split's file";
+    const std::string songFile = m_folder.File("Groove.brixPulse2");
+    std::ofstream(songFile) << "the song file";
+    std::filesystem::create_symlink(songFile, m_folder.File("link.wav"));
+    std::filesystem::create_directory(m_folder.File("folder.wav"));
+    m_document.SetPathName(songFile);
+    AddDrum(m_document.GetSong(), ConstantSample(1000, 800, 800), "kick.wav");
+    AddDrum(m_document.GetSong(), ConstantSample(1000, 800, 800), "beat-kick.wav");
+
+    struct Case
+    {
+        std::string output;
+        int32_t mode;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {songFile, WriteRequest::kSingleFile, "it is the song itself"},
+        {m_folder.File("link.wav"), WriteRequest::kSingleFile, "it is the song itself"},
+        {sample, WriteRequest::kSingleFile, "it is a sample that the song plays"},
+        {m_folder.File("folder.wav"), WriteRequest::kSingleFile, "it is a folder"},
+        {"/dev/null", WriteRequest::kSingleFile, "it is not a regular file"},
+        // The kick's file of this split would be "beat-kick.wav", the second drum's sample.
+        {m_folder.File("program/Sounds/beat.wav"), WriteRequest::kFilePerDrum,
+         "it is a sample that the song plays"},
+        {m_folder.File("new.wav"), WriteRequest::kSingleFile, ""},
+    };
+    for (const Case& c : cases)
+    {
+        WriteRequest request;
+        request.fileName = c.output;
+        request.mode = c.mode;
+        const std::string refusal = CWriteCommand::RefusedOutput(m_document, request).toStdString();
+        if (*c.reason == '\0')
+            EXPECT_EQ(refusal, "") << c.output;
+        else
+            EXPECT_NE(refusal.find(c.reason), std::string::npos) << c.output << ": " << refusal;
+    }
+
+    // Through the command: the box says why, and the song file is as it was.
+    QString shown;
+    ModalScript script({AcceptWriteDialog("1"), [&shown](QWidget* modal)
+                        {
+                            auto* box = qobject_cast<QMessageBox*>(modal);
+                            if (box == nullptr)
+                                return false;
+                            shown = box->text();
+                            box->accept();
+                            return true;
+                        }});
+    bool stopped = false;
+    QWidget owner;
+    CWriteCommand command(m_document, &owner, [&stopped]() { stopped = true; });
+    command.SetFileChooser([&songFile](const CWriteCommand::SaveOptions&)
+                           { return QString::fromStdString(songFile); });
+    command.Run();
+    EXPECT_EQ(script.Done(), 2u);
+    EXPECT_NE(shown.toStdString().find("it is the song itself"), std::string::npos) << shown.toStdString();
+    EXPECT_FALSE(stopped);
+    std::ifstream song(songFile);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(song), {}), "the song file");
 }

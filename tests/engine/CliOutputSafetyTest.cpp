@@ -62,8 +62,8 @@ TEST_F(CliOutputSafetyTest, TheSongItsSamplesAndNonRegularFilesAreRefusedAsOutpu
         const char* reason;
     };
     const Case cases[] = {
-        {Scratch("song.brixPulse2").string(), "the song being rendered"},
-        {Scratch("link.wav").string(), "the song being rendered"},
+        {Scratch("song.brixPulse2").string(), "the song itself"},
+        {Scratch("link.wav").string(), "the song itself"},
         {sample.string(), "a sample that the song plays"},
         {Scratch("folder.wav").string(), "is a folder"},
         {Scratch("pipe.ogg").string(), "not a regular file"},
