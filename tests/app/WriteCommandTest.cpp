@@ -123,7 +123,7 @@ int32_t FramesIn(const std::string& path)
 }
 } // namespace
 
-TEST(WriteCommandTest, CancellingDeletesTheFileCutShortAndKeepsTheFinishedOnes)
+TEST(WriteCommandTest, CancellingLeavesNoCutFileAndKeepsTheFinishedAndTheOlderOnes)
 {
     struct Case
     {
@@ -144,6 +144,9 @@ TEST(WriteCommandTest, CancellingDeletesTheFileCutShortAndKeepsTheFinishedOnes)
     {
         auto song = ThreeBarSong();
         TempDir folder;
+        // A file the user already has under the second file's name: only a finished file may
+        // take its place.
+        std::ofstream(folder.File("song-3.wav")) << "an older file";
         std::atomic<bool> cancel{c.cancelAfterBars == 0};
         CSongAudioWriter::Progress progress;
         progress.cancel = &cancel;
@@ -161,14 +164,23 @@ TEST(WriteCommandTest, CancellingDeletesTheFileCutShortAndKeepsTheFinishedOnes)
             kept.push_back(std::filesystem::path(file).filename().string());
         EXPECT_EQ(kept, c.kept) << c.what;
         EXPECT_EQ(std::filesystem::path(outcome.removed).filename().string(), c.removed) << c.what;
-        // What is on disk is exactly the whole files, each three bars long.
+        // What is on disk is exactly the whole files, each three bars long, and the older file
+        // where no whole file took its place.
         for (const char* name : {"song-1.wav", "song-3.wav"})
         {
-            const bool expected = std::find(c.kept.begin(), c.kept.end(), name) != c.kept.end();
-            EXPECT_EQ(std::filesystem::exists(folder.File(name)), expected) << c.what << ": " << name;
-            if (expected)
+            const std::string path = folder.File(name);
+            if (std::find(c.kept.begin(), c.kept.end(), name) != c.kept.end())
             {
-                EXPECT_EQ(FramesIn(folder.File(name)), 3 * kBar) << c.what << ": " << name;
+                EXPECT_EQ(FramesIn(path), 3 * kBar) << c.what << ": " << name;
+            }
+            else if (std::string(name) == "song-3.wav")
+            {
+                std::ifstream older(path);
+                EXPECT_EQ(std::string(std::istreambuf_iterator<char>(older), {}), "an older file") << c.what;
+            }
+            else
+            {
+                EXPECT_FALSE(std::filesystem::exists(path)) << c.what << ": " << name;
             }
         }
     }

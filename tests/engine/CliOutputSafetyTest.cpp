@@ -108,6 +108,7 @@ TEST_F(CliOutputSafetyTest, AStopSignalRemovesThePartialFileAndKeepsTheOlderOne)
         // Ninety-nine copies take far longer to write than the wait below.
         const cli::RunResult result = Render(out.string(), {}, 400, c.signal, 0, {"--copies", "99"});
         EXPECT_EQ(result.status, c.status) << strsignal(c.signal) << ": " << result.err;
+        EXPECT_EQ(result.killedBy, 0) << strsignal(c.signal);
         EXPECT_NE(result.err.find("interrupted"), std::string::npos) << result.err;
         EXPECT_EQ(cli::ReadFile(out), "an older file the user keeps") << strsignal(c.signal);
         ExpectNoTemporaryFiles();
@@ -125,12 +126,22 @@ TEST_F(CliOutputSafetyTest, ARenderReplacesTheFileALinkPointsAt)
     EXPECT_EQ(cli::ReadFile(Scratch("target.wav")).substr(0, 4), "RIFF");
 }
 
-TEST_F(CliOutputSafetyTest, CtrlCDuringPlayExitsWith130AndHelpListsEveryStatus)
+TEST_F(CliOutputSafetyTest, AStopSignalEndsPlayWithItsStatusAndHelpListsEveryStatus)
 {
-    const cli::RunResult played =
-        cli::Run({"play", cli::DemoSong("Straight Groove").string(), "--loop", "on"}, m_scratch, {},
-                 {{"SDL_AUDIODRIVER", "dummy"}}, 500);
-    EXPECT_EQ(played.status, 130) << played.err;
+    struct Case
+    {
+        int signal;
+        int status;
+    };
+    for (const Case c : {Case{SIGINT, 130}, Case{SIGTERM, 143}, Case{SIGHUP, 129}})
+    {
+        const cli::RunResult played =
+            cli::Run({"play", cli::DemoSong("Straight Groove").string(), "--loop", "on"}, m_scratch, {},
+                     {{"SDL_AUDIODRIVER", "dummy"}}, 500, c.signal);
+        EXPECT_EQ(played.status, c.status) << strsignal(c.signal) << ": " << played.err;
+        // The sound stopped between blocks rather than being cut off by the signal.
+        EXPECT_EQ(played.killedBy, 0) << strsignal(c.signal);
+    }
 
     const cli::RunResult help = Run({"--help"});
     for (const char* status : {" 1 ", " 2 ", " 3 ", " 4 ", " 5 ", "129", "130", "143"})

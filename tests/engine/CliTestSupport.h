@@ -58,7 +58,11 @@ inline std::string ReadFile(const std::filesystem::path& path)
 
 struct RunResult
 {
+    // The exit status, or 128 + the signal's number for a program that a signal killed.
     int status = -1;
+    // The signal that killed the program, 0 when it ended by itself; a status of 143 alone does
+    // not tell a program that stopped cleanly on SIGTERM from one that SIGTERM killed.
+    int killedBy = 0;
     std::string out;
     std::string err;
 };
@@ -113,6 +117,7 @@ inline RunResult Run(const std::vector<std::string>& arguments, const std::files
     if (child < 0 || ::waitpid(child, &status, 0) != child)
         return result;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.killedBy = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     result.out = ReadFile(outPath);
     result.err = ReadFile(errPath);
     std::filesystem::remove(outPath);

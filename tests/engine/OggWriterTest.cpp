@@ -1,7 +1,15 @@
 #include "sound/CWavFile.h"
 #include "sound/SampleFixtures.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vorbis/vorbisfile.h>
 
 using fixtures::TempDir;
@@ -81,4 +89,43 @@ TEST(OggWriter, OpenFailuresGiveTheirCodes)
     // The writer can be used again after a failed open.
     ASSERT_EQ(writer.OpenWav(dir.File("out.wav")), Return::Success);
     EXPECT_EQ(writer.Close(), Return::Success);
+}
+
+TEST(OggWriter, OnlyARegularFileThatNoOtherProgramUsesIsOpened)
+{
+    // A stream sent into a FIFO or a device is lost, and a file that another program holds is
+    // not ours to empty; each is refused with its own cause before anything is written.
+    TempDir dir;
+    const std::string pipe = dir.File("pipe.ogg");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    // With a reader at the far end even a blocking open comes back, so a writer that does not
+    // look at what it opened would send its headers down the pipe rather than hang the test.
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const std::string used = dir.File("used.ogg");
+    std::ofstream(used) << "another program's file";
+    const int holder = ::open(used.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_SH), 0);
+    std::filesystem::create_directory(dir.File("folder.ogg"));
+
+    struct Case
+    {
+        std::string path;
+        int error;
+    };
+    for (const Case& c : {Case{pipe, EINVAL}, Case{"/dev/null", EINVAL}, Case{used, EWOULDBLOCK},
+                          Case{dir.File("folder.ogg"), EISDIR}})
+    {
+        CWavFile writer;
+        EXPECT_EQ(writer.OpenOgg(c.path, 0.6f), Return::CannotOpen) << c.path;
+        EXPECT_FALSE(writer.IsOpen()) << c.path;
+        EXPECT_EQ(writer.GetLastError(), c.error) << c.path;
+    }
+    char byte = 0;
+    EXPECT_EQ(::read(reader, &byte, 1), 0) << "the pipe's reader got a stream";
+    std::ifstream kept(used);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "another program's file");
+    ::close(holder);
+    ::close(reader);
 }
