@@ -164,3 +164,9 @@ void CControlHandler::UpdateVolumeSlider()
 {
     m_volume->SetPos(GetSong().GetMasterVolume());
 }
+
+void CControlHandler::OnSongEdited(const CSongHistory::Change& change)
+{
+    (void)change;
+    UpdateVolumeSlider();
+}

@@ -46,6 +46,7 @@ public:
     void OnPlayPosition() override;
     void OnPlayStopped() override;
     void OnSongChanged() override;
+    void OnSongEdited(const CSongHistory::Change& change) override;
 
     void SetFileActions(FileActions actions) { m_actions = std::move(actions); }
     void UpdateVolumeSlider();

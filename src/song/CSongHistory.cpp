@@ -115,7 +115,7 @@ constexpr std::size_t kTempoChangeBytes = 3 * 4;
 CSongHistory::CSongHistory() = default;
 CSongHistory::~CSongHistory() = default;
 
-void CSongHistory::Reset(CSong& song)
+void CSongHistory::Reset(CSong& song, bool saved)
 {
     m_states.clear();
     m_patternIds.clear();
@@ -123,7 +123,7 @@ void CSongHistory::Reset(CSong& song)
     State start = Take(song);
     start.serial = m_nextSerial++;
     start.bytes = 0;
-    m_savedSerial = start.serial;
+    m_savedSerial = saved ? start.serial : 0;
     m_states.push_back(std::move(start));
     m_current = 0;
 }
@@ -137,13 +137,16 @@ bool CSongHistory::Commit(CSong& song)
     }
     State state = Take(song);
     const State& current = m_states[m_current];
-    const auto sameDrum = [](const Drum& a, const Drum& b) { return a.record == b.record && a.sample == b.sample; };
-    const auto samePattern = [](const Pattern& a, const Pattern& b) { return a.id == b.id && a.record == b.record; };
+    const auto sameDrum = [](const Drum& a, const Drum& b)
+    { return a.record == b.record && a.sample == b.sample; };
+    const auto samePattern = [](const Pattern& a, const Pattern& b)
+    { return a.id == b.id && a.record == b.record; };
     if (state.settings == current.settings && state.codas == current.codas &&
         state.tempoChanges == current.tempoChanges && state.displayOrder == current.displayOrder &&
-        std::equal(state.drums.begin(), state.drums.end(), current.drums.begin(), current.drums.end(), sameDrum) &&
-        std::equal(state.patterns.begin(), state.patterns.end(), current.patterns.begin(), current.patterns.end(),
-                   samePattern) &&
+        std::equal(state.drums.begin(), state.drums.end(), current.drums.begin(), current.drums.end(),
+                   sameDrum) &&
+        std::equal(state.patterns.begin(), state.patterns.end(), current.patterns.begin(),
+                   current.patterns.end(), samePattern) &&
         state.tracks == current.tracks)
         return false;
 
@@ -275,7 +278,8 @@ CSongHistory::State CSongHistory::Take(CSong& song)
         CArchiveWriter archive;
         CSongRecords::WritePattern(archive, *object);
         state.patterns.push_back(
-            {id, Share(archive, earlier != earlierPatterns.end() ? earlier->second->record : Part(), state.bytes)});
+            {id, Share(archive, earlier != earlierPatterns.end() ? earlier->second->record : Part(),
+                       state.bytes)});
     }
     // Only the patterns that exist keep an id; an address freed now may hold a new pattern later.
     m_patternIds = std::move(ids);
@@ -284,7 +288,8 @@ CSongHistory::State CSongHistory::Take(CSong& song)
     {
         CArchiveWriter archive;
         CSongRecords::WriteTrack(archive, song, *song.GetTracks()[i]);
-        state.tracks.push_back(Share(archive, i < before.tracks.size() ? before.tracks[i] : Part(), state.bytes));
+        state.tracks.push_back(
+            Share(archive, i < before.tracks.size() ? before.tracks[i] : Part(), state.bytes));
     }
     return state;
 }
@@ -309,8 +314,8 @@ void CSongHistory::Restore(CSong& song, const State& live, const State& target)
     // the ones the target lacks go the way a deleted pattern goes (out of every track and the
     // clipboard); the ones it adds are made new.
     const bool patternsMoved =
-        !std::equal(live.patterns.begin(), live.patterns.end(), target.patterns.begin(), target.patterns.end(),
-                    [](const Pattern& a, const Pattern& b) { return a.id == b.id; });
+        !std::equal(live.patterns.begin(), live.patterns.end(), target.patterns.begin(),
+                    target.patterns.end(), [](const Pattern& a, const Pattern& b) { return a.id == b.id; });
     std::unordered_map<std::uint64_t, const Pattern*> livePatterns;
     for (const Pattern& pattern : live.patterns)
         livePatterns.emplace(pattern.id, &pattern);
@@ -381,8 +386,20 @@ void CSongHistory::Restore(CSong& song, const State& live, const State& target)
         CArchiveReader archive(*target.codas);
         std::vector<std::unique_ptr<CCoda>> codas;
         const int32_t count = archive.ReadInt32();
+        // The history reads back what it wrote from the song itself, so it takes the values as
+        // they were rather than judging them as a file from elsewhere is judged.
         for (int32_t i = 0; i < count; ++i)
-            codas.push_back(CSongRecords::ReadCoda(archive, song));
+        {
+            archive.ReadInt32(); // schema
+            CCoda::Levels starts{};
+            CCoda::Levels counts{};
+            for (int32_t level = 0; level < CCoda::kLevelCount; ++level)
+            {
+                starts[static_cast<std::size_t>(level)] = archive.ReadInt32();
+                counts[static_cast<std::size_t>(level)] = archive.ReadInt32();
+            }
+            codas.push_back(std::make_unique<CCoda>(&song, starts, counts));
+        }
         song.GetCodas() = std::move(codas);
     }
     if (!SameBytes(live.tempoChanges, target.tempoChanges))
@@ -391,7 +408,12 @@ void CSongHistory::Restore(CSong& song, const State& live, const State& target)
         std::vector<std::unique_ptr<CTempoChange>> changes;
         const int32_t count = archive.ReadInt32();
         for (int32_t i = 0; i < count; ++i)
-            changes.push_back(CSongRecords::ReadTempoChange(archive, song));
+        {
+            archive.ReadInt32(); // schema
+            const int32_t tempo = archive.ReadInt32();
+            const int32_t beatsPerBar = archive.ReadInt32();
+            changes.push_back(std::make_unique<CTempoChange>(&song, tempo, beatsPerBar));
+        }
         song.GetTempoChanges() = std::move(changes);
     }
 

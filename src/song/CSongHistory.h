@@ -45,8 +45,9 @@ public:
     CSongHistory(const CSongHistory&) = delete;
     CSongHistory& operator=(const CSongHistory&) = delete;
 
-    // Forgets every step and takes the song as it is now as the start, as saved.
-    void Reset(CSong& song);
+    // Forgets every step and takes the song as it is now as the start, as saved unless told that
+    // it is not (recovered work that has no file yet).
+    void Reset(CSong& song, bool saved = true);
     // Makes what changed since the last step into one step, dropping the steps that could be
     // redone; returns false, changing nothing, when the song is as the last step left it.
     bool Commit(CSong& song);

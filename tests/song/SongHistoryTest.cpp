@@ -38,7 +38,11 @@ CSampleBuffer Ramp(int32_t frames)
 CBeat* Leaf(CPattern& pattern, int32_t drum, int32_t index)
 {
     pattern.EnsureLines();
-    return pattern.GetLine(drum)->GetRoot()->GetChild(index / 16)->GetChild(index / 4 % 4)->GetChild(index % 4);
+    return pattern.GetLine(drum)
+        ->GetRoot()
+        ->GetChild(index / 16)
+        ->GetChild(index / 4 % 4)
+        ->GetChild(index % 4);
 }
 
 class SongHistoryTest : public ::testing::Test
@@ -93,7 +97,8 @@ const Edit kEdits[] = {
     {"grid hit", [](CSong& s) { Leaf(*s.GetPattern(0), 2, 12)->SetHit(1); }},
     {"accent", [](CSong& s) { Leaf(*s.GetPattern(0), 0, 0)->SetAccent(1); }},
     {"subdivision", [](CSong& s) { Leaf(*s.GetPattern(0), 1, 5)->Subdivide(1); }},
-    {"triplet", [](CSong& s)
+    {"triplet",
+     [](CSong& s)
      {
          CBeat* beat = s.GetPattern(0)->GetLine(0)->GetRoot()->GetChild(1);
          beat->MakeTriplet(beat->GetChild(0));
@@ -101,7 +106,8 @@ const Edit kEdits[] = {
     {"beats added", [](CSong& s) { s.GetPattern(0)->SetBeatsPerBar(6); }},
     {"beats removed", [](CSong& s) { s.GetPattern(0)->SetBeatsPerBar(3); }},
     {"new pattern", [](CSong& s) { s.AddPattern()->SetName("Pattern 3"); }},
-    {"duplicate", [](CSong& s)
+    {"duplicate",
+     [](CSong& s)
      {
          auto copy = std::make_unique<CPattern>(*s.GetPattern(0));
          copy->SetName("Verse copy");
@@ -113,18 +119,21 @@ const Edit kEdits[] = {
     {"removal", [](CSong& s) { s.GetTrack(0)->SetPattern(1, nullptr); }},
     {"insert bar", [](CSong& s) { s.InsertBar(1); }},
     {"delete bar", [](CSong& s) { s.DeleteBar(0); }},
-    {"paste", [](CSong& s)
+    {"paste",
+     [](CSong& s)
      {
          s.GetClipboard().CopyBlock(s, 0, 0, 1, 1);
          s.GetClipboard().PasteBlock(s, 5, 0, true);
      }},
-    {"repeat marks", [](CSong& s)
+    {"repeat marks",
+     [](CSong& s)
      {
          s.GetCoda(0)->SetRepeatStart(0, 1);
          s.GetCoda(2)->SetRepeatCount(0, 3);
          s.RebuildPlayOrder();
      }},
-    {"tempo and time signature", [](CSong& s)
+    {"tempo and time signature",
+     [](CSong& s)
      {
          s.GetTempoChange(2)->SetTempo(140);
          s.GetTempoChange(2)->SetBeatsPerBar(7);
@@ -133,25 +142,29 @@ const Edit kEdits[] = {
     {"envelope point", [](CSong& s) { s.GetTrack(0)->GetEnvelope().SetPoint(2, 128, 40); }},
     {"track level", [](CSong& s) { s.GetTrack(1)->SetVolume(77); }},
     {"loop switch", [](CSong& s) { s.SetLoop(s.GetLoop() != 0 ? 0 : 1); }},
-    {"selection", [](CSong& s)
+    {"selection",
+     [](CSong& s)
      {
          s.SetSelectionStartBar(1);
          s.SetSelectionEndBar(2);
      }},
     {"drum order", [](CSong& s) { s.SwapDisplayPositions(0, 2); }},
     {"mute", [](CSong& s) { s.GetSound(1)->SetMuted(true); }},
-    {"drum level and pan", [](CSong& s)
+    {"drum level and pan",
+     [](CSong& s)
      {
          s.GetSound(1)->SetVolume(50);
          s.GetSound(1)->SetPan(200);
      }},
-    {"drum added", [](CSong& s)
+    {"drum added",
+     [](CSong& s)
      {
          CSound* sound = s.AddSound();
          sound->SetSample(Ramp(700));
          sound->SetSource("new.wav", "Kit/");
      }},
-    {"sample loaded", [](CSong& s)
+    {"sample loaded",
+     [](CSong& s)
      {
          s.GetSound(0)->SetSample(Ramp(4321));
          s.GetSound(0)->SetSource("other.wav", "Kit/");
@@ -161,13 +174,14 @@ const Edit kEdits[] = {
     {"stretch", [](CSong& s) { s.GetSound(0)->SetStretch(8, 2, 4); }},
     {"tuning", [](CSong& s) { s.GetSound(0)->SetTuning(-300); }},
     {"accent level", [](CSong& s) { s.GetSound(0)->SetAccent(500); }},
-    {"effect class", [](CSong& s)
-     { s.GetSound(1)->SetEffect(0, CEffectClassList::GetOfferedClasses().front()); }},
+    {"effect class",
+     [](CSong& s) { s.GetSound(1)->SetEffect(0, CEffectClassList::GetOfferedClasses().front()); }},
     {"master volume", [](CSong& s) { s.SetMasterVolume(200); }},
 };
 
 TEST_F(SongHistoryTest, UndoAndRedoOfEveryKindOfEditGiveTheFilesBeforeAndAfter)
 {
+    const std::vector<std::uint8_t> start = File();
     for (const Edit& edit : kEdits)
     {
         SCOPED_TRACE(edit.what);
@@ -190,11 +204,11 @@ TEST_F(SongHistoryTest, UndoAndRedoOfEveryKindOfEditGiveTheFilesBeforeAndAfter)
         EXPECT_EQ(File(), before);
         m_history.Redo(m_song);
         EXPECT_EQ(File(), after);
-    }
-    // Every edit undone, one after the other, leads back to the song the test began with.
-    while (m_history.CanUndo())
+        // The next edit starts from the same song, and a new step is made from a song that undo
+        // last rewrote.
         m_history.Undo(m_song);
-    EXPECT_FALSE(m_history.CanUndo());
+    }
+    EXPECT_EQ(File(), start);
 }
 
 TEST_F(SongHistoryTest, EffectParameterChangeIsOneStep)
