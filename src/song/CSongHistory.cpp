@@ -230,12 +230,16 @@ CSongHistory::State CSongHistory::Take(CSong& song)
         state.settings = Share(archive, before.settings, state.bytes);
     }
     {
-        // Every record in memory, the empty ones at the end too, so that the song comes back as
-        // it was and not only as its file would have it.
+        // As in the file, empty records at the end are left out: the arranger makes them for the
+        // bars it shows, which is no edit.
+        const std::vector<std::unique_ptr<CCoda>>& codas = song.GetCodas();
+        std::size_t count = codas.size();
+        while (count > 0 && codas[count - 1]->IsEmpty())
+            --count;
         CArchiveWriter archive;
-        archive.WriteInt32(song.GetCodaCount());
-        for (const std::unique_ptr<CCoda>& coda : song.GetCodas())
-            CSongRecords::WriteCoda(archive, *coda);
+        archive.WriteInt32(static_cast<int32_t>(count));
+        for (std::size_t i = 0; i < count; ++i)
+            CSongRecords::WriteCoda(archive, *codas[i]);
         state.codas = Share(archive, before.codas, state.bytes);
     }
     {
@@ -271,6 +275,10 @@ CSongHistory::State CSongHistory::Take(CSong& song)
     std::unordered_map<const CPattern*, std::uint64_t> ids;
     for (const std::unique_ptr<CPattern>& object : song.GetPatterns())
     {
+        // The pattern editor gives a pattern its missing lines (one per drum) when it shows it,
+        // outside any step; taking them here keeps that from looking like an edit, or from being
+        // undone and made again behind the history's back.
+        object->EnsureLines();
         const auto known = m_patternIds.find(object.get());
         const std::uint64_t id = known != m_patternIds.end() ? known->second : m_nextPatternId++;
         ids.emplace(object.get(), id);
