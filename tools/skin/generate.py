@@ -15,12 +15,12 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import faces  # noqa: E402
 import icon  # noqa: E402
 import skinkit as k  # noqa: E402
-from faces import NORMAL, OVER, PRESSED  # noqa: E402
+from faces import DISABLED, NORMAL, OVER, PRESSED  # noqa: E402
 from layout import (  # noqa: E402
-    ARRANGER_HINT, AUDIO_SETTINGS, CLIP_LIGHT, CONTROL_BAR, CONTROL_BAR_SHEET_OFFSET,
-    CONTROL_BAR_SHEET_SIZE, DRUM_LIST, DRUM_LIST_HINT, DRUM_SCREEN_SIZE, DRUM_SHEET_OFFSET,
-    DRUM_SHEET_SIZE, METER, NAME_CELL, PATTERN_EDITOR, PATTERN_HINT, SONG_ARRANGER, SONG_SCREEN_SIZE,
-    SONG_SHEET_OFFSET, SONG_SHEET_SHORT, SONG_SHEET_TALL, SOUND_BROWSER, STOP_BUTTON)
+    ARRANGER_HINT, AUDIO_SETTINGS, CLIP_LIGHT, CONTROL_BAR, CONTROL_BAR_DISABLABLE,
+    CONTROL_BAR_SHEET_OFFSET, CONTROL_BAR_SHEET_SIZE, DRUM_LIST, DRUM_LIST_HINT, DRUM_SCREEN_SIZE,
+    DRUM_SHEET_OFFSET, DRUM_SHEET_SIZE, METER, NAME_CELL, PATTERN_EDITOR, PATTERN_HINT, SONG_ARRANGER,
+    SONG_SCREEN_SIZE, SONG_SHEET_OFFSET, SONG_SHEET_SHORT, SONG_SHEET_TALL, SOUND_BROWSER, STOP_BUTTON)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_OUT = os.path.join(HERE, "..", "..", "resources", "skin")
@@ -142,10 +142,10 @@ def control_bar():
     ox, oy = CONTROL_BAR_SHEET_OFFSET
     sw, sh = CONTROL_BAR_SHEET_SIZE
     sheets = {}
-    for state in (NORMAL, OVER, PRESSED):
+    for state in (NORMAL, OVER, PRESSED, DISABLED):
         layer = k.new_layer(w, h)
         for c in CONTROL_BAR.controls:
-            if c.kind == "button":
+            if c.kind == "button" and (state != DISABLED or c.id in CONTROL_BAR_DISABLABLE):
                 faces.button(layer, c.x, c.y, c.w, c.h, c.label, state, c.icon)
         if state == NORMAL:
             meter_segments(layer, mx, my, True)
@@ -669,6 +669,7 @@ def all_images():
     alpha("ControlBarButtons", bar_sheets[NORMAL])
     alpha("ControlBarButtonsOver", bar_sheets[OVER])
     alpha("ControlBarButtonsPressed", bar_sheets[PRESSED])
+    alpha("ControlBarButtonsDisabled", bar_sheets[DISABLED])
     alpha("StopButton", stops[NORMAL])
     alpha("StopButtonOver", stops[OVER])
     alpha("StopButtonPressed", stops[PRESSED])
