@@ -216,10 +216,11 @@ void CBrixPulseView::NoteEdit()
 {
     const bool wasModified = m_document.IsModified();
     m_document.SetModifiedFlag(true);
-    // The caption's mark shows from the first edit, before the step is made.
-    if (!wasModified)
-        ReportUndoState();
+    const bool wasPending = m_editPending;
     m_editPending = true;
+    // The caption's mark and the Undo button show from the first edit, before the step is made.
+    if (!wasModified || !wasPending)
+        ReportUndoState();
     if (!m_commitTimer.isActive())
         m_commitTimer.start(0);
 }
@@ -267,7 +268,12 @@ void CBrixPulseView::AfterHistoryMove(const CSongHistory::Change& change)
 
 void CBrixPulseView::ReportUndoState()
 {
-    emit UndoStateChanged(m_document.CanUndo(), m_document.CanRedo());
+    const bool canUndo = m_document.CanUndo() || m_editPending;
+    const bool canRedo = m_document.CanRedo() && !m_editPending;
+    // Tests may put another kind of section in the control bar's place.
+    if (auto* bar = dynamic_cast<CControlHandler*>(&GetSection(kControlBar)))
+        bar->SetUndoState(canUndo, canRedo);
+    emit UndoStateChanged(canUndo, canRedo);
 }
 
 QEvent::Type CBrixPulseView::PlayPositionEventType()

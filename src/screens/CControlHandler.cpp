@@ -145,11 +145,18 @@ void CControlHandler::OnCommand(int32_t id)
     case kWrite:
         Run(m_actions.writeSong);
         break;
+    // The history is the view's own; a window may put something else in its place.
     case kUndo:
-        Run(m_actions.undo);
+        if (m_actions.undo)
+            Run(m_actions.undo);
+        else
+            GetView()->UndoStep();
         break;
     case kRedo:
-        Run(m_actions.redo);
+        if (m_actions.redo)
+            Run(m_actions.redo);
+        else
+            GetView()->RedoStep();
         break;
     case kHelp:
         GetView()->ShowHelp();
