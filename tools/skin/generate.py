@@ -29,13 +29,17 @@ SHEETS = ("", "Alt", "Over", "Pressed", "PressedAlt")
 
 # ---------------------------------------------------------------- hint wording
 
+# Undo and redo work wherever the pointer is, so the strips with room to spare name their keys. The
+# pattern editor's editing strip shows whenever the song screen is not in triplet mode, so there the
+# keys are always in sight; the arranger's cell hint has no room for them.
+UNDO_HINT_ITEMS = [("Ctrl+Z", "Undo"), ("Ctrl+Shift+Z", "Redo")]
 ARRANGER_HINTS = {
-    "": [("L", "Set left marker"), ("R", "Set right marker")],
+    "": [("L", "Set left marker"), ("R", "Set right marker")] + UNDO_HINT_ITEMS,
     "Alt": [("L", "Place or remove pattern"), ("Ctrl+L", "New pattern"), ("R", "Edit pattern")],
-    "Over": [("L", "Add or move node"), ("R", "Delete node")],
+    "Over": [("L", "Add or move node"), ("R", "Delete node")] + UNDO_HINT_ITEMS,
 }
 PATTERN_HINTS = {
-    "Alt": [("L", "Toggle hit"), ("R", "Toggle accent")],
+    "Alt": [("L", "Toggle hit"), ("R", "Toggle accent")] + UNDO_HINT_ITEMS,
     "": [("L", "Make triplet"), ("Ctrl", "Tiny"), ("Shift", "Large"), ("Esc", "Cancel")],
 }
 DRUM_LIST_HINT_ITEMS = [("L", "Choose or edit sound"), ("D", "Reorder")]
@@ -243,10 +247,13 @@ def song_screen():
         for r in range(16):
             name_cell(sheets[sheet], nx, ny + dy + 17 * r, nw, nh, state)
     ax, ay, aw, ah = ARRANGER_HINT
+    # The strips have rounded ends: the words stop 4 pixels before the end of what the program cuts.
     for sheet, items in ARRANGER_HINTS.items():
-        faces.hint(sheets[sheet], ax, ay, items)
+        end = faces.hint(sheets[sheet], ax, ay, items)
+        assert end <= ax + aw - 4, (sheet, end)
     for sheet, items in PATTERN_HINTS.items():
-        faces.hint(sheets[sheet], px + PATTERN_HINT[0], py + PATTERN_HINT[1], items)
+        end = faces.hint(sheets[sheet], px + PATTERN_HINT[0], py + PATTERN_HINT[1], items)
+        assert end <= px + PATTERN_HINT[0] + PATTERN_HINT[2] - 4, (sheet, end)
     faces.hint(sheets[""], DRUM_LIST_HINT[0], DRUM_LIST_HINT[1] + dy, DRUM_LIST_HINT_ITEMS)
 
     ox, oy = SONG_SHEET_OFFSET
