@@ -92,7 +92,9 @@ public:
     // The song's edit history. A new, opened or recovered song starts an empty one. CommitStep
     // makes what changed since the last step into one step (the screens call it when a user's
     // action is complete); Undo and Redo commit first, then move. After each, the modified flag
-    // says whether the song differs from what was last saved (a recovered song never was).
+    // says whether the song differs from what was last saved (a recovered song never was). Every
+    // pattern gets an empty line for each drum it lacks whenever the history looks at the song
+    // (these three, a save, a song that comes), as the pattern editor gives them when it shows it.
     bool CommitStep();
     CSongHistory::Change Undo();
     CSongHistory::Change Redo();
