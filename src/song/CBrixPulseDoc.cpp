@@ -4,9 +4,7 @@
 #include "platform/CArchiveFileException.h"
 #include "platform/CArchiveReader.h"
 #include "platform/CArchiveWriter.h"
-#include "platform/CSynchLock.h"
 #include "song/CAutosaveStore.h"
-#include "song/CPattern.h"
 #include "song/CSong.h"
 #include "song/CSongReader.h"
 #include "song/CSongWriter.h"
@@ -29,17 +27,6 @@ char Lower(char c)
 {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
-
-// The pattern editor gives a pattern an empty line for each drum the first time it shows it. Made
-// here before the history looks at the song, those lines are in every step it keeps; made only by
-// the editor, they would be a change that no step holds, and the next undo would take back nothing
-// but them, the pattern shown after it would make them again, and undo would never get further.
-void GiveEveryPatternItsLines(CSong& song)
-{
-    CSynchLock lock(song.GetLock());
-    for (const std::unique_ptr<CPattern>& pattern : song.GetPatterns())
-        pattern->EnsureLines();
-}
 } // namespace
 
 CBrixPulseDoc::CBrixPulseDoc(CSoundLibrary& library, std::filesystem::path autosaveFolder)
@@ -47,7 +34,6 @@ CBrixPulseDoc::CBrixPulseDoc(CSoundLibrary& library, std::filesystem::path autos
       m_autosave(std::make_unique<CAutosaveStore>(std::move(autosaveFolder)))
 {
     m_song->SetLibrary(&m_library);
-    GiveEveryPatternItsLines(*m_song);
     m_history.Reset(*m_song);
 }
 
@@ -105,7 +91,6 @@ void CBrixPulseDoc::ReplaceWithNewSong()
 void CBrixPulseDoc::TakeSong(std::unique_ptr<CSong> song)
 {
     m_song = std::move(song);
-    GiveEveryPatternItsLines(*m_song);
     m_history.Reset(*m_song);
     // The work that the copy held was saved or given up at the save prompt before it was replaced.
     DeleteAutosave();
@@ -228,7 +213,6 @@ void CBrixPulseDoc::OnSaveDocument(const std::string& path)
     const std::string repaired = RepairPath(path);
     // An edit that no screen has committed yet is part of what gets saved, so it is a step of its
     // own before the saved state is marked.
-    GiveEveryPatternItsLines(*m_song);
     m_history.Commit(*m_song);
     CArchiveWriter archive{std::filesystem::path(repaired)};
     CSongWriter::Write(archive, *m_song, m_library);
@@ -239,7 +223,6 @@ void CBrixPulseDoc::OnSaveDocument(const std::string& path)
 
 bool CBrixPulseDoc::CommitStep()
 {
-    GiveEveryPatternItsLines(*m_song);
     const bool made = m_history.Commit(*m_song);
     m_modified = !m_history.IsAtSaved();
     return made;
@@ -247,7 +230,6 @@ bool CBrixPulseDoc::CommitStep()
 
 CSongHistory::Change CBrixPulseDoc::Undo()
 {
-    GiveEveryPatternItsLines(*m_song);
     const CSongHistory::Change change = m_history.Undo(*m_song);
     m_modified = !m_history.IsAtSaved();
     return change;
@@ -255,7 +237,6 @@ CSongHistory::Change CBrixPulseDoc::Undo()
 
 CSongHistory::Change CBrixPulseDoc::Redo()
 {
-    GiveEveryPatternItsLines(*m_song);
     const CSongHistory::Change change = m_history.Redo(*m_song);
     m_modified = !m_history.IsAtSaved();
     return change;

@@ -94,7 +94,8 @@ public:
     // action is complete); Undo and Redo commit first, then move. After each, the modified flag
     // says whether the song differs from what was last saved (a recovered song never was). Every
     // pattern gets an empty line for each drum it lacks whenever the history looks at the song
-    // (these three, a save, a song that comes), as the pattern editor gives them when it shows it.
+    // (these three, a save, a song that comes), as the pattern editor gives them when it shows it
+    // (see CSongHistory).
     bool CommitStep();
     CSongHistory::Change Undo();
     CSongHistory::Change Redo();
