@@ -2,6 +2,7 @@
 
 #include "platform/CResourceStore.h"
 #include "screens/CBrixPulseView.h"
+#include "song/CBrixPulseDoc.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -43,10 +44,11 @@ QString CMainFrame::MakeCaption(const QString& text)
     return caption + QLatin1String(kVersionSuffix);
 }
 
-QString CMainFrame::DocumentCaption(const QString& pathName)
+QString CMainFrame::DocumentCaption(const QString& pathName, bool modified)
 {
     const QString name = pathName.isEmpty() ? QString::fromLatin1(kUntitled) : QFileInfo(pathName).fileName();
-    return name + QStringLiteral(" - ") + QLatin1String(kTitle);
+    return name + (modified ? QStringLiteral("*") : QString()) + QStringLiteral(" - ") +
+           QLatin1String(kTitle);
 }
 
 QRect CMainFrame::PlaceOnScreen(const QRect& frame, const QSize& screen)
@@ -59,7 +61,7 @@ QRect CMainFrame::PlaceOnScreen(const QRect& frame, const QSize& screen)
     return placed;
 }
 
-CMainFrame::CMainFrame(CBrixPulseDoc& document, QWidget* parent) : QWidget(parent)
+CMainFrame::CMainFrame(CBrixPulseDoc& document, QWidget* parent) : QWidget(parent), m_document(document)
 {
     setObjectName(QStringLiteral("MainFrame"));
     // The program's start-up has already made this the application's icon; a frame made on its own
@@ -76,6 +78,7 @@ CMainFrame::CMainFrame(CBrixPulseDoc& document, QWidget* parent) : QWidget(paren
     m_view = new CBrixPulseView(document, this);
     layout->addWidget(m_view);
     connect(m_view, &CBrixPulseView::AutosaveProblemChanged, this, &CMainFrame::SetAutosaveProblem);
+    connect(m_view, &CBrixPulseView::UndoStateChanged, this, [this]() { UpdateCaption(m_pathName); });
     // The sections are never squeezed: the client area can grow but not shrink below this.
     setMinimumSize(CBrixPulseView::kMinimumWidth, CBrixPulseView::kMinimumHeight);
     UpdateCaption(QString());
@@ -84,7 +87,7 @@ CMainFrame::CMainFrame(CBrixPulseDoc& document, QWidget* parent) : QWidget(paren
 void CMainFrame::UpdateCaption(const QString& pathName)
 {
     m_pathName = pathName;
-    QString caption = MakeCaption(DocumentCaption(pathName));
+    QString caption = MakeCaption(DocumentCaption(pathName, m_document.IsModified()));
     if (!m_autosaveProblem.isEmpty())
         caption += QString::fromLatin1(kAutosaveFailedPrefix) + m_autosaveProblem + QLatin1Char(']');
     setWindowTitle(caption);

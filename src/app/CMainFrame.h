@@ -27,7 +27,9 @@ public:
     // the version appended.
     static QString MakeCaption(const QString& text);
     // The caption text for a song: its file name, or "Untitled", then " - brixPulse".
-    static QString DocumentCaption(const QString& pathName);
+    // "<name> - brixPulse"; with modified, the name carries a "*" while the song has unsaved
+    // changes.
+    static QString DocumentCaption(const QString& pathName, bool modified = false);
     // Where a window of the given frame size goes: where the system put it when it fits, centred
     // (leaving room for a task bar) when it would reach past the right edge or into the bottom
     // 30 pixels of the screen.
@@ -39,7 +41,8 @@ public:
     explicit CMainFrame(CBrixPulseDoc& document, QWidget* parent = nullptr);
 
     CBrixPulseView& GetView() const noexcept { return *m_view; }
-    // Sets the caption from the document's current file name.
+    // Sets the caption from the document's current file name and whether it has unsaved changes;
+    // the view's every edit, undo and redo set it again.
     void UpdateCaption(const QString& pathName);
     // While autosaving fails the caption says so after the usual text, where it is seen without a
     // box interrupting the work; an empty problem takes the note away.
@@ -56,6 +59,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    CBrixPulseDoc& m_document;
     CBrixPulseView* m_view;
     QString m_pathName;
     QString m_autosaveProblem;

@@ -791,3 +791,20 @@ void CAudioHandler::ApplyPreset()
     else
         browser.Invalidate(0, 0, -1, -1);
 }
+
+void CAudioHandler::OnSongEdited(const CSongHistory::Change& change)
+{
+    (void)change;
+    // The sound browser, told first, has shown the drum to see; this shows its values again, or
+    // nothing if the drum shown is gone.
+    const CSong& song = GetSong();
+    for (int32_t i = 0; i < song.GetSoundCount(); ++i)
+    {
+        if (song.GetSound(i) == m_drum)
+        {
+            ShowDrum(m_drum);
+            return;
+        }
+    }
+    ShowDrum(nullptr);
+}

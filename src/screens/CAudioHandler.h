@@ -80,6 +80,7 @@ public:
     void OnValueChanged(int32_t id, int32_t value) override;
     void OnCommand(int32_t id) override;
     void OnSongChanged() override;
+    void OnSongEdited(const CSongHistory::Change& change) override;
 
     // Makes the drum (one of the song's, or null for none) the one the section shows and edits,
     // and puts every control in step with it. The sound browser calls it when a drum is selected

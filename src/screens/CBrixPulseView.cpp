@@ -91,6 +91,8 @@ CBrixPulseView::CBrixPulseView(CBrixPulseDoc& document, const SectionFactory& fa
     m_strip->Load("Copyright");
 
     m_autosaveTimer = startTimer(kAutosavePeriodMs);
+    m_commitTimer.setSingleShot(true);
+    connect(&m_commitTimer, &QTimer::timeout, this, [this]() { CommitEdit(); });
     qApp->installEventFilter(this);
     resize(kMinimumWidth, kMinimumHeight);
 }
@@ -201,9 +203,77 @@ bool CBrixPulseView::IsSongScreen() const
 
 void CBrixPulseView::OnInitialUpdate()
 {
+    // The history started again with the new song; an edit noted on the old one is gone with it.
+    m_editPending = false;
+    m_commitTimer.stop();
     for (const auto& section : m_sections)
         section->OnSongChanged();
+    ReportUndoState();
     update();
+}
+
+void CBrixPulseView::NoteEdit()
+{
+    const bool wasModified = m_document.IsModified();
+    m_document.SetModifiedFlag(true);
+    const bool wasPending = m_editPending;
+    m_editPending = true;
+    // The caption's mark and the Undo button show from the first edit, before the step is made.
+    if (!wasModified || !wasPending)
+        ReportUndoState();
+    if (!m_commitTimer.isActive())
+        m_commitTimer.start(0);
+}
+
+bool CBrixPulseView::CommitEdit()
+{
+    if (!m_editPending)
+        return false;
+    // A drag, a held scroll arrow or a slider still moving: the step ends when the mouse is let go.
+    if (QGuiApplication::mouseButtons() != Qt::NoButton || m_captureSection != nullptr)
+    {
+        m_commitTimer.start(kCommitPollMs);
+        return false;
+    }
+    m_editPending = false;
+    const bool made = m_document.CommitStep();
+    ReportUndoState();
+    return made;
+}
+
+void CBrixPulseView::UndoStep()
+{
+    // A drag half done is cancelled first, so that what is undone is a finished step.
+    EndGesture();
+    m_editPending = false;
+    m_commitTimer.stop();
+    AfterHistoryMove(m_document.Undo());
+}
+
+void CBrixPulseView::RedoStep()
+{
+    EndGesture();
+    m_editPending = false;
+    m_commitTimer.stop();
+    AfterHistoryMove(m_document.Redo());
+}
+
+void CBrixPulseView::AfterHistoryMove(const CSongHistory::Change& change)
+{
+    for (const auto& section : m_sections)
+        section->OnSongEdited(change);
+    ReportUndoState();
+    update();
+}
+
+void CBrixPulseView::ReportUndoState()
+{
+    const bool canUndo = m_document.CanUndo() || m_editPending;
+    const bool canRedo = m_document.CanRedo() && !m_editPending;
+    // Tests may put another kind of section in the control bar's place.
+    if (auto* bar = dynamic_cast<CControlHandler*>(&GetSection(kControlBar)))
+        bar->SetUndoState(canUndo, canRedo);
+    emit UndoStateChanged(canUndo, canRedo);
 }
 
 QEvent::Type CBrixPulseView::PlayPositionEventType()
@@ -542,6 +612,16 @@ bool CBrixPulseView::PreTranslateKey(int key, Qt::KeyboardModifiers modifiers, Q
         if (!ctrl)
             return false;
         SaveQuietly();
+        return true;
+    case Qt::Key_Z:
+    case Qt::Key_Y:
+        // In an edit box the keys edit its text.
+        if (!ctrl || qobject_cast<CCustomEdit*>(focus) != nullptr)
+            return false;
+        if (key == Qt::Key_Y || (modifiers & Qt::ShiftModifier) != 0)
+            RedoStep();
+        else
+            UndoStep();
         return true;
     case Qt::Key_F5:
         ShowSongScreen();

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "song/CSongHistory.h"
 #include "toolkit/CControlListener.h"
 
 #include <QEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -43,6 +45,8 @@ public:
     static constexpr int32_t kStripWidth = 780;
     static constexpr int32_t kStripHeight = 13;
     static constexpr int32_t kAutosavePeriodMs = 120000;
+    // How often a noted edit looks again whether the mouse has been let go.
+    static constexpr int32_t kCommitPollMs = 50;
     // The help page, relative to the program's data folder (beside Sounds and Songs).
     static constexpr const char* kHelpFileName = "help/index.html";
 
@@ -115,6 +119,17 @@ public:
 
     void SetTickSource(TickSource ticks) { m_ticks = std::move(ticks); }
 
+    // Undo and redo. A section reports each edit through NoteEdit: the song is marked modified at
+    // once and becomes one undo step when the user's action is complete, that is once no mouse
+    // button is held and no section keeps the mouse, so a drag is one step however many values
+    // it passes through. CommitEdit makes the step now if the action is complete.
+    void NoteEdit();
+    bool CommitEdit();
+    // Ctrl+Z and Ctrl+Shift+Z (or Ctrl+Y): a drag in progress ends first, and afterwards every
+    // section shows what changed.
+    void UndoStep();
+    void RedoStep();
+
     // Mouse routing, in view coordinates; the window's mouse events come through here.
     void RouteMouseMove(int32_t x, int32_t y);
     void RouteButtonDown(Qt::MouseButton button, int32_t x, int32_t y, bool doubleClick);
@@ -142,6 +157,8 @@ signals:
     void DocumentSaved();
     // The autosave started failing (with the reason) or works again (empty).
     void AutosaveProblemChanged(const QString& problem);
+    // What can be undone or redone changed, or the modified flag with it.
+    void UndoStateChanged(bool canUndo, bool canRedo);
 
 protected:
     bool event(QEvent* event) override;
@@ -163,6 +180,8 @@ private:
     bool DropAfterScreenSwitch();
     void DeliverCommand(int32_t id, QWidget* control);
     void ModifierKeysChanged();
+    void AfterHistoryMove(const CSongHistory::Change& change);
+    void ReportUndoState();
 
     CBrixPulseDoc& m_document;
     std::array<std::unique_ptr<CSectionHandler>, kSectionCount> m_sections;
@@ -184,4 +203,7 @@ private:
     QString m_helpFile;
     UrlOpener m_openUrl;
     MessageSink m_helpMessage;
+    bool m_editPending = false;
+    // Fires once the event that made an edit is handled, and again while a mouse button is held.
+    QTimer m_commitTimer;
 };

@@ -3,6 +3,7 @@
 #include "screens/CBrixPulseView.h"
 #include "song/CSong.h"
 #include "toolkit/CGraphicAlphaImage.h"
+#include "toolkit/CGraphicButton.h"
 #include "toolkit/CGraphicHScroll.h"
 
 namespace
@@ -18,6 +19,11 @@ constexpr int32_t kFullScale = 32768;
 constexpr int32_t kClipLevel = 32766;
 constexpr int32_t kButtonWidth = 64;
 constexpr int32_t kButtonHeight = 23;
+// Undo and Redo are narrow keys with a sign alone, in the gap between the meter and the file keys;
+// both lie left of the stretch column, so they stay by the meter when the window grows.
+constexpr int32_t kHistoryButtonLeft = 328;
+constexpr int32_t kHistoryButtonWidth = 16;
+constexpr int32_t kHistoryButtonStep = 20;
 
 } // namespace
 
@@ -31,6 +37,7 @@ void CControlHandler::Create(CBrixPulseView* view, int32_t x, int32_t y)
     const CGraphicImage normal = BlendOver(*m_background, "ControlBarButtons", 8, 8, 764, 23);
     const CGraphicImage over = BlendOver(*m_background, "ControlBarButtonsOver", 8, 8, 764, 23);
     const CGraphicImage pressed = BlendOver(*m_background, "ControlBarButtonsPressed", 8, 8, 764, 23);
+    const CGraphicImage disabled = BlendOver(*m_background, "ControlBarButtonsDisabled", 8, 8, 764, 23);
     m_litMeter = std::make_unique<CGraphicImage>(kMeterWidth, kMeterHeight);
     normal.Blit(*m_litMeter, 0, 0, kMeterX, kMeterY, kMeterWidth, kMeterHeight);
 
@@ -51,8 +58,26 @@ void CControlHandler::Create(CBrixPulseView* view, int32_t x, int32_t y)
         AddButton(id, left, 8, kButtonWidth, kButtonHeight, normal, over, pressed);
         left += 68;
     }
+    left = kHistoryButtonLeft;
+    for (const int32_t id : {kUndo, kRedo})
+    {
+        AddButton(id, left, 8, kHistoryButtonWidth, kButtonHeight, normal, over, pressed)
+            ->SetDisabledLook(disabled, QPoint(left, 8));
+        left += kHistoryButtonStep;
+    }
+    SetUndoState(m_canUndo, m_canRedo);
     SetControlVisible(kStop, false);
     UpdateVolumeSlider();
+}
+
+void CControlHandler::SetUndoState(bool canUndo, bool canRedo)
+{
+    m_canUndo = canUndo;
+    m_canRedo = canRedo;
+    if (QWidget* undo = GetControl(kUndo))
+        undo->setEnabled(canUndo);
+    if (QWidget* redo = GetControl(kRedo))
+        redo->setEnabled(canRedo);
 }
 
 void CControlHandler::Paint(CGraphicImage& canvas)
@@ -120,6 +145,19 @@ void CControlHandler::OnCommand(int32_t id)
     case kWrite:
         Run(m_actions.writeSong);
         break;
+    // The history is the view's own; a window may put something else in its place.
+    case kUndo:
+        if (m_actions.undo)
+            Run(m_actions.undo);
+        else
+            GetView()->UndoStep();
+        break;
+    case kRedo:
+        if (m_actions.redo)
+            Run(m_actions.redo);
+        else
+            GetView()->RedoStep();
+        break;
     case kHelp:
         GetView()->ShowHelp();
         break;
@@ -163,4 +201,10 @@ void CControlHandler::OnSongChanged()
 void CControlHandler::UpdateVolumeSlider()
 {
     m_volume->SetPos(GetSong().GetMasterVolume());
+}
+
+void CControlHandler::OnSongEdited(const CSongHistory::Change& change)
+{
+    (void)change;
+    UpdateVolumeSlider();
 }

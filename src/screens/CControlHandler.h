@@ -9,7 +9,7 @@
 class CGraphicHScroll;
 
 // The strip along the top of both screens: Play and Stop in one place, the master volume, the
-// level meter with its clip light, and the file buttons.
+// level meter with its clip light, Undo and Redo, and the file buttons.
 class CControlHandler : public CSectionHandler
 {
 public:
@@ -21,11 +21,13 @@ public:
     static constexpr int32_t kHelp = 1006;
     static constexpr int32_t kQuit = 1007;
     static constexpr int32_t kStop = 1008;
+    static constexpr int32_t kUndo = 1009;
+    static constexpr int32_t kRedo = 1010;
     static constexpr int32_t kVolume = 1100;
     // Paints during which the clip light stays on after a clipping block.
     static constexpr int32_t kClipHoldPaints = 8;
 
-    // What the file buttons ask of the window around the view.
+    // What the file buttons, and Undo and Redo, ask of the window around the view.
     struct FileActions
     {
         std::function<void()> newSong;
@@ -33,6 +35,8 @@ public:
         std::function<void()> saveSongAs;
         std::function<void()> writeSong;
         std::function<void()> quit;
+        std::function<void()> undo;
+        std::function<void()> redo;
     };
 
     int32_t GetWidth() const override { return 780; }
@@ -46,8 +50,12 @@ public:
     void OnPlayPosition() override;
     void OnPlayStopped() override;
     void OnSongChanged() override;
+    void OnSongEdited(const CSongHistory::Change& change) override;
 
     void SetFileActions(FileActions actions) { m_actions = std::move(actions); }
+    // Undo and Redo are disabled, and take no clicks, while the history has nothing for them;
+    // both start so. May be called before Create: the buttons take the state when they are made.
+    void SetUndoState(bool canUndo, bool canRedo);
     void UpdateVolumeSlider();
     int32_t GetClipHold() const noexcept { return m_clipHold; }
 
@@ -62,4 +70,6 @@ private:
     CGraphicHScroll* m_volume = nullptr;
     int32_t m_clipHold = 0;
     FileActions m_actions;
+    bool m_canUndo = false;
+    bool m_canRedo = false;
 };

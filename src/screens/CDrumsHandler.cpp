@@ -345,3 +345,13 @@ CSoundsHandler* CDrumsHandler::SoundBrowser() const
 {
     return dynamic_cast<CSoundsHandler*>(&GetView()->GetSection(CBrixPulseView::kSoundBrowser));
 }
+
+void CDrumsHandler::OnSongEdited(const CSongHistory::Change& change)
+{
+    (void)change;
+    // A drum the step took away may have been under the mouse; the pattern editor, told after
+    // this section, brings the changed drum's row into view and refreshes the rows.
+    m_hoveredDrum = -1;
+    m_pressedDrum = -1;
+    RefreshRows();
+}

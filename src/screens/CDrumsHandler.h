@@ -45,6 +45,7 @@ public:
     void OnMouseMove(int32_t x, int32_t y) override;
     void OnMouseLeave() override;
     void OnSongChanged() override;
+    void OnSongEdited(const CSongHistory::Change& change) override;
     void OnResized(int32_t oldExtraWidth, int32_t oldExtraHeight) override;
     // The rows are laid out by the list itself when it grows, not moved by the stretch rule.
     bool MovesWithStretch(const QWidget* control) const override

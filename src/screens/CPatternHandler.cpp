@@ -820,3 +820,35 @@ void CPatternHandler::ChangeBeats(int32_t delta)
     UpdateScrollRanges();
     InvalidateGrid();
 }
+
+void CPatternHandler::OnSongEdited(const CSongHistory::Change& change)
+{
+    // Beats may have been rebuilt; nothing may point at the old ones.
+    if (m_tripletMode)
+        EndTripletMode();
+    m_hoveredBeat = nullptr;
+    m_highlighted = {};
+    const int32_t count = GetSong().GetPatternCount();
+    const int32_t shown = change.pattern >= 0 ? change.pattern : std::min(m_selectedPattern, count - 1);
+    const int32_t across = m_hScroll->GetPos();
+    const bool samePattern = shown == m_selectedPattern;
+    // The selector's names and the grid are read again even when the same pattern stays.
+    m_selectedPattern = -1;
+    SelectPattern(std::max(shown, 0));
+    if (samePattern)
+        m_hScroll->SetPos(across);
+    UpdateScrollRanges();
+    // The drum the step changed comes into view, its row and the drum list's together.
+    if (change.drum >= 0)
+    {
+        const std::vector<int32_t>& order = GetSong().GetDrumDisplayOrder();
+        const auto found = std::find(order.begin(), order.end(), change.drum);
+        const int32_t row = found != order.end() ? static_cast<int32_t>(found - order.begin()) : change.drum;
+        const int32_t first = m_vScroll->GetPos();
+        const int32_t rows = kNominalRows + GetExtraHeight() / kRowPitch;
+        if (row < first || row >= first + rows)
+            m_vScroll->SetPos(row);
+    }
+    RefreshDrumList();
+    InvalidateGrid();
+}

@@ -73,6 +73,7 @@ public:
     void OnMouseMove(int32_t x, int32_t y) override;
     void OnMouseLeave() override;
     void OnSongChanged() override;
+    void OnSongEdited(const CSongHistory::Change& change) override;
     void OnResized(int32_t oldExtraWidth, int32_t oldExtraHeight) override;
 
     // The drum list shows the same rows: it reads the first one from here.

@@ -139,7 +139,7 @@ void CSectionHandler::SetCheck(int32_t id, bool checked)
 
 void CSectionHandler::SetModified()
 {
-    m_view->GetDocument().SetModifiedFlag(true);
+    m_view->NoteEdit();
 }
 
 void CSectionHandler::RefreshHover()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "song/CSongHistory.h"
 #include "toolkit/CGraphicTextOption.h"
 
 #include <QPoint>
@@ -55,6 +56,9 @@ public:
     virtual void OnModifierKeys(int32_t x, int32_t y) { (void)x, (void)y; }
     // A new, opened or restored song: every reference into the old one must be dropped here.
     virtual void OnSongChanged() {}
+    // An undo or redo rewrote part of the song: the section drops what pointed into it and, where
+    // it can, shows the change (-1 in the change means nothing of that kind changed).
+    virtual void OnSongEdited(const CSongHistory::Change& change) { (void)change; }
     // The new extra size is already stored when this is called.
     virtual void OnResized(int32_t oldExtraWidth, int32_t oldExtraHeight)
     {

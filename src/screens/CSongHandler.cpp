@@ -775,3 +775,36 @@ void CSongHandler::CancelCapture()
     m_area = Area();
     InvalidateTimeline();
 }
+
+void CSongHandler::OnSongEdited(const CSongHistory::Change& change)
+{
+    // As for a new song, everything that pointed into the bars or acted on them ends, but the view
+    // stays where it was and moves only to show the bar the step changed.
+    if (m_mode != Mode::Editing)
+        EndMode();
+    m_dragEnvelope = nullptr;
+    m_dragPoint = -1;
+    m_insertMark = -1;
+    m_deleteMark = -1;
+    m_area = Area();
+    m_anchorBar = -1;
+    m_anchorTrack = -1;
+    m_repeatHoverBar = -1;
+    m_repeatHoverPart = 0;
+    m_tempoHoverBar = -1;
+
+    CSong& song = GetSong();
+    m_leftMarker = song.GetSelectionStartBar();
+    m_rightMarker = song.GetSelectionEndBar();
+    SetCheck(kLoop, song.GetLoop() != 0);
+    UpdateScrollRanges();
+    if (change.bar >= 0)
+    {
+        const int32_t left = change.bar * kBarWidth;
+        const int32_t width = kTimelineWidth + GetExtraWidth();
+        if (left < ScrollX() || left + kBarWidth > ScrollX() + width)
+            m_hScroll->SetPos(std::max(0, left - kBarWidth));
+    }
+    UpdateTrackSliders();
+    InvalidateTimeline();
+}

@@ -139,6 +139,7 @@ public:
     void OnMouseLeave() override;
     void OnModifierKeys(int32_t x, int32_t y) override;
     void OnSongChanged() override;
+    void OnSongEdited(const CSongHistory::Change& change) override;
     void OnResized(int32_t oldExtraWidth, int32_t oldExtraHeight) override;
 
     void UpdateScrollRanges();

@@ -435,3 +435,28 @@ CSound* CSoundsHandler::GetDrumToReturnTo() const
 {
     return m_shown && IsSelectedDrumInSong() ? m_selectedDrum : nullptr;
 }
+
+void CSoundsHandler::OnSongEdited(const CSongHistory::Change& change)
+{
+    // A drum the step changed is the one to show; a changed drum is a new object, so the one
+    // selected before may be gone.
+    const CSong& song = GetSong();
+    m_hoveredRow = -1;
+    m_pressed = false;
+    if (change.drum >= 0 && change.drum < song.GetSoundCount())
+    {
+        SelectDrum(song.GetSound(change.drum));
+    }
+    else if (!IsSelectedDrumInSong())
+    {
+        SelectDrum(song.GetSoundCount() > 0 ? song.GetSound(0) : nullptr);
+        m_shown = m_selectedDrum != nullptr && !IsHidden();
+    }
+    else
+    {
+        MarkSelectedSample();
+        ShowDrumSettings();
+    }
+    UpdateScrollRanges();
+    InvalidateList();
+}

@@ -62,6 +62,7 @@ public:
     void OnMouseMove(int32_t x, int32_t y) override;
     void OnMouseLeave() override;
     void OnSongChanged() override;
+    void OnSongEdited(const CSongHistory::Change& change) override;
     void OnResized(int32_t oldExtraWidth, int32_t oldExtraHeight) override;
 
     // The drum the sounds screen works on from now on; it is one of the current song's drums.

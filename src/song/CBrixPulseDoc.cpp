@@ -34,6 +34,7 @@ CBrixPulseDoc::CBrixPulseDoc(CSoundLibrary& library, std::filesystem::path autos
       m_autosave(std::make_unique<CAutosaveStore>(std::move(autosaveFolder)))
 {
     m_song->SetLibrary(&m_library);
+    m_history.Reset(*m_song);
 }
 
 CBrixPulseDoc::CBrixPulseDoc(CSoundLibrary& library) : CBrixPulseDoc(library, CAutosaveStore::DefaultFolder())
@@ -90,6 +91,7 @@ void CBrixPulseDoc::ReplaceWithNewSong()
 void CBrixPulseDoc::TakeSong(std::unique_ptr<CSong> song)
 {
     m_song = std::move(song);
+    m_history.Reset(*m_song);
     // The work that the copy held was saved or given up at the save prompt before it was replaced.
     DeleteAutosave();
     m_recovered = false;
@@ -170,8 +172,10 @@ std::optional<CBrixPulseDoc::Message> CBrixPulseDoc::AnswerRecovery(bool openCop
     m_orphans.clear();
     m_autosave->ReleaseClaims();
     m_recovered = true;
-    // The work came back but has no file of its own yet.
+    // The work came back but has no file of its own yet: undoing back to where it came back must
+    // still leave it to be saved.
     m_pathName.clear();
+    m_history.Reset(*m_song, false);
     m_modified = true;
     return std::nullopt;
 }
@@ -207,10 +211,35 @@ std::optional<CBrixPulseDoc::Message> CBrixPulseDoc::OnOpenDocument(const std::s
 void CBrixPulseDoc::OnSaveDocument(const std::string& path)
 {
     const std::string repaired = RepairPath(path);
+    // An edit that no screen has committed yet is part of what gets saved, so it is a step of its
+    // own before the saved state is marked.
+    m_history.Commit(*m_song);
     CArchiveWriter archive{std::filesystem::path(repaired)};
     CSongWriter::Write(archive, *m_song, m_library);
     archive.Commit();
+    m_history.MarkSaved();
     m_modified = false;
+}
+
+bool CBrixPulseDoc::CommitStep()
+{
+    const bool made = m_history.Commit(*m_song);
+    m_modified = !m_history.IsAtSaved();
+    return made;
+}
+
+CSongHistory::Change CBrixPulseDoc::Undo()
+{
+    const CSongHistory::Change change = m_history.Undo(*m_song);
+    m_modified = !m_history.IsAtSaved();
+    return change;
+}
+
+CSongHistory::Change CBrixPulseDoc::Redo()
+{
+    const CSongHistory::Change change = m_history.Redo(*m_song);
+    m_modified = !m_history.IsAtSaved();
+    return change;
 }
 
 bool CBrixPulseDoc::Save()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "song/CSongHistory.h"
+
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -87,6 +89,20 @@ public:
     bool IsModified() const { return m_modified; }
     void SetModifiedFlag(bool modified = true) { m_modified = modified; }
 
+    // The song's edit history. A new, opened or recovered song starts an empty one. CommitStep
+    // makes what changed since the last step into one step (the screens call it when a user's
+    // action is complete); Undo and Redo commit first, then move. After each, the modified flag
+    // says whether the song differs from what was last saved (a recovered song never was). Every
+    // pattern gets an empty line for each drum it lacks whenever the history looks at the song
+    // (these three, a save, a song that comes), as the pattern editor gives them when it shows it
+    // (see CSongHistory).
+    bool CommitStep();
+    CSongHistory::Change Undo();
+    CSongHistory::Change Redo();
+    bool CanUndo() const noexcept { return m_history.CanUndo(); }
+    bool CanRedo() const noexcept { return m_history.CanRedo(); }
+    const CSongHistory& GetHistory() const noexcept { return m_history; }
+
     // A new default song, except on the first call, which keeps the song made at construction and
     // looks for autosave copies left by windows that no longer run: the window then asks
     // kRecoveryText for each, the newest first, while IsRecoveryOffered() holds.
@@ -143,6 +159,7 @@ private:
 
     CSoundLibrary& m_library;
     std::unique_ptr<CSong> m_song;
+    CSongHistory m_history;
     std::unique_ptr<CAutosaveStore> m_autosave;
     std::vector<std::filesystem::path> m_orphans;
     std::string m_pathName;

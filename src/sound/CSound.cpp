@@ -20,7 +20,7 @@ CSound::~CSound()
 
 bool CSound::HasSample() const
 {
-    return m_sample.GetFrameCount() > 0;
+    return Sample().GetFrameCount() > 0;
 }
 
 std::string CSound::GetFileName() const
@@ -49,9 +49,29 @@ void CSound::SetSource(std::string fileName, std::string folder)
 
 void CSound::SetSample(CSampleBuffer sample)
 {
+    SetSharedSample(std::make_shared<CSampleBuffer>(std::move(sample)));
+}
+
+std::shared_ptr<const CSampleBuffer> CSound::GetSharedSample() const
+{
     std::lock_guard guard(m_lock);
+    return m_sample;
+}
+
+void CSound::SetSharedSample(std::shared_ptr<const CSampleBuffer> sample)
+{
+    // The old audio is freed after the lock is dropped, so the renderer does not wait for it.
+    std::shared_ptr<const CSampleBuffer> old;
+    std::lock_guard guard(m_lock);
+    old = std::move(m_sample);
     m_sample = std::move(sample);
     DropVersions();
+}
+
+const CSampleBuffer& CSound::Sample() const noexcept
+{
+    static const CSampleBuffer kNoSample;
+    return m_sample ? *m_sample : kNoSample;
 }
 
 void CSound::Load(const std::string& fileName, const std::string& folder, bool reset)
@@ -83,12 +103,13 @@ void CSound::Load(const std::string& fileName, const std::string& folder, bool r
         sample = CWavFile::LoadSampleFile(path);
     }
 
+    auto shared = std::make_shared<CSampleBuffer>(std::move(sample));
     std::lock_guard guard(m_lock);
-    m_sample = std::move(sample);
+    m_sample = std::move(shared);
     m_reversed = 0;
     m_trimOn = 0;
     m_trimStart = 0;
-    m_trimLength = m_sample.GetFrameCount();
+    m_trimLength = Sample().GetFrameCount();
     m_fadeInLength.store(0, std::memory_order_relaxed);
     m_fadeOutLength.store(0, std::memory_order_relaxed);
     if (reset)
@@ -109,7 +130,7 @@ void CSound::Clear()
 {
     // The old audio and effects are freed after the lock is dropped, so the renderer does not
     // wait for the deallocation.
-    CSampleBuffer oldSample;
+    std::shared_ptr<const CSampleBuffer> oldSample;
     EffectSlots oldEffects;
     std::vector<Version> oldVersions;
     {
@@ -215,17 +236,28 @@ void CSound::SetReversed(bool reversed)
     if ((m_reversed != 0) == reversed)
         return;
     m_reversed = reversed ? 1 : 0;
-    if (m_sample.GetFrameCount() > 0)
+    if (Sample().GetFrameCount() > 0)
     {
         ReverseSample();
         DropVersions();
     }
 }
 
-void CSound::ReverseSample() noexcept
+void CSound::ReverseSample()
 {
-    StereoFrame* frames = m_sample.Data();
-    std::reverse(frames, frames + m_sample.GetFrameCount());
+    // Audio that an edit history also holds stays as it is there: the drum turns a copy of its
+    // own. Audio that only the drum holds is turned in place.
+    if (m_sample.use_count() == 1)
+    {
+        // Every buffer the drum holds was made here as a non-const object; only the handle is
+        // const.
+        auto* frames = const_cast<StereoFrame*>(m_sample->Data());
+        std::reverse(frames, frames + m_sample->GetFrameCount());
+        return;
+    }
+    CSampleBuffer reversed(*m_sample);
+    std::reverse(reversed.Data(), reversed.Data() + reversed.GetFrameCount());
+    m_sample = std::make_shared<CSampleBuffer>(std::move(reversed));
 }
 
 CSound::Shaping CSound::GetShaping() const
@@ -343,7 +375,7 @@ void CSound::ReapplyEffects()
                 RecountVersions();
                 continue;
             }
-            source = version.stage1.GetFrameCount() > 0 ? version.stage1 : m_sample;
+            source = version.stage1.GetFrameCount() > 0 ? version.stage1 : Sample();
             generation = m_generation;
         }
 

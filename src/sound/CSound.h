@@ -106,9 +106,15 @@ public:
     // normalises the folder first).
     void SetSource(std::string fileName, std::string folder);
     // The caller holds the lock or is the only thread using the drum.
-    const CSampleBuffer& GetSample() const { return m_sample; }
+    const CSampleBuffer& GetSample() const { return Sample(); }
     // Replaces the sample and drops every prepared version; takes the drum's lock.
     void SetSample(CSampleBuffer sample);
+    // The sample as a shared, unchanging buffer (null for none), so that an edit history can keep
+    // the audio of earlier steps without copying it. Setting one keeps every setting, the reverse
+    // switch included: the buffer is taken as already turned. Both take the drum's lock.
+    // A buffer given here must come from GetSharedSample.
+    std::shared_ptr<const CSampleBuffer> GetSharedSample() const;
+    void SetSharedSample(std::shared_ptr<const CSampleBuffer> sample);
 
     // Finds the sample (the library's embedded audio first, then its root folders) and makes
     // it the drum's audio, with reverse and trim switched off; with reset, stretch and tuning
@@ -239,7 +245,8 @@ private:
     // Brings the budget up to date with what the versions hold now.
     void RecountVersions();
     void ResetSettings();
-    void ReverseSample() noexcept;
+    void ReverseSample();
+    const CSampleBuffer& Sample() const noexcept;
     int32_t FindVersion(int32_t key) const;
     // Fresh effects of the slots' classes with the slots' tables; false when a slot holds a
     // class the class list cannot create.
@@ -250,7 +257,8 @@ private:
     static void MixRun(MixFrame* destination, const StereoFrame* source, int32_t frames, int32_t gainLeft,
                        int32_t gainRight) noexcept;
 
-    CSampleBuffer m_sample;
+    // Never changed while shared; see ReverseSample.
+    std::shared_ptr<const CSampleBuffer> m_sample;
     std::vector<Version> m_versions;
     std::string m_fileName;
     std::string m_folder;
@@ -285,5 +293,5 @@ private:
     CVersionBudget* m_budget = nullptr;
     // What the versions held when last counted against the budget, in bytes.
     int64_t m_versionBytes = 0;
-    std::mutex m_lock;
+    mutable std::mutex m_lock;
 };

@@ -35,7 +35,7 @@ void CSound::BuildStage1(Version& version)
 {
     version.stage1.Release();
     // A sample without frames gives nothing to reshape: its versions stay empty and silent.
-    if (m_sample.GetFrameCount() == 0)
+    if (Sample().GetFrameCount() == 0)
         return;
     if (m_stretchOn != 0)
     {
@@ -60,18 +60,18 @@ void CSound::BuildStretched(Version& version, int32_t tempo) const
     if (output == 0 || stretched == 0)
         return;
 
-    const int32_t n = m_sample.GetFrameCount();
+    const int32_t n = Sample().GetFrameCount();
     const double start = static_cast<double>(m_stretchStart) * n / m_stretchLength;
     const double advance = static_cast<double>(n) / stretched;
     version.stage1.Allocate(output);
-    CResampler::Resample(m_sample, version.stage1.Data(), output, start, advance, true);
+    CResampler::Resample(Sample(), version.stage1.Data(), output, start, advance, true);
 }
 
 void CSound::BuildTrimmed(Version& version)
 {
     // The window is kept inside the sample: a song saved with a longer sample under the same
     // name may bring a window that reaches past the end of this one.
-    const int32_t n = m_sample.GetFrameCount();
+    const int32_t n = Sample().GetFrameCount();
     const int32_t start = std::clamp(m_trimStart, 0, n);
     const int32_t length = std::clamp(m_trimLength, 0, n - start);
     if (length == 0)
@@ -79,7 +79,7 @@ void CSound::BuildTrimmed(Version& version)
 
     CSampleBuffer& trimmed = version.stage1;
     trimmed.Allocate(length);
-    std::copy_n(m_sample.Data() + start, length, trimmed.Data());
+    std::copy_n(Sample().Data() + start, length, trimmed.Data());
 
     int32_t fadeIn = std::max(GetFadeInLength(), 0);
     int32_t fadeOut = std::max(GetFadeOutLength(), 0);
@@ -120,7 +120,7 @@ void CSound::BuildTrimmed(Version& version)
 
 void CSound::BuildTuned(Version& version) const
 {
-    const CSampleBuffer& source = version.stage1.GetFrameCount() > 0 ? version.stage1 : m_sample;
+    const CSampleBuffer& source = version.stage1.GetFrameCount() > 0 ? version.stage1 : Sample();
     const int32_t n = source.GetFrameCount();
     if (n == 0)
         return;
@@ -142,7 +142,7 @@ void CSound::BuildTuned(Version& version) const
 
 void CSound::BuildStage2(Version& version)
 {
-    const CSampleBuffer& source = version.stage1.GetFrameCount() > 0 ? version.stage1 : m_sample;
+    const CSampleBuffer& source = version.stage1.GetFrameCount() > 0 ? version.stage1 : Sample();
     version.stage2 = ProcessEffects(source, m_effects);
 }
 

@@ -2,6 +2,10 @@
 
 void CButtonBehaviour::LButtonDown()
 {
+    if (!m_enabled)
+    {
+        return;
+    }
     m_pressed = true;
     if (!m_captured)
     {
@@ -13,6 +17,10 @@ void CButtonBehaviour::LButtonDown()
 
 void CButtonBehaviour::MouseMove(bool inside)
 {
+    if (!m_enabled)
+    {
+        return;
+    }
     if (m_pressed)
     {
         // The capture stays held during a press, so the release is seen wherever it happens.
@@ -42,6 +50,10 @@ void CButtonBehaviour::MouseMove(bool inside)
 
 void CButtonBehaviour::LButtonUp(bool inside)
 {
+    if (!m_enabled)
+    {
+        return;
+    }
     if (m_captured && !m_hover)
     {
         m_host.ReleaseCapture();
@@ -88,7 +100,7 @@ void CButtonBehaviour::CancelMode()
 
 void CButtonBehaviour::Shown(bool inside)
 {
-    if (inside)
+    if (inside && m_enabled)
     {
         MouseMove(true);
     }
@@ -99,8 +111,37 @@ void CButtonBehaviour::Hidden()
     ClearPress();
 }
 
+void CButtonBehaviour::Disable()
+{
+    if (!m_enabled)
+    {
+        return;
+    }
+    ClearPress();
+    m_enabled = false;
+    m_host.Redraw();
+}
+
+void CButtonBehaviour::Enable(bool inside)
+{
+    if (m_enabled)
+    {
+        return;
+    }
+    m_enabled = true;
+    m_host.Redraw();
+    if (inside)
+    {
+        MouseMove(true);
+    }
+}
+
 CButtonBehaviour::Look CButtonBehaviour::CurrentLook() const noexcept
 {
+    if (!m_enabled)
+    {
+        return Look::Disabled;
+    }
     if (m_hover)
     {
         return m_pressed ? Look::Pressed : Look::Over;

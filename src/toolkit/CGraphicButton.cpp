@@ -12,9 +12,15 @@ CGraphicButton::CGraphicButton(QWidget* parent, int32_t id, const QRect& rect,
     : CGraphicalProducer(parent, id, rect, "CGraphicButton"),
       m_normal(CutFromSheet(normalSheet, normalAt, rect.size())),
       m_over(CutFromSheet(overSheet, overAt, rect.size())),
-      m_pressed(CutFromSheet(pressedSheet, pressedAt, rect.size())), m_behaviour(*this)
+      m_pressed(CutFromSheet(pressedSheet, pressedAt, rect.size())), m_disabled(m_normal), m_behaviour(*this)
 {
     show();
+}
+
+void CGraphicButton::SetDisabledLook(const CGraphicImage& disabledSheet, const QPoint& disabledAt)
+{
+    m_disabled = CutFromSheet(disabledSheet, disabledAt, size());
+    update();
 }
 
 void CGraphicButton::DrawInto(CGraphicImage& canvas, int32_t x, int32_t y)
@@ -27,6 +33,9 @@ void CGraphicButton::DrawInto(CGraphicImage& canvas, int32_t x, int32_t y)
         break;
     case CButtonBehaviour::Look::Pressed:
         image = &m_pressed;
+        break;
+    case CButtonBehaviour::Look::Disabled:
+        image = &m_disabled;
         break;
     case CButtonBehaviour::Look::Normal:
         break;
@@ -79,6 +88,25 @@ void CGraphicButton::hideEvent(QHideEvent* event)
 {
     CGraphicalProducer::hideEvent(event);
     m_behaviour.Hidden();
+}
+
+void CGraphicButton::changeEvent(QEvent* event)
+{
+    CGraphicalProducer::changeEvent(event);
+    if (event->type() != QEvent::EnabledChange)
+    {
+        return;
+    }
+    // Qt keeps the mouse from a disabled widget; the behaviour must also let go of a press or hover
+    // it holds, and light up again at once if the resting pointer is over it when enabled.
+    if (isEnabled())
+    {
+        m_behaviour.Enable(isVisible() && IsVisibleAt(mapFromGlobal(QCursor::pos())));
+    }
+    else
+    {
+        m_behaviour.Disable();
+    }
 }
 
 void CGraphicButton::TakeCapture()

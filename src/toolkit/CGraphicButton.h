@@ -5,7 +5,8 @@
 #include "toolkit/CGraphicalProducer.h"
 
 // A skinned push button: shows its own rectangle cut from the normal, over or pressed state sheet
-// and tells its listener when it is clicked.
+// and tells its listener when it is clicked. Disabled (QWidget::setEnabled), it shows its disabled
+// look, the normal one unless a disabled sheet was given, and takes no clicks.
 class CGraphicButton : public CGraphicalProducer, private CButtonBehaviour::Host
 {
     Q_OBJECT
@@ -15,6 +16,9 @@ public:
     CGraphicButton(QWidget* parent, int32_t id, const QRect& rect, const CGraphicImage& normalSheet,
                    const QPoint& normalAt, const CGraphicImage& overSheet, const QPoint& overAt,
                    const CGraphicImage& pressedSheet, const QPoint& pressedAt);
+
+    // Cuts the disabled look from its sheet as the constructor cuts the others.
+    void SetDisabledLook(const CGraphicImage& disabledSheet, const QPoint& disabledAt);
 
     void DrawInto(CGraphicImage& canvas, int32_t x, int32_t y) override;
     void CancelMode() override;
@@ -28,6 +32,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void TakeCapture() override;
@@ -38,5 +43,6 @@ private:
     CGraphicImage m_normal;
     CGraphicImage m_over;
     CGraphicImage m_pressed;
+    CGraphicImage m_disabled;
     CButtonBehaviour m_behaviour;
 };

@@ -55,14 +55,16 @@ class Failure(Exception):
     pass
 
 
-def caption(song):
-    """The window title for a song path, or for None (a song without a file)."""
+def caption(song, modified=False):
+    """The window title for a song path, or for None (a song without a file); modified adds the
+    mark of unsaved changes."""
+    mark = "*" if modified else ""
     if song is None:
-        return UNTITLED + TITLE_SUFFIX
+        return UNTITLED + mark + TITLE_SUFFIX
     name = os.path.basename(song)
     if SONG_EXTENSION in name:
         name = name.replace(SONG_EXTENSION, "", 1)
-    return name + TITLE_SUFFIX
+    return name + mark + TITLE_SUFFIX
 
 
 def wait_for(what, probe, timeout=20.0, alive=None):
@@ -154,19 +156,22 @@ class Session:
         if second.returncode != 0:
             raise Failure(f"the second start failed with {second.returncode}: {second.stdout}{second.stderr}")
 
-    def find_windows(self, title):
-        """The ids of the visible windows with exactly this title."""
-        result = run(["xdotool", "search", "--onlyvisible", "--name", "^" + re.escape(title) + "$"],
-                     self.env)
+    def find_windows(self, title, exact=False):
+        """The ids of the visible windows with this title. A song's window title carries a "*"
+        after the name while the song has unsaved changes; unless exact, either form is found."""
+        pattern = "^" + re.escape(title) + "$"
+        if not exact and title.endswith(TITLE_SUFFIX) and not title.endswith("*" + TITLE_SUFFIX):
+            pattern = "^" + re.escape(title[: -len(TITLE_SUFFIX)]) + r"\*?" + re.escape(TITLE_SUFFIX) + "$"
+        result = run(["xdotool", "search", "--onlyvisible", "--name", pattern], self.env)
         return result.stdout.split()
 
-    def find_window(self, title):
-        """The id of a visible window with exactly this title, or None."""
-        ids = self.find_windows(title)
+    def find_window(self, title, exact=False):
+        """The id of a visible window with this title (as find_windows), or None."""
+        ids = self.find_windows(title, exact)
         return ids[0] if ids else None
 
-    def wait_window(self, title, timeout=20.0):
-        return wait_for(f'the window "{title}"', lambda: self.find_window(title), timeout,
+    def wait_window(self, title, timeout=20.0, exact=False):
+        return wait_for(f'the window "{title}"', lambda: self.find_window(title, exact), timeout,
                         self.check_alive)
 
     def wait_gone(self, title, window=None, timeout=20.0):

@@ -59,8 +59,8 @@ class RecoverySession(Session):
         """A visible window with this title that belongs to the process."""
         # A search by process alone also finds windows of the program that nobody sees.
         owned = set(run(["xdotool", "search", "--pid", str(process.pid)], self.env).stdout.split())
-        visible = run(["xdotool", "search", "--onlyvisible", "--name", "^" + title.replace(".", "\\.") + "$"],
-                      self.env).stdout.split()
+        # A song's title carries a "*" while it has unsaved changes; either form is the window.
+        visible = self.find_windows(title)
         found = [window for window in visible if window in owned]
         return found[0] if found else None
 

@@ -1,9 +1,14 @@
 #include "ViewFixture.h"
 #include "song/CSong.h"
 #include "song/CTrack.h"
+#include "toolkit/CGraphicAlphaImage.h"
+#include "toolkit/CGraphicButton.h"
 #include "toolkit/CGraphicHScroll.h"
 
+#include <QCursor>
+#include <QTest>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace
@@ -54,6 +59,75 @@ protected:
     int m_starts = 0;
     int m_stops = 0;
 };
+
+// The bar in a shown window, clicked with real mouse events, so that a disabled key is tried the way
+// the user would try it; the history's hooks write down what they were asked.
+class UndoButtonsTest : public ControlBarTest
+{
+protected:
+    void SetUp() override
+    {
+        m_view->OnInitialUpdate();
+        m_view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_view.get()));
+        const QPoint corner = m_view->mapToGlobal(QPoint(1, 1));
+        QCursor::setPos(corner);
+        if (QCursor::pos() != corner)
+            GTEST_SKIP() << "this platform does not let the test place the cursor";
+        CControlHandler::FileActions actions;
+        actions.undo = [this]() { m_calls.push_back("undo"); };
+        actions.redo = [this]() { m_calls.push_back("redo"); };
+        Bar().SetFileActions(actions);
+    }
+
+    CGraphicButton& Button(int32_t id) { return *static_cast<CGraphicButton*>(m_view->GetControl(id)); }
+    void Click(int32_t id)
+    {
+        const QPoint at = Button(id).geometry().center();
+        // The pointer itself goes there too: a key that lets the mouse go hands the pointer's move on
+        // to the control under the real pointer, which would take the mouse if the pointer rested there.
+        QCursor::setPos(m_view->mapToGlobal(at));
+        QTest::mouseMove(m_view->windowHandle(), at);
+        QTest::mousePress(m_view->windowHandle(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(m_view->windowHandle(), Qt::LeftButton, {}, at);
+    }
+    // The key's look as it draws itself.
+    CGraphicImage Drawn(int32_t id)
+    {
+        CGraphicButton& button = Button(id);
+        CGraphicImage image(button.width(), button.height());
+        button.DrawInto(image, 0, 0);
+        return image;
+    }
+
+    std::vector<std::string> m_calls;
+};
+
+// The bar's background with a sheet of the skin laid over it, as the bar makes its state sheets.
+CGraphicImage BarSheet(const char* faces)
+{
+    CGraphicImage sheet(780, 39);
+    sheet.FillRect(0, 0, 780, 39, 0xFFFFFF);
+    sheet.Load("ControlBarBackground");
+    if (faces != nullptr)
+    {
+        CGraphicAlphaImage overlay(764, 23);
+        overlay.Fill(0, 0);
+        overlay.Load(faces);
+        overlay.Draw(sheet, 8, 8, 0, 0, 764, 23);
+    }
+    return sheet;
+}
+
+// Whether the image is the block of the sheet at the given place.
+bool IsBlockOf(const CGraphicImage& image, const CGraphicImage& sheet, const QPoint& at)
+{
+    for (int32_t y = 0; y < image.Height(); ++y)
+        for (int32_t x = 0; x < image.Width(); ++x)
+            if (image.GetPixel(x, y) != sheet.GetPixel(at.x() + x, at.y() + y))
+                return false;
+    return true;
+}
 
 bool SameColumns(const CGraphicImage& a, const CGraphicImage& b, int32_t from, int32_t to)
 {
@@ -239,4 +313,87 @@ TEST_F(ControlBarTest, TheVolumeSliderSetsTheMasterVolumeAndFollowsANewSong)
     auto* slider = dynamic_cast<CGraphicHScroll*>(m_view->GetControl(CControlHandler::kVolume));
     ASSERT_NE(slider, nullptr);
     EXPECT_EQ(slider->GetPos(), 40);
+}
+
+TEST_F(UndoButtonsTest, ClicksReachTheHistoryOnlyWhileItHasSomethingToDo)
+{
+    struct Case
+    {
+        const char* name;
+        bool canUndo;
+        bool canRedo;
+        std::vector<std::string> calls;
+    };
+    // In this order each key is switched on and off at least once, with the pointer resting on it
+    // from the click before.
+    const Case cases[] = {
+        {"undo only", true, false, {"undo"}},
+        {"redo only", false, true, {"redo"}},
+        {"both", true, true, {"undo", "redo"}},
+        {"neither again", false, false, {}},
+    };
+    // A fresh bar: nothing has been done, so there is nothing to undo or redo.
+    Click(CControlHandler::kUndo);
+    Click(CControlHandler::kRedo);
+    EXPECT_TRUE(m_calls.empty());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Bar().SetUndoState(c.canUndo, c.canRedo);
+        m_calls.clear();
+        Click(CControlHandler::kUndo);
+        Click(CControlHandler::kRedo);
+        EXPECT_EQ(m_calls, c.calls);
+    }
+}
+
+TEST_F(UndoButtonsTest, ADisabledKeyDrawsTheSkinsDisabledFace)
+{
+    const CGraphicImage disabledSheet = BarSheet("ControlBarButtonsDisabled");
+    const CGraphicImage bare = BarSheet(nullptr);
+    for (const int32_t id : {CControlHandler::kUndo, CControlHandler::kRedo})
+    {
+        SCOPED_TRACE(id);
+        const QPoint at = Button(id).pos();
+        // A fresh bar has nothing to undo or redo.
+        EXPECT_TRUE(IsBlockOf(Drawn(id), disabledSheet, at));
+        ASSERT_FALSE(IsBlockOf(Drawn(id), bare, at)) << "the skin has no disabled face here";
+    }
+    Bar().SetUndoState(true, false);
+    EXPECT_FALSE(
+        IsBlockOf(Drawn(CControlHandler::kUndo), disabledSheet, Button(CControlHandler::kUndo).pos()));
+    EXPECT_TRUE(
+        IsBlockOf(Drawn(CControlHandler::kRedo), disabledSheet, Button(CControlHandler::kRedo).pos()));
+}
+
+// The window may learn the history's state before the view has made the bar's keys.
+TEST_F(ControlBarTest, TheKeysTakeAStateToldBeforeTheyWereMade)
+{
+    m_view->SetPlaybackHooks({}, {});
+    m_view = std::make_unique<CBrixPulseView>(
+        m_document,
+        [](CBrixPulseView::SectionIndex index) -> std::unique_ptr<CSectionHandler>
+        {
+            switch (index)
+            {
+            case CBrixPulseView::kControlBar:
+            {
+                auto bar = std::make_unique<CControlHandler>();
+                bar->SetUndoState(true, false);
+                return bar;
+            }
+            case CBrixPulseView::kSongArranger:
+                return std::make_unique<CSongHandler>();
+            case CBrixPulseView::kDrumList:
+                return std::make_unique<CDrumsHandler>();
+            case CBrixPulseView::kPatternEditor:
+                return std::make_unique<CPatternHandler>();
+            case CBrixPulseView::kSoundBrowser:
+                return std::make_unique<CSoundsHandler>();
+            default:
+                return std::make_unique<CAudioHandler>();
+            }
+        });
+    EXPECT_TRUE(m_view->GetControl(CControlHandler::kUndo)->isEnabled());
+    EXPECT_FALSE(m_view->GetControl(CControlHandler::kRedo)->isEnabled());
 }

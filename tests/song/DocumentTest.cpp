@@ -593,3 +593,57 @@ TEST_F(Document, DrumsAddedLaterLoadFromTheSameLibrary)
     added->Load("snare.wav", "Kit", true);
     EXPECT_EQ(added->GetSample().GetFrameCount(), 3);
 }
+
+TEST_F(Document, TheModifiedFlagFollowsTheHistoryAndEverySongStartsAFreshOne)
+{
+    CBrixPulseDoc doc(library.Get(), Folder());
+    doc.OnNewDocument();
+    doc.GetSong().SetMasterVolume(77);
+    EXPECT_TRUE(doc.CommitStep());
+    EXPECT_TRUE(doc.IsModified());
+    doc.SaveAs(SongPath("song.brixPulse2"), false);
+    EXPECT_FALSE(doc.IsModified());
+
+    // Away from the saved state and back: modified, then not.
+    doc.GetSong().SetMasterVolume(99);
+    doc.CommitStep();
+    EXPECT_TRUE(doc.IsModified());
+    doc.Undo();
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(doc.GetSong().GetMasterVolume(), 77);
+    doc.Undo();
+    EXPECT_TRUE(doc.IsModified());
+    doc.Redo();
+    EXPECT_FALSE(doc.IsModified());
+
+    // An edit that no screen committed yet is saved as a step of its own, and can be undone.
+    doc.GetSong().SetMasterVolume(50);
+    ASSERT_TRUE(doc.Save());
+    EXPECT_FALSE(doc.IsModified());
+    doc.Undo();
+    EXPECT_EQ(doc.GetSong().GetMasterVolume(), 77);
+
+    EXPECT_FALSE(doc.OnOpenDocument(SongPath("song.brixPulse2")).has_value());
+    EXPECT_FALSE(doc.CanUndo());
+    EXPECT_FALSE(doc.CanRedo());
+    doc.GetSong().SetLoop(0);
+    doc.CommitStep();
+    doc.OnNewDocument();
+    EXPECT_FALSE(doc.CanUndo());
+    EXPECT_FALSE(doc.IsModified());
+}
+
+TEST_F(Document, RecoveredWorkStaysUnsavedWhateverIsUndone)
+{
+    WriteOrphan("dead", MakeDistinct);
+    CBrixPulseDoc doc(library.Get(), Folder());
+    doc.OnNewDocument();
+    ASSERT_FALSE(doc.AnswerRecovery(true).has_value());
+    EXPECT_FALSE(doc.CanUndo());
+    doc.GetSong().SetMasterVolume(12);
+    doc.CommitStep();
+    doc.Undo();
+    // Back where the work came back, which no file holds.
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_TRUE(IsDistinct(doc.GetSong()));
+}

@@ -119,6 +119,45 @@ TEST(ButtonBehaviour, HoverTakesTheCaptureAndLeavingLetsItGo)
     EXPECT_EQ(button.CurrentLook(), CButtonBehaviour::Look::Normal);
 }
 
+TEST(ButtonBehaviour, DisablingDropsAPressAndNoMouseInputClicksUntilEnabledAgain)
+{
+    RecordingHost host;
+    CButtonBehaviour button(host);
+    button.MouseMove(true);
+    button.LButtonDown();
+    button.Disable();
+    EXPECT_FALSE(host.captured);
+    EXPECT_EQ(button.CurrentLook(), CButtonBehaviour::Look::Disabled);
+
+    // The release of the press it dropped, then whole clicks and a show under the pointer.
+    host.calls.clear();
+    button.LButtonUp(true);
+    for (int i = 0; i < 2; ++i)
+    {
+        button.MouseMove(true);
+        button.LButtonDown();
+        button.LButtonUp(true);
+    }
+    button.Hidden();
+    button.Shown(true);
+    EXPECT_EQ(host.notifications, 0);
+    EXPECT_TRUE(host.calls.empty()) << "a disabled button neither takes the mouse nor changes its look";
+    EXPECT_EQ(button.CurrentLook(), CButtonBehaviour::Look::Disabled);
+
+    for (bool inside : {false, true})
+    {
+        SCOPED_TRACE(inside ? "enabled under the pointer" : "enabled away from the pointer");
+        button.Disable();
+        button.Enable(inside);
+        EXPECT_EQ(button.CurrentLook(),
+                  inside ? CButtonBehaviour::Look::Over : CButtonBehaviour::Look::Normal);
+        EXPECT_EQ(host.captured, inside);
+    }
+    button.LButtonDown();
+    button.LButtonUp(true);
+    EXPECT_EQ(host.notifications, 1);
+}
+
 TEST(ButtonBehaviour, CancelModeAndHidingDropThePressWithoutAClick)
 {
     for (bool hide : {false, true})

@@ -146,6 +146,42 @@ TEST_F(ControlWidgets, ButtonDraggedOffGivesNoClickAndBackOnGivesOne)
     EXPECT_EQ(canvas.GetPixel(10, 10), MakeColour(0, 200, 0));
 }
 
+TEST_F(ControlWidgets, DisabledButtonShowsItsDisabledLookAndTakesNoClick)
+{
+    CGraphicButton* button = MakeButton(QRect(20, 20, 64, 23));
+    button->SetDisabledLook(SolidSheet(MakeColour(90, 90, 90)), QPoint(20, 20));
+    ShowWindow();
+    const auto drawn = [button]()
+    {
+        CGraphicImage canvas(64, 23);
+        button->DrawInto(canvas, 0, 0);
+        return canvas.GetPixel(10, 10);
+    };
+
+    // Disabled while hovered: the capture goes with the hover.
+    Move(kOffButton);
+    Move(kOnButton);
+    ASSERT_EQ(button->CurrentLook(), CButtonBehaviour::Look::Over);
+    ASSERT_EQ(QWidget::mouseGrabber(), button);
+    button->setEnabled(false);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    EXPECT_EQ(drawn(), MakeColour(90, 90, 90));
+    Move(kOffButton);
+    Move(kOnButton);
+    Press(kOnButton);
+    Release(kOnButton);
+    EXPECT_TRUE(m_window->commands.empty());
+    EXPECT_EQ(drawn(), MakeColour(90, 90, 90));
+
+    button->setEnabled(true);
+    EXPECT_NE(drawn(), MakeColour(90, 90, 90));
+    Move(kOffButton);
+    Move(kOnButton);
+    Press(kOnButton);
+    Release(kOnButton);
+    EXPECT_EQ(m_window->commands, std::vector<int32_t>{1001});
+}
+
 TEST_F(ControlWidgets, DoubleClickClicksAButtonOnceAndTogglesACheckboxTwice)
 {
     MakeButton(QRect(20, 20, 64, 23));

@@ -183,6 +183,10 @@ void CDemoSongBuilder::Save(const std::filesystem::path& path)
     // The drum list always ends with an unused drum, ready for the next sound.
     if (m_song->GetSound(m_song->GetSoundCount() - 1)->HasSample())
         m_song->AddSound();
+    // Every pattern has a line for every drum, as the pattern editor gives it on showing it, so
+    // that the window saves an unedited demo song byte for byte as it came.
+    for (int32_t i = 0; i < m_song->GetPatternCount(); ++i)
+        m_song->GetPattern(i)->EnsureLines();
     m_song->SetEmbedAllAudio(0);
     CArchiveWriter archive(path);
     CSongWriter::Write(archive, *m_song, m_library);

@@ -18,7 +18,7 @@ void CDemoSongs::StraightGroove(CSoundLibrary& library, const std::filesystem::p
     CDemoSongBuilder song(library);
     const int32_t kick = song.AddDrum("Kick", 150, 128, 330);
     // A quiet snare with a strong accent: plain hits are ghost notes, accents crack.
-    const int32_t snare = song.AddDrum("Snare", 56, 120, 620);
+    const int32_t snare = song.AddDrum("Snare", 56, 120, 512);
     const int32_t clap = song.AddDrum("Clap", 120, 138);
     const int32_t closedHat = song.AddDrum("Closed Hat", 72, 156, 440);
     const int32_t openHat = song.AddDrum("Open Hat", 84, 164);
@@ -80,7 +80,7 @@ void CDemoSongs::TripletJourney(CSoundLibrary& library, const std::filesystem::p
 {
     CDemoSongBuilder song(library);
     const int32_t kick = song.AddDrum("Kick", 140, 128, 320);
-    const int32_t snare = song.AddDrum("Snare", 52, 122, 640);
+    const int32_t snare = song.AddDrum("Snare", 52, 122, 512);
     const int32_t ride = song.AddDrum("Ride", 76, 92, 420);
     const int32_t closedHat = song.AddDrum("Closed Hat", 70, 164, 420);
     const int32_t rim = song.AddDrum("Rim Shot", 70, 110);
@@ -171,7 +171,7 @@ void CDemoSongs::ShapedKit(CSoundLibrary& library, const std::filesystem::path& 
 {
     CDemoSongBuilder song(library);
     const int32_t kick = song.AddDrum("Kick", 150, 128, 330);
-    const int32_t snare = song.AddDrum("Snare", 58, 124, 600);
+    const int32_t snare = song.AddDrum("Snare", 58, 124, 512);
     const int32_t clap = song.AddDrum("Clap", 104, 128);
     const int32_t closedHat = song.AddDrum("Closed Hat", 96, 160, 400);
     const int32_t openHat = song.AddDrum("Open Hat", 80, 168);

@@ -41,6 +41,7 @@ const ImageEntry kImages[] = {
     {"ControlBarButtons", 764, 23, true},
     {"ControlBarButtonsOver", 764, 23, true},
     {"ControlBarButtonsPressed", 764, 23, true},
+    {"ControlBarButtonsDisabled", 764, 23, true},
     {"StopButton", 64, 23, true},
     {"StopButtonOver", 64, 23, true},
     {"StopButtonPressed", 64, 23, true},
@@ -310,6 +311,8 @@ void RenderControls(Gallery& gallery)
         StateSheet("ControlBarBackground", 780, 39, "ControlBarButtonsOver", 764, 23, 8, 8);
     const CGraphicImage barPressed =
         StateSheet("ControlBarBackground", 780, 39, "ControlBarButtonsPressed", 764, 23, 8, 8);
+    const CGraphicImage barDisabled =
+        StateSheet("ControlBarBackground", 780, 39, "ControlBarButtonsDisabled", 764, 23, 8, 8);
     const CGraphicImage songNormal =
         StateSheet("SongScreenBackground", 780, 499, "SongScreenButtons", 772, 479, 8, 7);
     const CGraphicImage songAlt =
@@ -322,6 +325,11 @@ void RenderControls(Gallery& gallery)
     const QRect play(8, 8, 64, 23);
     auto* button = new CGraphicButton(&window, 1001, play, barNormal, play.topLeft(), barOver, play.topLeft(),
                                       barPressed, play.topLeft());
+    // The control bar's Undo key: Undo and Redo are the keys that are ever disabled.
+    const QRect undo(328, 8, 16, 23);
+    auto* undoButton = new CGraphicButton(&window, 1009, undo.translated(0, 40), barNormal, undo.topLeft(),
+                                          barOver, undo.topLeft(), barPressed, undo.topLeft());
+    undoButton->SetDisabledLook(barDisabled, undo.topLeft());
     // The Loop toggle of the song arranger: the Alt sheets show its lamp off.
     const QRect loop(8, 125, 42, 12);
     auto* checkbox =
@@ -346,6 +354,10 @@ void RenderControls(Gallery& gallery)
     shots.Shoot(button, "button-pressed", "button, pressed");
     Send(button, QEvent::MouseButtonRelease, onButton, Qt::LeftButton);
     button->CancelMode();
+
+    shots.Shoot(undoButton, "button-undo-normal", "undo key, normal");
+    undoButton->setEnabled(false);
+    shots.Shoot(undoButton, "button-undo-disabled", "undo key, disabled");
 
     const QPoint onBox(20, 6);
     shots.Shoot(checkbox, "checkbox-unchecked", "checkbox, unchecked");

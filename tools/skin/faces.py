@@ -5,7 +5,7 @@ from PIL import Image, ImageDraw
 
 import skinkit as k
 
-NORMAL, OVER, PRESSED = "normal", "over", "pressed"
+NORMAL, OVER, PRESSED, DISABLED = "normal", "over", "pressed", "disabled"
 
 _KEY = {
     NORMAL: dict(top=(86, 92, 102), bottom=(58, 62, 70), rim=k.GROOVE, shine=(132, 139, 150, 150),
@@ -14,6 +14,10 @@ _KEY = {
                label=(255, 255, 255), shift=0),
     PRESSED: dict(top=(31, 34, 38), bottom=(47, 51, 57), rim=k.GROOVE, shine=None,
                   label=k.COOL_LIGHT, shift=1),
+    # Nothing to do: the key flattens into the bar and its sign fades, so that it reads as there
+    # but out of use rather than as a key that is pressed.
+    DISABLED: dict(top=(56, 60, 67), bottom=(46, 50, 56), rim=k.GROOVE, shine=(74, 79, 88, 150),
+                   label=(100, 106, 116), shift=0),
 }
 
 
@@ -55,6 +59,11 @@ def button(layer, x, y, w, h, label, state, icon=""):
         if icon:
             draw_icon(layer, icon, x0, cap_top, 6, cap, state, colour)
         k.draw_text(layer, x0 + icon_w + gap, cap_top + cap, label, f, colour)
+    elif not label:
+        # A key with a sign alone, for keys too narrow for a word.
+        icon_box = 10
+        top = y + (h - icon_box) // 2 + shift
+        draw_icon(layer, icon, x + (w - icon_box) // 2, top, icon_box, icon_box, state, colour)
     else:
         icon_box = 10
         x0 = x + (w - (icon_box + 5 + tw)) // 2
@@ -131,6 +140,17 @@ def draw_icon(layer, icon, x, y, w, h, state, colour):
     elif icon == "help":
         f = k.font(12, bold=True)
         k.draw_text(layer, x + 2, y + h, "?", f, colour)
+    elif icon in ("undo", "redo"):
+        # A hooked arrow that turns back to the left; redo is its mirror image.
+        d = ImageDraw.Draw(img := Image.new("L", (w * 4, h * 4), 0))
+        d.polygon([(0, 12), (14, 0), (14, 24)], fill=255)
+        d.rectangle((12, 8, 24, 15), fill=255)
+        d.arc((8, 8, 39, 39), 270, 90, fill=255, width=8)
+        d.rectangle((6, 32, 24, 39), fill=255)
+        mask = img.resize((w, h), Image.Resampling.BOX)
+        if icon == "redo":
+            mask = mask.transpose(Image.Transpose.FLIP_LEFT_RIGHT)
+        k.paint_mask(layer, mask, colour, (x, y))
     elif icon == "quit":
         d = ImageDraw.Draw(img := Image.new("L", (w * 4, h * 4), 0))
         d.arc((2, 4, 37, 39), 300, 240, fill=255, width=5)

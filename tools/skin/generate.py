@@ -15,12 +15,12 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import faces  # noqa: E402
 import icon  # noqa: E402
 import skinkit as k  # noqa: E402
-from faces import NORMAL, OVER, PRESSED  # noqa: E402
+from faces import DISABLED, NORMAL, OVER, PRESSED  # noqa: E402
 from layout import (  # noqa: E402
-    ARRANGER_HINT, AUDIO_SETTINGS, CLIP_LIGHT, CONTROL_BAR, CONTROL_BAR_SHEET_OFFSET,
-    CONTROL_BAR_SHEET_SIZE, DRUM_LIST, DRUM_LIST_HINT, DRUM_SCREEN_SIZE, DRUM_SHEET_OFFSET,
-    DRUM_SHEET_SIZE, METER, NAME_CELL, PATTERN_EDITOR, PATTERN_HINT, SONG_ARRANGER, SONG_SCREEN_SIZE,
-    SONG_SHEET_OFFSET, SONG_SHEET_SHORT, SONG_SHEET_TALL, SOUND_BROWSER, STOP_BUTTON)
+    ARRANGER_HINT, AUDIO_SETTINGS, CLIP_LIGHT, CONTROL_BAR, CONTROL_BAR_DISABLABLE,
+    CONTROL_BAR_SHEET_OFFSET, CONTROL_BAR_SHEET_SIZE, DRUM_LIST, DRUM_LIST_HINT, DRUM_SCREEN_SIZE,
+    DRUM_SHEET_OFFSET, DRUM_SHEET_SIZE, METER, NAME_CELL, PATTERN_EDITOR, PATTERN_HINT, SONG_ARRANGER,
+    SONG_SCREEN_SIZE, SONG_SHEET_OFFSET, SONG_SHEET_SHORT, SONG_SHEET_TALL, SOUND_BROWSER, STOP_BUTTON)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_OUT = os.path.join(HERE, "..", "..", "resources", "skin")
@@ -29,13 +29,17 @@ SHEETS = ("", "Alt", "Over", "Pressed", "PressedAlt")
 
 # ---------------------------------------------------------------- hint wording
 
+# Undo and redo work wherever the pointer is, so the strips with room to spare name their keys. The
+# pattern editor's editing strip shows whenever the song screen is not in triplet mode, so there the
+# keys are always in sight; the arranger's cell hint has no room for them.
+UNDO_HINT_ITEMS = [("Ctrl+Z", "Undo"), ("Ctrl+Shift+Z", "Redo")]
 ARRANGER_HINTS = {
-    "": [("L", "Set left marker"), ("R", "Set right marker")],
+    "": [("L", "Set left marker"), ("R", "Set right marker")] + UNDO_HINT_ITEMS,
     "Alt": [("L", "Place or remove pattern"), ("Ctrl+L", "New pattern"), ("R", "Edit pattern")],
-    "Over": [("L", "Add or move node"), ("R", "Delete node")],
+    "Over": [("L", "Add or move node"), ("R", "Delete node")] + UNDO_HINT_ITEMS,
 }
 PATTERN_HINTS = {
-    "Alt": [("L", "Toggle hit"), ("R", "Toggle accent")],
+    "Alt": [("L", "Toggle hit"), ("R", "Toggle accent")] + UNDO_HINT_ITEMS,
     "": [("L", "Make triplet"), ("Ctrl", "Tiny"), ("Shift", "Large"), ("Esc", "Cancel")],
 }
 DRUM_LIST_HINT_ITEMS = [("L", "Choose or edit sound"), ("D", "Reorder")]
@@ -142,10 +146,10 @@ def control_bar():
     ox, oy = CONTROL_BAR_SHEET_OFFSET
     sw, sh = CONTROL_BAR_SHEET_SIZE
     sheets = {}
-    for state in (NORMAL, OVER, PRESSED):
+    for state in (NORMAL, OVER, PRESSED, DISABLED):
         layer = k.new_layer(w, h)
         for c in CONTROL_BAR.controls:
-            if c.kind == "button":
+            if c.kind == "button" and (state != DISABLED or c.id in CONTROL_BAR_DISABLABLE):
                 faces.button(layer, c.x, c.y, c.w, c.h, c.label, state, c.icon)
         if state == NORMAL:
             meter_segments(layer, mx, my, True)
@@ -243,10 +247,13 @@ def song_screen():
         for r in range(16):
             name_cell(sheets[sheet], nx, ny + dy + 17 * r, nw, nh, state)
     ax, ay, aw, ah = ARRANGER_HINT
+    # The strips have rounded ends: the words stop 4 pixels before the end of what the program cuts.
     for sheet, items in ARRANGER_HINTS.items():
-        faces.hint(sheets[sheet], ax, ay, items)
+        end = faces.hint(sheets[sheet], ax, ay, items)
+        assert end <= ax + aw - 4, (sheet, end)
     for sheet, items in PATTERN_HINTS.items():
-        faces.hint(sheets[sheet], px + PATTERN_HINT[0], py + PATTERN_HINT[1], items)
+        end = faces.hint(sheets[sheet], px + PATTERN_HINT[0], py + PATTERN_HINT[1], items)
+        assert end <= px + PATTERN_HINT[0] + PATTERN_HINT[2] - 4, (sheet, end)
     faces.hint(sheets[""], DRUM_LIST_HINT[0], DRUM_LIST_HINT[1] + dy, DRUM_LIST_HINT_ITEMS)
 
     ox, oy = SONG_SHEET_OFFSET
@@ -669,6 +676,7 @@ def all_images():
     alpha("ControlBarButtons", bar_sheets[NORMAL])
     alpha("ControlBarButtonsOver", bar_sheets[OVER])
     alpha("ControlBarButtonsPressed", bar_sheets[PRESSED])
+    alpha("ControlBarButtonsDisabled", bar_sheets[DISABLED])
     alpha("StopButton", stops[NORMAL])
     alpha("StopButtonOver", stops[OVER])
     alpha("StopButtonPressed", stops[PRESSED])

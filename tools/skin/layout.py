@@ -33,6 +33,9 @@ def _rows(kind, first_id, x, y0, step, count, length, h=15):
 CONTROL_BAR = Section("ControlBar", (0, 0), (780, 39), [
     Control(1001, "button", 8, 8, 64, 23, "PLAY", "play"),
     Control(1100, "hscroll", 84, 16, 112, 15),
+    # Undo and Redo take the gap between the level meter and the file keys, too narrow for words.
+    Control(1009, "button", 328, 8, 16, 23, "", "undo"),
+    Control(1010, "button", 348, 8, 16, 23, "", "redo"),
     Control(1002, "button", 368, 8, 64, 23, "NEW", "new"),
     Control(1003, "button", 436, 8, 64, 23, "OPEN", "open"),
     Control(1004, "button", 504, 8, 64, 23, "SAVE", "save"),
@@ -43,6 +46,9 @@ CONTROL_BAR = Section("ControlBar", (0, 0), (780, 39), [
 STOP_BUTTON = Control(1008, "button", 8, 8, 64, 23, "STOP", "stop")
 CONTROL_BAR_SHEET_OFFSET = (8, 8)
 CONTROL_BAR_SHEET_SIZE = (764, 23)
+# The keys that are out of use when there is nothing for them to do; ControlBarButtonsDisabled
+# carries their faces in that look and nothing else.
+CONTROL_BAR_DISABLABLE = (1009, 1010)
 METER = (210, 20, 112, 7)
 CLIP_LIGHT = (308, 20, 14, 7)
 

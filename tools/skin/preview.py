@@ -15,9 +15,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import skinkit as k  # noqa: E402
 from layout import (  # noqa: E402
-    ARRANGER_HINT, AUDIO_SETTINGS, CONTROL_BAR, CONTROL_BAR_SHEET_OFFSET, DRUM_LIST, DRUM_SHEET_OFFSET,
-    METER, NAME_CELL, PATTERN_EDITOR, PATTERN_HINT, SCROLL_ARROW, SCROLL_THICKNESS, SCROLL_TILE,
-    SONG_ARRANGER, SONG_SHEET_OFFSET, SOUND_BROWSER, STOP_BUTTON, rect)
+    ARRANGER_HINT, AUDIO_SETTINGS, CONTROL_BAR, CONTROL_BAR_DISABLABLE, CONTROL_BAR_SHEET_OFFSET, DRUM_LIST,
+    DRUM_SHEET_OFFSET, METER, NAME_CELL, PATTERN_EDITOR, PATTERN_HINT, SCROLL_ARROW, SCROLL_THICKNESS,
+    SCROLL_TILE, SONG_ARRANGER, SONG_SHEET_OFFSET, SOUND_BROWSER, STOP_BUTTON, rect)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_SKIN = os.path.join(HERE, "..", "..", "resources", "skin")
@@ -184,7 +184,7 @@ def place_controls(canvas, composed, section, state, checked, hs, vs, values):
 # ---------------------------------------------------------------- screens
 
 
-def control_bar(skin, state, playing=False):
+def control_bar(skin, state, playing=False, nothing_to_undo=False):
     bg = skin.opaque("ControlBarBackground")
     off = CONTROL_BAR_SHEET_OFFSET
     names = {"": "ControlBarButtons", "Over": "ControlBarButtonsOver", "Pressed": "ControlBarButtonsPressed"}
@@ -192,6 +192,11 @@ def control_bar(skin, state, playing=False):
     canvas = bg.copy()
     hs = Scroll(skin, True)
     place_controls(canvas, composed, CONTROL_BAR, state, (), hs, None, {1100: (0, 256, 64, 180)})
+    if nothing_to_undo:
+        disabled = sheet(skin, bg, "ControlBarButtonsDisabled", off)
+        for c in CONTROL_BAR.controls:
+            if c.id in CONTROL_BAR_DISABLABLE:
+                cut(canvas, None, CONTROL_BAR, c, disabled)
     if playing:
         stop = {s: sheet(skin, bg, "StopButton" + s, off) for s in ("", "Over", "Pressed")}
         src = stop[{"normal": "", "over": "Over", "pressed": "Pressed"}[state]]
@@ -394,7 +399,9 @@ def window(top, screen, strip):
 
 def sheet_overview(skin):
     """Every state sheet over its background, one under the other, for checking alignment."""
-    rows = []
+    bar = skin.opaque("ControlBarBackground")
+    rows = [sheet(skin, bar, "ControlBarButtons" + s, CONTROL_BAR_SHEET_OFFSET)
+            for s in ("", "Over", "Pressed", "Disabled")]
     for bg_name, prefix, off in (("SongScreenBackground", "SongScreenButtons", SONG_SHEET_OFFSET),
                                  ("DrumScreenBackground", "DrumScreenButtons", DRUM_SHEET_OFFSET)):
         bg = skin.opaque(bg_name)
@@ -547,7 +554,9 @@ def main(argv):
         top = control_bar(skin, state, playing=(state != "normal"))
         window(top, song_screen(skin, state), strip).save(os.path.join(out, "song-%s.png" % state))
         window(top, drum_screen(skin, state), strip).save(os.path.join(out, "sounds-%s.png" % state))
-    window(control_bar(skin, "normal"), drum_screen(skin, "normal", with_sample=False), strip).save(
+    # A fresh window: nothing to undo or redo yet, so those keys show their disabled look.
+    fresh_bar = control_bar(skin, "normal", nothing_to_undo=True)
+    window(fresh_bar, drum_screen(skin, "normal", with_sample=False), strip).save(
         os.path.join(out, "sounds-no-sample.png"))
     large_window(skin).save(os.path.join(out, "song-larger-window.png"))
     skin.opaque("Logo").save(os.path.join(out, "logo.png"))

@@ -29,7 +29,7 @@ EXPECTED = [
     ("Logo", "opaque", 265, 145), ("Copyright", "opaque", 780, 13),
     ("ControlBarBackground", "opaque", 780, 39),
     ("ControlBarButtons", "alpha", 764, 23), ("ControlBarButtonsOver", "alpha", 764, 23),
-    ("ControlBarButtonsPressed", "alpha", 764, 23),
+    ("ControlBarButtonsPressed", "alpha", 764, 23), ("ControlBarButtonsDisabled", "alpha", 764, 23),
     ("StopButton", "alpha", 64, 23), ("StopButtonOver", "alpha", 64, 23), ("StopButtonPressed", "alpha", 64, 23),
     ("SongScreenBackground", "opaque", 780, 499),
     ("SongScreenButtons", "alpha", 772, 479), ("SongScreenButtonsAlt", "alpha", 772, 479),
@@ -199,6 +199,45 @@ class SheetAlignment(unittest.TestCase):
                         self.assertEqual(box, (c.x - ox, c.y - oy, c.x - ox + c.w, c.y - oy + c.h))
         for name in ("StopButton", "StopButtonOver", "StopButtonPressed"):
             self.assertEqual(g[name][1].getchannel("A").getbbox(), (0, 0, 64, 23))
+
+    def test_the_disabled_sheet_holds_exactly_the_keys_that_can_be_disabled(self):
+        """Each key that can be out of use has its own face there, on its rectangle and unlike its
+        other looks; nothing else is drawn, so no other key could be cut in a disabled look."""
+        g = generated()
+        ox, oy = layout.CONTROL_BAR_SHEET_OFFSET
+        disabled = g["ControlBarButtonsDisabled"][1]
+        keys = [c for c in layout.CONTROL_BAR.controls if c.id in layout.CONTROL_BAR_DISABLABLE]
+        self.assertEqual({c.id for c in keys}, set(layout.CONTROL_BAR_DISABLABLE))
+        rest = disabled.getchannel("A").copy()
+        for c in keys:
+            with self.subTest(control=c.id):
+                box = alpha_box(disabled, c.x - ox - 3, max(0, c.y - oy - 3), c.w + 6, c.h + 6)
+                self.assertEqual(box, (c.x - ox, c.y - oy, c.x - ox + c.w, c.y - oy + c.h))
+                faces = {name: g[name][1].crop((c.x - ox, c.y - oy, c.x - ox + c.w, c.y - oy + c.h)).tobytes()
+                         for name in ("ControlBarButtons", "ControlBarButtonsOver", "ControlBarButtonsPressed",
+                                      "ControlBarButtonsDisabled")}
+                self.assertEqual(len(set(faces.values())), len(faces))
+            rest.paste(0, (c.x - ox, c.y - oy, c.x - ox + c.w, c.y - oy + c.h))
+        self.assertIsNone(rest.getbbox())
+
+    def test_control_bar_keys_cover_no_artwork_and_no_other_control(self):
+        """A key hides what the background draws under it (the labels, the meter's well), and two
+        controls on one place would fight for the mouse."""
+        bar = generated()["ControlBarBackground"][1]
+        rects = {c.id: layout.rect(c) for c in layout.CONTROL_BAR.controls}
+        for c in layout.CONTROL_BAR.controls:
+            x, y, w, h = rects[c.id]
+            with self.subTest(control=c.id):
+                self.assertLessEqual(x + w, layout.CONTROL_BAR.size[0])
+                self.assertLessEqual(y + h, layout.CONTROL_BAR.size[1])
+                for other, (x2, y2, w2, h2) in rects.items():
+                    if other != c.id:
+                        self.assertFalse(x < x2 + w2 and x2 < x + w and y < y2 + h2 and y2 < y + h, other)
+                if c.kind == "button":
+                    # Under a key the bar is its plain vertical gradient: every column alike.
+                    plain = bar.crop((x, y, x + 1, y + h)).tobytes()
+                    for i in range(x, x + w):
+                        self.assertEqual(bar.crop((i, y, i + 1, y + h)).tobytes(), plain, "column %d" % i)
 
     def test_sheets_are_clear_outside_faces_and_hints(self):
         """Scrollbars and value controls take their backdrop from the sheets as well; nothing may
