@@ -31,7 +31,17 @@ protected:
                                            "-o",        output,
                                            "-q"};
         arguments.insert(arguments.end(), more.begin(), more.end());
-        return cli::Run(arguments, m_scratch, {}, environment, stopAfterMs, stopSignal, fileSizeLimit);
+        // A stop is sent once the render writes its temporary file, which it opens only after
+        // it has taken over the stop signals.
+        const auto writing = [this](const std::string&)
+        {
+            for (const std::string& name : ScratchFiles())
+                if (name.find(".part") != std::string::npos)
+                    return true;
+            return false;
+        };
+        return cli::Run(arguments, m_scratch, {}, environment, stopAfterMs, stopSignal, fileSizeLimit,
+                        writing);
     }
 
     void WriteOlderFile(const std::filesystem::path& path)
@@ -137,7 +147,10 @@ TEST_F(CliOutputSafetyTest, AStopSignalEndsPlayWithItsStatusAndHelpListsEverySta
     {
         const cli::RunResult played =
             cli::Run({"play", cli::DemoSong("Straight Groove").string(), "--loop", "on"}, m_scratch, {},
-                     {{"SDL_AUDIODRIVER", "dummy"}}, 500, c.signal);
+                     {{"SDL_AUDIODRIVER", "dummy"}}, 500, c.signal, 0,
+                     // Playing shows its place on stderr, and it plays only once it has taken
+                     // over the stop signals.
+                     [](const std::string& err) { return err.find("Bar ") != std::string::npos; });
         EXPECT_EQ(played.status, c.status) << strsignal(c.signal) << ": " << played.err;
         // The sound stopped between blocks rather than being cut off by the signal.
         EXPECT_EQ(played.killedBy, 0) << strsignal(c.signal);

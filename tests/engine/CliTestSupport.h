@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -71,11 +72,19 @@ struct RunResult
 // stdout and stderr caught in files of the scratch folder.
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
+// Whether a running program has come far enough to be signalled, given what it has written to
+// stderr so far; a signal that comes before the program has set up its handlers would test
+// nothing but the default action.
+using ReadyCheck = std::function<bool(const std::string& errSoFar)>;
+
 // Runs the program as Run does; when interruptAfterMs is set, sends it the signal (SIGINT unless
-// told) after that long. A file-size limit other than 0 is set in the child, as `ulimit -f` would.
+// told) that long after it is ready (at once when no check is given; a program that never gets
+// ready within a minute gets the signal anyway). A file-size limit other than 0 is set in the
+// child, as `ulimit -f` would.
 inline RunResult Run(const std::vector<std::string>& arguments, const std::filesystem::path& scratch,
                      const std::filesystem::path& workingFolder = {}, const Environment& environment = {},
-                     int interruptAfterMs = -1, int stopSignal = SIGINT, rlim_t fileSizeLimit = 0)
+                     int interruptAfterMs = -1, int stopSignal = SIGINT, rlim_t fileSizeLimit = 0,
+                     const ReadyCheck& ready = {})
 {
     const std::filesystem::path outPath = scratch / ".stdout";
     const std::filesystem::path errPath = scratch / ".stderr";
@@ -111,6 +120,19 @@ inline RunResult Run(const std::vector<std::string>& arguments, const std::files
     int status = 0;
     if (child > 0 && interruptAfterMs >= 0)
     {
+        for (int waited = 0; ready && waited < 60000 && !ready(ReadFile(errPath)); waited += 10)
+        {
+            // A program that ended already cannot be waited for.
+            if (::waitpid(child, &status, WNOHANG) == child)
+            {
+                result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                result.killedBy = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+                result.out = ReadFile(outPath);
+                result.err = ReadFile(errPath);
+                return result;
+            }
+            ::usleep(10000);
+        }
         ::usleep(static_cast<useconds_t>(interruptAfterMs) * 1000);
         ::kill(child, stopSignal);
     }
