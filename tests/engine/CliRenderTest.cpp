@@ -272,9 +272,18 @@ TEST_F(CliRenderTest, InterruptStopsBetweenBarsAndRemovesTheUnfinishedFile)
 {
     // Ninety-nine copies of the longest demo take far longer to write than the wait below.
     const std::filesystem::path out = Scratch("long.wav");
+    // Ctrl+C comes once the render writes its temporary file, by which time it has taken over the
+    // signal; earlier, the default action would end it without a word.
+    const auto writing = [this](const std::string&)
+    {
+        for (const std::string& name : ScratchFiles())
+            if (name.find(".part") != std::string::npos)
+                return true;
+        return false;
+    };
     const cli::RunResult result =
         cli::Run({"render", cli::DemoSong("Triplet Journey").string(), "--copies", "99", "-o", out.string()},
-                 m_scratch, {}, {}, 400);
+                 m_scratch, {}, {}, 400, SIGINT, 0, writing);
     EXPECT_EQ(result.status, 130) << result.err;
     EXPECT_NE(result.err.find("interrupted"), std::string::npos) << result.err;
     EXPECT_TRUE(result.out.empty());
