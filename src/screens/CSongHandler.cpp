@@ -729,9 +729,8 @@ void CSongHandler::OnPlayStopped()
         Invalidate(x, kRowsY, 1, kTrackBandHeight);
 }
 
-void CSongHandler::OnSongChanged()
+void CSongHandler::ForgetTheBars()
 {
-    // Everything that pointed into the old song, or acted on it, ends here.
     if (m_mode != Mode::Editing)
         EndMode();
     m_dragEnvelope = nullptr;
@@ -744,14 +743,20 @@ void CSongHandler::OnSongChanged()
     m_repeatHoverBar = -1;
     m_repeatHoverPart = 0;
     m_tempoHoverBar = -1;
-    m_playBar = -1;
-    m_playSixteenth = 0;
 
     CSong& song = GetSong();
     m_leftMarker = song.GetSelectionStartBar();
     m_rightMarker = song.GetSelectionEndBar();
     SetCheck(kLoop, song.GetLoop() != 0);
     UpdateScrollRanges();
+}
+
+void CSongHandler::OnSongChanged()
+{
+    // Everything that pointed into the old song, or acted on it, ends here.
+    ForgetTheBars();
+    m_playBar = -1;
+    m_playSixteenth = 0;
     m_hScroll->SetPos(0);
     m_vScroll->SetPos(0);
     UpdateTrackSliders();
@@ -780,24 +785,7 @@ void CSongHandler::OnSongEdited(const CSongHistory::Change& change)
 {
     // As for a new song, everything that pointed into the bars or acted on them ends, but the view
     // stays where it was and moves only to show the bar the step changed.
-    if (m_mode != Mode::Editing)
-        EndMode();
-    m_dragEnvelope = nullptr;
-    m_dragPoint = -1;
-    m_insertMark = -1;
-    m_deleteMark = -1;
-    m_area = Area();
-    m_anchorBar = -1;
-    m_anchorTrack = -1;
-    m_repeatHoverBar = -1;
-    m_repeatHoverPart = 0;
-    m_tempoHoverBar = -1;
-
-    CSong& song = GetSong();
-    m_leftMarker = song.GetSelectionStartBar();
-    m_rightMarker = song.GetSelectionEndBar();
-    SetCheck(kLoop, song.GetLoop() != 0);
-    UpdateScrollRanges();
+    ForgetTheBars();
     if (change.bar >= 0)
     {
         const int32_t left = change.bar * kBarWidth;

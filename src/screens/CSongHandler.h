@@ -167,6 +167,9 @@ public:
     void SetTempoDialog(TempoDialog dialog) { m_tempoDialog = std::move(dialog); }
 
 private:
+    // Ends whatever pointed into the bars or acted on them (a mode, a drag, marks, hovers) and
+    // reads the markers, the loop switch and the scroll ranges from the song again.
+    void ForgetTheBars();
     // An envelope under the mouse: where on it, and the nearest point if one is near enough.
     struct EnvelopeHit
     {

@@ -30,16 +30,6 @@ CSampleBuffer Ramp(int32_t frames)
     return buffer;
 }
 
-// The chooser position of an offered class, as the effect type options list them.
-int32_t MenuPosition(const char* className)
-{
-    const auto offered = CEffectClassList::GetOfferedClasses();
-    const auto found =
-        std::find_if(offered.begin(), offered.end(),
-                     [className](const auto* record) { return std::string(record->className) == className; });
-    return found == offered.end() ? -1 : static_cast<int32_t>(found - offered.begin()) + 1;
-}
-
 class AudioSettingsTest : public ViewFixture
 {
 protected:

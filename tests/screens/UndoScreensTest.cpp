@@ -74,16 +74,6 @@ void WriteWav(const std::filesystem::path& path, int32_t frames)
     ASSERT_EQ(file.Close(), CWavFile::Return::Success);
 }
 
-// The place of an offered effect class in the effect type chooser.
-int32_t MenuPosition(const char* className)
-{
-    const auto offered = CEffectClassList::GetOfferedClasses();
-    const auto found =
-        std::find_if(offered.begin(), offered.end(),
-                     [className](const auto* record) { return std::string(record->className) == className; });
-    return found == offered.end() ? -1 : static_cast<int32_t>(found - offered.begin()) + 1;
-}
-
 class UndoScreensTest : public ViewFixture
 {
 protected:

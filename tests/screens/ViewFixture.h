@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/CEffectClassList.h"
 #include "platform/CMemorySettingsStore.h"
 #include "screens/CAudioHandler.h"
 #include "screens/CBrixPulseView.h"
@@ -14,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -114,3 +116,14 @@ protected:
     SectionLog m_log;
     std::unique_ptr<CBrixPulseView> m_view;
 };
+
+// The position of an offered effect class in the audio settings' effect type chooser (0 is no
+// effect); -1 when the class is not offered.
+inline int32_t MenuPosition(const char* className)
+{
+    const auto offered = CEffectClassList::GetOfferedClasses();
+    const auto found =
+        std::find_if(offered.begin(), offered.end(),
+                     [className](const auto* record) { return std::string(record->className) == className; });
+    return found == offered.end() ? -1 : static_cast<int32_t>(found - offered.begin()) + 1;
+}
