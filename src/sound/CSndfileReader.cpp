@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <new>
 #include <stdexcept>
@@ -31,6 +32,37 @@ bool EndsWithIgnoringCase(const std::string& text, const std::string& ending)
                       });
 }
 
+uint32_t ReadBe32(const uint8_t* p)
+{
+    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+           (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
+}
+
+// The frame count that an AIFF file's COMM chunk declares, when the file has one. libsndfile
+// quietly shortens a file that was cut off to the sound data that is left, so this count is what
+// tells a truncated AIFF file (a damaged one, like a truncated WAV file) from a whole one.
+std::optional<uint32_t> DeclaredAiffFrames(int fd)
+{
+    uint8_t header[12];
+    if (::pread(fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header) ||
+        std::memcmp(header, "FORM", 4) != 0)
+        return std::nullopt;
+    uint64_t offset = 12;
+    // A handful of chunks come before COMM in any file we could meet; the walk ends at the first
+    // read that fails, so a damaged size cannot keep it going.
+    for (int chunk = 0; chunk < 64; ++chunk)
+    {
+        uint8_t raw[14];
+        if (::pread(fd, raw, sizeof raw, static_cast<off_t>(offset)) != static_cast<ssize_t>(sizeof raw))
+            return std::nullopt;
+        if (std::memcmp(raw, "COMM", 4) == 0)
+            return ReadBe32(raw + 10);
+        const uint32_t size = ReadBe32(raw + 4);
+        offset += 8 + static_cast<uint64_t>(size) + (size & 1u);
+    }
+    return std::nullopt;
+}
+
 struct Closer
 {
     SNDFILE* file;
@@ -44,7 +76,8 @@ bool CSndfileReader::HasSndfileExtension(const std::string& path)
            EndsWithIgnoringCase(path, ".aiff");
 }
 
-bool CSndfileReader::Decode(SNDFILE* file, const SF_INFO& info, std::vector<StereoFrame>& output)
+std::optional<int64_t> CSndfileReader::Decode(SNDFILE* file, const SF_INFO& info,
+                                              std::vector<StereoFrame>& output)
 {
     if (!CSampleConverter::CanConvert(info.channels, info.samplerate))
         throw CSampleLoadError(CWavFile::Return::BadFormat);
@@ -54,15 +87,19 @@ bool CSndfileReader::Decode(SNDFILE* file, const SF_INFO& info, std::vector<Ster
     const size_t channels = static_cast<size_t>(info.channels);
     const size_t blockFrames = std::max<size_t>(1, DecodeBlockBytes / (channels * sizeof(float)));
     std::vector<float> block(blockFrames * channels);
+    int64_t decoded = 0;
     for (;;)
     {
         const sf_count_t got = sf_readf_float(file, block.data(), static_cast<sf_count_t>(blockFrames));
         if (got <= 0)
             break;
         converter.Push(block.data(), static_cast<size_t>(got));
+        decoded += got;
     }
     converter.Finish();
-    return sf_error(file) == SF_ERR_NO_ERROR;
+    if (sf_error(file) != SF_ERR_NO_ERROR)
+        return std::nullopt;
+    return decoded;
 }
 
 CWavFile::Return CSndfileReader::Read(const std::string& path, CSampleBuffer& frames)
@@ -83,6 +120,7 @@ CWavFile::Return CSndfileReader::Read(const std::string& path, CSampleBuffer& fr
         ::close(fd);
         return Return::CannotOpen;
     }
+    const std::optional<uint32_t> declaredFrames = DeclaredAiffFrames(fd);
     SF_INFO info{};
     // libsndfile closes the descriptor with the file, and on a failed open too.
     SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
@@ -97,7 +135,12 @@ CWavFile::Return CSndfileReader::Read(const std::string& path, CSampleBuffer& fr
     try
     {
         std::vector<StereoFrame> output;
-        if (!Decode(file, info, output))
+        const std::optional<int64_t> decoded = Decode(file, info, output);
+        if (!decoded)
+            return Return::ReadError;
+        // Compressed AIFF-C counts blocks in COMM rather than frames, so only fewer frames than
+        // declared mark a file as cut short.
+        if (container == SF_FORMAT_AIFF && declaredFrames && *decoded < *declaredFrames)
             return Return::ReadError;
         CSampleBuffer result;
         result.Allocate(static_cast<int32_t>(output.size()));

@@ -3,6 +3,8 @@
 #include "sound/CSampleBuffer.h"
 #include "sound/CWavFile.h"
 
+#include <cstdint>
+#include <optional>
 #include <sndfile.h>
 #include <string>
 #include <vector>
@@ -24,7 +26,9 @@ public:
     static CWavFile::Return Read(const std::string& path, CSampleBuffer& frames);
 
     // Decodes an open file to the end through the converter, appending to output. The WAV reader
-    // hands its compressed formats here too. Returns false when decoding stopped on an error.
-    // Throws CSampleLoadError (BadFormat) for a format the converter refuses.
-    static bool Decode(SNDFILE* file, const SF_INFO& info, std::vector<StereoFrame>& output);
+    // hands its compressed formats here too. Returns the number of source frames decoded, or
+    // nothing when decoding stopped on an error. Throws CSampleLoadError (BadFormat) for a format
+    // the converter refuses.
+    static std::optional<int64_t> Decode(SNDFILE* file, const SF_INFO& info,
+                                         std::vector<StereoFrame>& output);
 };
