@@ -66,6 +66,11 @@ struct ContainerCase
     int channels;
 };
 
+void PrintTo(const ContainerCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class SndfileSample : public ::testing::TestWithParam<ContainerCase>
 {
 };
