@@ -131,7 +131,7 @@ std::string CSongAudioWriter::BaseName(const std::string& fileName)
 {
     for (const std::string ending : {".wav", ".ogg", ".flac"})
     {
-        if (fileName.size() >= ending.size() && fileName.ends_with(ending))
+        if (fileName.ends_with(ending))
             return fileName.substr(0, fileName.size() - ending.size());
     }
     return fileName;
@@ -218,7 +218,7 @@ CSongAudioWriter::Result CSongAudioWriter::WriteAudioFile(CSong& song, const Wri
         const uint64_t bytes = static_cast<uint64_t>(frames) * static_cast<uint64_t>(request.copies) * 4;
         if (!files.empty() && bytes > CWavFile::kMaxDataBytes)
             throw CWriteAudioError("\"" + files.front().name + "\" would hold " + Megabytes(bytes) +
-                                   " of audio, more than a WAV file can hold (4 GB). Choose an Ogg format "
+                                   " of audio, more than a WAV file can hold (4 GB). Choose an Ogg or the FLAC format "
                                    "or write fewer bars or copies.");
     }
 
