@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -29,6 +30,23 @@ inline CSoundLibrary& EmptyLibrary()
     }();
     static CSoundLibrary library(nullptr, folder);
     return library;
+}
+
+// Writes the input to a file of the given name in a private folder and returns its path. Sample
+// readers are chosen by the file's name, so a target names the file for the reader it fuzzes.
+inline std::string WriteInputFile(const std::string& name, const std::uint8_t* data, std::size_t size)
+{
+    static const std::filesystem::path folder = []
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "brix-fuzz-input-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
+        return std::filesystem::path(pattern);
+    }();
+    const std::string path = (folder / name).string();
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    return path;
 }
 
 // Reads the input as a song file into the song; false when it is not one, which is the common case

@@ -1,6 +1,6 @@
 // Writes the seed corpus of the fuzz targets into the folder given on the command line: songs
 // of the current and the oldest version (with drums, effects, embedded audio, patterns, tracks,
-// repeat marks and tempo changes), presets, and WAV and Ogg Vorbis samples.
+// repeat marks and tempo changes), presets, and WAV, Ogg Vorbis, FLAC and AIFF samples.
 
 #include "effects/CEffectClassList.h"
 #include "platform/CArchiveWriter.h"
@@ -50,7 +50,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const fs::path corpus = argv[1];
-    for (const char* target : {"song", "preset", "sample", "play"})
+    for (const char* target : {"song", "preset", "sample", "sndfile_sample", "play"})
     {
         fs::create_directories(corpus / target);
         fs::create_directories(corpus / (std::string(target) + "-scratch"));
@@ -123,5 +123,31 @@ int main(int argc, char** argv)
     Save(corpus / "sample" / "mono8.wav", mono8, 0, true);
     const fixtures::Bytes ogg = fixtures::EncodeOgg(fixtures::Sines({440.0}, 44100, 2048, 0.5), 1, 44100);
     Save(corpus / "sample" / "tone.ogg", ogg, 1, true);
+
+    // Short FLAC and AIFF files as libsndfile writes them, of both depths, one and two channels,
+    // and a rate that needs resampling; the leading byte picks the reader as the target expects.
+    const struct
+    {
+        const char* name;
+        int format;
+        int channels;
+        int rate;
+        std::uint8_t prefix;
+    } sndfileSeeds[] = {
+        {"stereo16.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, 0},
+        {"mono24.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 1, 48000, 0},
+        {"stereo16.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 2, 48000, 1},
+        {"mono24.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 1, 44100, 1},
+    };
+    const fs::path scratch = corpus / "sndfile_sample-scratch";
+    for (const auto& seed : sndfileSeeds)
+    {
+        const fs::path file = scratch / seed.name;
+        fixtures::WriteSndfile(file.string(), seed.format, seed.channels, seed.rate,
+                               fixtures::ToShorts(fixtures::Sines(std::vector<double>(seed.channels, 440.0),
+                                                                  seed.rate, 512, 0.5)));
+        Save(corpus / "sndfile_sample" / seed.name, fixtures::ReadFile(file.string()), seed.prefix, true);
+        fs::remove(file);
+    }
     return 0;
 }

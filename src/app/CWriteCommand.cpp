@@ -65,9 +65,21 @@ CWriteCommand::SaveOptions CWriteCommand::MakeSaveOptions(int32_t mode, int32_t 
     SaveOptions options;
     const bool single = mode == WriteRequest::kSingleFile;
     options.title = QString::fromLatin1(single ? kSaveTitle : kBaseNameTitle);
-    const bool wav = format == WriteRequest::kWav;
-    options.filter = QString::fromLatin1(wav ? kWavFilter : kOggFilter);
-    options.defaultSuffix = wav ? QStringLiteral("wav") : QStringLiteral("ogg");
+    switch (format)
+    {
+    case WriteRequest::kOggHigh:
+    case WriteRequest::kOggWeb:
+        options.filter = QString::fromLatin1(kOggFilter);
+        break;
+    case WriteRequest::kFlac:
+        options.filter = QString::fromLatin1(kFlacFilter);
+        break;
+    default:
+        options.filter = QString::fromLatin1(kWavFilter);
+        break;
+    }
+    // The suffix is the written files' ending without its dot.
+    options.defaultSuffix = QString::fromLatin1(CSongAudioWriter::Extension(format) + 1);
     options.confirmOverwrite = single;
     options.proposedName = proposedName;
     return options;

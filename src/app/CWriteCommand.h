@@ -25,6 +25,7 @@ public:
     static constexpr const char* kBaseNameTitle = "Save As (base filename)";
     static constexpr const char* kWavFilter = "Uncompressed audio (*.wav)";
     static constexpr const char* kOggFilter = "Ogg Vorbis audio (*.ogg)";
+    static constexpr const char* kFlacFilter = "FLAC audio (*.flac)";
     static constexpr const char* kUntitledName = "Untitled";
     static constexpr const char* kProgressText = "Writing audio...";
     static constexpr const char* kNoDrumText =
@@ -60,7 +61,7 @@ public:
     // Asks for the name to write under; empty when the user cancelled.
     using FileChooser = std::function<QString(const SaveOptions& options)>;
 
-    // The song's file name with an exact-case ".brixPulse2" ending turned into ".wav" or ".ogg";
+    // The song's file name with an exact-case ".brixPulse2" ending turned into the format's ending;
     // other names are kept. A song without a file gets "Untitled" in the fallback folder.
     static QString ProposeName(const QString& documentPath, int32_t format, const QString& fallbackFolder);
     // The user's music folder when there is one, else the home folder.

@@ -15,9 +15,19 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
+#include <iterator>
 
 namespace
 {
+// The format list, in the order of WriteRequest's format numbers; a new format is one more entry.
+constexpr const char* kFormatLabels[] = {
+    ".wav (uncompressed, 1400kb/s)",
+    ".ogg (high quality, ~192kb/s)",
+    ".ogg (Web quality, ~96kb/s)",
+    "FLAC (lossless)",
+};
+static_assert(std::size(kFormatLabels) == WriteRequest::kFormatCount, "one label for every format");
+
 QLabel* WrappedLabel(const char* text, QWidget* parent)
 {
     auto* label = new QLabel(QString::fromLatin1(text), parent);
@@ -101,9 +111,8 @@ CWriteDlg::CWriteDlg(CSong& song, QWidget* parent) : QDialog(parent), m_song(son
     auto* formatLayout = new QVBoxLayout(formatGroup);
     m_formatBox = new QComboBox(formatGroup);
     m_formatBox->setObjectName(QString::fromLatin1(kFormatName));
-    m_formatBox->addItem(QStringLiteral(".wav (uncompressed, 1400kb/s)"));
-    m_formatBox->addItem(QStringLiteral(".ogg (high quality, ~192kb/s)"));
-    m_formatBox->addItem(QStringLiteral(".ogg (Web quality, ~96kb/s)"));
+    for (const char* label : kFormatLabels)
+        m_formatBox->addItem(QString::fromLatin1(label));
     m_formatBox->setCurrentIndex(m_format);
     formatLayout->addWidget(m_formatBox);
     m_sizeText = new QLabel(QStringLiteral("(Total size of files nn MB)"), formatGroup);

@@ -18,9 +18,24 @@
 
 namespace
 {
-float OggQuality(int32_t format)
+bool IsOgg(int32_t format)
 {
-    return format == WriteRequest::kOggHigh ? 0.6f : 0.2f;
+    return format == WriteRequest::kOggHigh || format == WriteRequest::kOggWeb;
+}
+
+CWavFile::Return Open(CWavFile& writer, const std::string& path, int32_t format)
+{
+    switch (format)
+    {
+    case WriteRequest::kOggHigh:
+        return writer.OpenOgg(path, 0.6f);
+    case WriteRequest::kOggWeb:
+        return writer.OpenOgg(path, 0.2f);
+    case WriteRequest::kFlac:
+        return writer.OpenFlac(path);
+    default:
+        return writer.OpenWav(path);
+    }
 }
 
 // Frames rendered at a time, whatever the length of the bar, so the memory a write needs never
@@ -114,18 +129,26 @@ std::string Megabytes(uint64_t bytes)
 
 std::string CSongAudioWriter::BaseName(const std::string& fileName)
 {
-    if (fileName.size() >= 4)
+    for (const std::string ending : {".wav", ".ogg", ".flac"})
     {
-        const std::string ending = fileName.substr(fileName.size() - 4);
-        if (ending == ".wav" || ending == ".ogg")
-            return fileName.substr(0, fileName.size() - 4);
+        if (fileName.ends_with(ending))
+            return fileName.substr(0, fileName.size() - ending.size());
     }
     return fileName;
 }
 
 const char* CSongAudioWriter::Extension(int32_t format)
 {
-    return format == WriteRequest::kWav ? ".wav" : ".ogg";
+    switch (format)
+    {
+    case WriteRequest::kOggHigh:
+    case WriteRequest::kOggWeb:
+        return ".ogg";
+    case WriteRequest::kFlac:
+        return ".flac";
+    default:
+        return ".wav";
+    }
 }
 
 std::vector<CSongAudioWriter::OutputFile> CSongAudioWriter::PlanFiles(CSong& song,
@@ -176,7 +199,7 @@ CSongAudioWriter::Result CSongAudioWriter::WriteAudioFile(CSong& song, const Wri
                                                           const Progress& progress)
 {
     assert(request.copies >= 1);
-    assert(request.format >= WriteRequest::kWav && request.format <= WriteRequest::kOggWeb);
+    assert(request.format >= WriteRequest::kWav && request.format < WriteRequest::kFormatCount);
     CSynchLock lock(song.GetLock());
 
     const std::vector<OutputFile> files = PlanFiles(song, request);
@@ -195,7 +218,7 @@ CSongAudioWriter::Result CSongAudioWriter::WriteAudioFile(CSong& song, const Wri
         const uint64_t bytes = static_cast<uint64_t>(frames) * static_cast<uint64_t>(request.copies) * 4;
         if (!files.empty() && bytes > CWavFile::kMaxDataBytes)
             throw CWriteAudioError("\"" + files.front().name + "\" would hold " + Megabytes(bytes) +
-                                   " of audio, more than a WAV file can hold (4 GB). Choose an Ogg format "
+                                   " of audio, more than a WAV file can hold (4 GB). Choose an Ogg or the FLAC format "
                                    "or write fewer bars or copies.");
     }
 
@@ -209,20 +232,16 @@ CSongAudioWriter::Result CSongAudioWriter::WriteAudioFile(CSong& song, const Wri
             current = file.name;
             CTemporaryOutput output(file.name);
             CWavFile writer;
-            Check(request.format == WriteRequest::kWav
-                      ? writer.OpenWav(output.GetPath())
-                      : writer.OpenOgg(output.GetPath(), OggQuality(request.format)),
-                  writer, file.name);
+            Check(Open(writer, output.GetPath(), request.format), writer, file.name);
             int64_t written = 0;
             for (int32_t copy = 0; copy < request.copies; ++copy)
             {
                 for (const SongPosition& p : visits)
                 {
                     const int64_t length = BarLength(p);
-                    const int32_t blockFrames =
-                        request.format != WriteRequest::kWav && written < kOggStartFrames
-                            ? kOggStartBlockFrames
-                            : kBlockFrames;
+                    const int32_t blockFrames = IsOgg(request.format) && written < kOggStartFrames
+                                                    ? kOggStartBlockFrames
+                                                    : kBlockFrames;
                     int64_t offset = 0;
                     do
                     {

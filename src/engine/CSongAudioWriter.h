@@ -59,7 +59,7 @@ public:
     static Result WriteAudioFile(CSong& song, const WriteRequest& request, const Progress& progress);
     static Result WriteAudioFile(CSong& song, const WriteRequest& request);
 
-    // The name less a ".wav" or ".ogg" ending (exact case).
+    // The name less a ".wav", ".ogg" or ".flac" ending (exact case).
     static std::string BaseName(const std::string& fileName);
     static const char* Extension(int32_t format);
 };

@@ -15,6 +15,9 @@ struct WriteRequest
     static constexpr int32_t kWav = 0;
     static constexpr int32_t kOggHigh = 1;
     static constexpr int32_t kOggWeb = 2;
+    static constexpr int32_t kFlac = 3;
+    // One past the last format, for range checks; a new format takes this number and moves it on.
+    static constexpr int32_t kFormatCount = 4;
 
     std::string fileName;
     int32_t copies = 1;

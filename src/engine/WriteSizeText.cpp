@@ -11,6 +11,9 @@ namespace
 // Ogg Vorbis at about 192 and 96 kbit/s against uncompressed 1411.2 kbit/s.
 constexpr double kOggHighRatio = 0.1360544217687075;
 constexpr double kOggWebRatio = 0.06802721088435375;
+// FLAC's size depends on the music; drum loops with silence between hits typically shrink to
+// somewhere near 55 to 65 per cent of the WAV size, so the estimate is a fixed 60 per cent of it.
+constexpr double kFlacRatio = 0.6;
 } // namespace
 
 std::optional<std::string> FormatWriteSizeText(CSong& song, int32_t copies, int32_t mode, int32_t format)
@@ -33,6 +36,8 @@ std::optional<std::string> FormatWriteSizeText(CSong& song, int32_t copies, int3
         size *= kOggHighRatio;
     else if (format == WriteRequest::kOggWeb)
         size *= kOggWebRatio;
+    else if (format == WriteRequest::kFlac)
+        size *= kFlacRatio;
 
     const char* plural = files > 1 ? "s" : "";
     char text[64];

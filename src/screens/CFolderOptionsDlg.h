@@ -21,8 +21,8 @@ public:
     static constexpr const char* kTitle = "Folder options";
     static constexpr const char* kGroupText = "Root folders";
     static constexpr const char* kExplanation =
-        "brixPulse looks in these folders, and any subfolders they may have, for .wav files to use as drum "
-        "sounds. You don't need to change this list unless you want to store your sounds in a different "
+        "brixPulse looks in these folders, and any subfolders they may have, for .wav, .ogg, .flac and "
+        ".aiff files to use as drum sounds. You don't need to change this list unless you want to store your sounds in a different "
         "place.";
     static constexpr const char* kDefaultNote =
         "(The default folder is the one that's opened when you click 'Open'.)";

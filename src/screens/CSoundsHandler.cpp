@@ -17,6 +17,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <stdexcept>
 
 namespace
@@ -52,8 +53,11 @@ bool EndsWithIgnoringCase(const std::string& text, const char* suffix)
 // What the list shows for a file: its name without the sample extension.
 std::string ListedName(const std::string& fileName)
 {
-    if (EndsWithIgnoringCase(fileName, ".wav") || EndsWithIgnoringCase(fileName, ".ogg"))
-        return fileName.substr(0, fileName.size() - 4);
+    for (const char* ending : {".wav", ".ogg", ".flac", ".aif", ".aiff"})
+    {
+        if (EndsWithIgnoringCase(fileName, ending))
+            return fileName.substr(0, fileName.size() - std::strlen(ending));
+    }
     return fileName;
 }
 } // namespace

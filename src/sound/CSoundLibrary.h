@@ -10,9 +10,9 @@
 class CSettingsStore;
 
 // Where drums find their samples: an ordered list of root folders, each searched with all its
-// subfolders for ".wav" and ".ogg" files. A drum remembers its sample as a folder relative to
-// a root plus a file name, so a song still finds its samples after the library moves, as long
-// as one root holds the same relative path. The library also lists what is available as a
+// subfolders for sample files (".wav", ".ogg", ".flac", ".aif" and ".aiff"). A drum remembers its
+// sample as a folder relative to a root plus a file name, so a song still finds its samples after the library
+// moves, as long as one root holds the same relative path. The library also lists what is available as a
 // folder tree for the sounds screen, and holds the audio embedded in the open song.
 //
 // Everything here runs on the user-interface thread (browsing, loading songs and samples),

@@ -96,8 +96,10 @@ bool CSoundPath::IsSafeComponent(std::string_view component) noexcept
 
 bool CSoundPath::HasSoundExtension(std::string_view fileName)
 {
-    if (fileName.size() < 4)
-        return false;
-    std::string extension = FoldCase(fileName.substr(fileName.size() - 4));
-    return extension == ".wav" || extension == ".ogg";
+    const auto endsWith = [fileName](std::string_view ending)
+    {
+        return fileName.size() >= ending.size() &&
+               FoldCase(fileName.substr(fileName.size() - ending.size())) == ending;
+    };
+    return endsWith(".wav") || endsWith(".ogg") || endsWith(".flac") || endsWith(".aif") || endsWith(".aiff");
 }

@@ -37,6 +37,6 @@ public:
     // Whether one path piece from a song may be looked up under a root without leaving it:
     // no "." or "..", no drive letter ("C:"), no NUL.
     static bool IsSafeComponent(std::string_view component) noexcept;
-    // ".wav" or ".ogg" as the last four characters, in any case.
+    // A sample file's ending, in any case: ".wav", ".ogg", ".flac", ".aif" or ".aiff".
     static bool HasSoundExtension(std::string_view fileName);
 };

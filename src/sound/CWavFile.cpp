@@ -1,9 +1,11 @@
 #include "sound/CWavFile.h"
 
+#include "sound/CFlacWriter.h"
 #include "sound/COggReader.h"
 #include "sound/COggWriter.h"
 #include "sound/CSampleConverter.h"
 #include "sound/CSampleLoadError.h"
+#include "sound/CSndfileReader.h"
 
 #include <algorithm>
 #include <array>
@@ -369,20 +371,8 @@ void DecodeWithSndfile(const std::vector<uint8_t>& fmt, std::vector<uint8_t>& da
         ~Closer() { sf_close(file); }
     } closer{file};
 
-    if (!CSampleConverter::CanConvert(info.channels, info.samplerate))
-        throw CSampleLoadError(CWavFile::Return::BadFormat);
-    CSampleConverter converter(info.channels, info.samplerate, output, 0, 1);
-    const size_t channels = static_cast<size_t>(info.channels);
-    const size_t blockFrames = std::max<size_t>(1, DecodeBlockBytes / (channels * sizeof(float)));
-    std::vector<float> block(blockFrames * channels);
-    for (;;)
-    {
-        const sf_count_t got = sf_readf_float(file, block.data(), static_cast<sf_count_t>(blockFrames));
-        if (got <= 0)
-            break;
-        converter.Push(block.data(), static_cast<size_t>(got));
-    }
-    converter.Finish();
+    // A stream that ends on an error keeps what decoded before it, as WAV files always have.
+    (void)CSndfileReader::Decode(file, info, output);
 }
 
 CWavFile::Return ReadWavFrames(const std::string& path, std::vector<StereoFrame>& output)
@@ -512,7 +502,13 @@ CSampleBuffer CWavFile::LoadSampleFile(const std::string& path)
         isOgg = ending == ".ogg";
     }
     CSampleBuffer buffer;
-    const Return code = isOgg ? COggReader::Read(path, buffer) : ReadWav(path, buffer);
+    Return code = Return::Success;
+    if (isOgg)
+        code = COggReader::Read(path, buffer);
+    else if (CSndfileReader::HasSndfileExtension(path))
+        code = CSndfileReader::Read(path, buffer);
+    else
+        code = ReadWav(path, buffer);
     if (code != Return::Success)
         throw CSampleLoadError(code, path);
     return buffer;
@@ -597,6 +593,25 @@ CWavFile::Return CWavFile::OpenOgg(const std::string& path, float quality)
     return Return::Success;
 }
 
+CWavFile::Return CWavFile::OpenFlac(const std::string& path)
+{
+    assert(!IsOpen() && "close the previous file first");
+    Close();
+    m_lastError = 0;
+    auto flac = std::make_unique<CFlacWriter>();
+    const Return code = flac->Open(path);
+    if (code != Return::Success)
+    {
+        m_lastError = flac->GetLastError();
+        return code;
+    }
+    m_flac = std::move(flac);
+    m_mode = Mode::Flac;
+    m_framesWritten = 0;
+    m_dataBytes = 0;
+    return Return::Success;
+}
+
 CWavFile::Return CWavFile::Write(const StereoFrame* frames, int32_t frameCount)
 {
     assert(frameCount >= 0);
@@ -611,6 +626,15 @@ CWavFile::Return CWavFile::Write(const StereoFrame* frames, int32_t frameCount)
             m_framesWritten += frameCount;
         else
             m_lastError = m_ogg->GetLastError();
+        return code;
+    }
+    case Mode::Flac:
+    {
+        const Return code = m_flac->Write(frames, frameCount);
+        if (code == Return::Success)
+            m_framesWritten += frameCount;
+        else
+            m_lastError = m_flac->GetLastError();
         return code;
     }
     case Mode::Closed:
@@ -632,6 +656,12 @@ CWavFile::Return CWavFile::Close()
         if (code != Return::Success)
             m_lastError = m_ogg->GetLastError();
         m_ogg.reset();
+        break;
+    case Mode::Flac:
+        code = m_flac->Close();
+        if (code != Return::Success)
+            m_lastError = m_flac->GetLastError();
+        m_flac.reset();
         break;
     case Mode::Closed:
         break;

@@ -6,11 +6,12 @@
 #include <memory>
 #include <string>
 
+class CFlacWriter;
 class COggWriter;
 
-// Sample files on disk. The readers are plain operations that turn a WAV or Ogg Vorbis file into
-// the program's one format (16-bit stereo at 44100 Hz); a CWavFile object is the writer that the
-// song writer feeds with rendered frames.
+// Sample files on disk. The readers are plain operations that turn a WAV, Ogg Vorbis, FLAC or AIFF
+// file into the program's one format (16-bit stereo at 44100 Hz); a CWavFile object is the writer
+// that the song writer feeds with rendered frames.
 class CWavFile
 {
 public:
@@ -33,9 +34,9 @@ public:
     // On success the frames replace the buffer's contents; on failure the buffer is untouched.
     static Return ReadWav(const std::string& path, CSampleBuffer& frames);
 
-    // Reads a sample file chosen by its name: a path whose last four characters are ".ogg" in any
-    // case is Ogg Vorbis, anything else is WAV. Throws CSampleLoadError with the code's message
-    // followed by the path.
+    // Reads a sample file chosen by its name, the ending compared in any case: ".ogg" is Ogg
+    // Vorbis, ".flac", ".aif" and ".aiff" are FLAC or AIFF, anything else is WAV. Throws CSampleLoadError
+    // with the code's message followed by the path.
     static CSampleBuffer LoadSampleFile(const std::string& path);
 
     CWavFile();
@@ -52,6 +53,10 @@ public:
     // given base quality (0.6 high, 0.2 for the web). CannotOpen when the file cannot be
     // created, BadFormat when the encoder refuses the quality, WriteError when the headers fail.
     Return OpenOgg(const std::string& path, float quality);
+    // Creates (or truncates) the file and starts a lossless FLAC stream of 16-bit stereo 44100 Hz,
+    // which decodes to exactly the frames written. CannotOpen when the file cannot be created,
+    // WriteError when the stream cannot be started.
+    Return OpenFlac(const std::string& path);
     // Appends frames to the open file. WriteError on a short write, when nothing is open, or when
     // the data would grow past what a RIFF size field can describe.
     Return Write(const StereoFrame* frames, int32_t frameCount);
@@ -78,6 +83,7 @@ private:
         Closed,
         Wav,
         Ogg,
+        Flac,
     };
 
     Return WriteWavFrames(const StereoFrame* frames, int32_t frameCount);
@@ -94,5 +100,7 @@ private:
     uint64_t m_dataBytes = 0;
     // The encoder while the file is written in Ogg mode.
     std::unique_ptr<COggWriter> m_ogg;
+    // The encoder while the file is written in FLAC mode.
+    std::unique_ptr<CFlacWriter> m_flac;
     int m_lastError = 0;
 };

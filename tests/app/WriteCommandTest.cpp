@@ -38,6 +38,7 @@ TEST(WriteCommandTest, TheProposedNameReplacesOnlyAnExactSongEnding)
         {"/home/u/Groove.brixPulse2", WriteRequest::kWav, "/home/u/Groove.wav"},
         {"/home/u/Groove.brixPulse2", WriteRequest::kOggHigh, "/home/u/Groove.ogg"},
         {"/home/u/Groove.brixPulse2", WriteRequest::kOggWeb, "/home/u/Groove.ogg"},
+        {"/home/u/Groove.brixPulse2", WriteRequest::kFlac, "/home/u/Groove.flac"},
         // Only the exact case counts; any other name is proposed as it is.
         {"/home/u/Groove.BRIXPULSE2", WriteRequest::kWav, "/home/u/Groove.BRIXPULSE2"},
         {"/home/u/Groove.brixpulse2", WriteRequest::kOggHigh, "/home/u/Groove.brixpulse2"},
@@ -74,6 +75,9 @@ TEST(WriteCommandTest, TheSaveDialogIsSetUpForTheModeAndFormat)
          "Ogg Vorbis audio (*.ogg)", "ogg", false},
         {WriteRequest::kFilePerTrack, WriteRequest::kWav, "Save As (base filename)",
          "Uncompressed audio (*.wav)", "wav", false},
+        {WriteRequest::kSingleFile, WriteRequest::kFlac, "Save As", "FLAC audio (*.flac)", "flac", true},
+        {WriteRequest::kFilePerTrack, WriteRequest::kFlac, "Save As (base filename)", "FLAC audio (*.flac)",
+         "flac", false},
     };
     TempDir folder;
     const QString proposed = QString::fromStdString(folder.File("Groove.wav"));

@@ -62,7 +62,7 @@ TEST(WriteDialogTest, OpensWithOneMixedWavCopyAndItsSizeAlreadyShown)
     for (int i = 0; i < fields.format->count(); ++i)
         formats << fields.format->itemText(i);
     EXPECT_EQ(formats, (QStringList{".wav (uncompressed, 1400kb/s)", ".ogg (high quality, ~192kb/s)",
-                                    ".ogg (Web quality, ~96kb/s)"}));
+                                    ".ogg (Web quality, ~96kb/s)", "FLAC (lossless)"}));
     EXPECT_EQ(fields.format->currentIndex(), 0);
     // The template's placeholder must never be seen.
     EXPECT_EQ(dialog.GetSizeText(), QStringLiteral("(Size of file 689 KB)"));
@@ -88,6 +88,7 @@ TEST(WriteDialogTest, TheSizeFollowsEveryEditClickAndFormatChange)
         {"ogg web quality", nullptr, -1, 2, "(Size of files 281 KB)"},
         {"back to one file", nullptr, 0, -1, "(Size of file 94 KB)"},
         {"99 copies", "99", -1, -1, "(Size of file 4.53 MB)"},
+        {"flac", nullptr, -1, 3, "(Size of file 39.97 MB)"},
         {"back to wav", nullptr, -1, 0, "(Size of file 66.62 MB)"},
     };
     auto song = TwoBarSong();

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 namespace
 {
@@ -255,6 +256,54 @@ TEST_F(CliRenderTest, OggDecodesToTheSameMusicAsTheWav)
     CSampleBuffer forced;
     EXPECT_EQ(COggReader::Read(Scratch("forced.wav").string(), forced), CWavFile::Return::Success);
     EXPECT_EQ(forced.GetFrameCount(), wav.GetFrameCount());
+}
+
+// The frames of a FLAC file as libsndfile decodes them, so that the check does not lean on the
+// program's own reader.
+CSampleBuffer DecodeFlac(const std::filesystem::path& path)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    CSampleBuffer frames;
+    EXPECT_NE(file, nullptr) << path << ": " << sf_strerror(nullptr);
+    if (file == nullptr)
+        return frames;
+    EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_FLAC) << path;
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_EQ(info.samplerate, 44100);
+    frames.Allocate(static_cast<int32_t>(info.frames));
+    EXPECT_EQ(sf_readf_short(file, reinterpret_cast<short*>(frames.Data()), info.frames), info.frames);
+    sf_close(file);
+    return frames;
+}
+
+TEST_F(CliRenderTest, FlacDecodesToExactlyTheWav)
+{
+    const std::string song = cli::DemoSong("Shaped Kit").string();
+    ASSERT_EQ(Run({"render", song, "-o", Scratch("song.wav").string(), "--bars", "5-6"}).status, 0);
+    // The ending picks FLAC in any case, and the option picks it whatever the name says.
+    const cli::RunResult byName = Run({"render", song, "-o", Scratch("song.FLAC").string(), "--bars", "5-6"});
+    ASSERT_EQ(byName.status, 0) << byName.err;
+    EXPECT_EQ(byName.out, Scratch("song.FLAC").string() + "\n");
+    ASSERT_EQ(
+        Run({"render", song, "-o", Scratch("forced.wav").string(), "--bars", "5-6", "--format=flac"}).status,
+        0);
+
+    const CSampleBuffer wav = ReadWav(Scratch("song.wav"));
+    EXPECT_GT(Rms(wav), 300.0);
+    EXPECT_TRUE(SameFrames(DecodeFlac(Scratch("song.FLAC")), wav));
+    EXPECT_TRUE(SameFrames(DecodeFlac(Scratch("forced.wav")), wav));
+}
+
+TEST_F(CliRenderTest, SplitFlacFilesEndInFlac)
+{
+    const cli::RunResult result =
+        Run({"render", cli::DemoSong("Straight Groove").string(), "--split", "tracks", "--format", "flac",
+             "-o", Scratch("song.flac").string(), "--bars", "3"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::vector<std::string> expected = {"song-1.flac", "song-2.flac"};
+    EXPECT_EQ(ScratchFiles(), expected);
+    EXPECT_EQ(DecodeFlac(Scratch("song-2.flac")).GetFrameCount(), 4 * 2646000 / 124);
 }
 
 TEST_F(CliRenderTest, WriteFailureExitsWithFourAndTheWriteMessage)

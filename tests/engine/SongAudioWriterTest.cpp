@@ -1,5 +1,6 @@
 #include "engine/CSongAudioWriter.h"
 #include "engine/CWriteAudioError.h"
+#include "engine/WriteRequest.h"
 #include "song/RenderFixture.h"
 #include "sound/CWavFile.h"
 #include "sound/SampleFixtures.h"
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sndfile.h>
 #include <sys/resource.h>
 #include <vorbis/vorbisfile.h>
 
@@ -233,7 +235,11 @@ INSTANTIATE_TEST_SUITE_P(SongAudioWriter, SongAudioWriterNaming,
                                            NamingCase{"song", 2, 0, {"song-1.wav", "song-3.wav"}},
                                            NamingCase{
                                                "mix.WAV", 1, 0, {"mix.WAV-kick.wav", "mix.WAV-snare.wav"}},
-                                           NamingCase{"mix.ogg", 0, 0, {"mix.ogg"}}));
+                                           NamingCase{"mix.ogg", 0, 0, {"mix.ogg"}},
+                                           NamingCase{"kit.flac", 1, 3, {"kit-kick.flac", "kit-snare.flac"}},
+                                           NamingCase{"song.wav", 2, 3, {"song-1.flac", "song-3.flac"}},
+                                           NamingCase{"song.flac", 2, 0, {"song-1.wav", "song-3.wav"}},
+                                           NamingCase{"mix.flac", 0, 3, {"mix.flac"}}));
 
 // Drums named by their samples' names, "" for a drum without a sample, and the per-drum files
 // planned for the base name "d".
@@ -382,6 +388,8 @@ TEST(SongAudioWriter, EachFailureCauseHasItsOwnMessageNamingTheFile)
     const Case cases[] = {
         {dir.File("no-such-folder/mix.wav"), 0, "folder does not exist"},
         {dir.File("no-such-folder/mix.ogg"), 1, "folder does not exist"},
+        {dir.File("no-such-folder/mix.flac"), 3, "folder does not exist"},
+        {dir.File("folder.wav"), 3, "is a folder"},
         {dir.File("folder.wav"), 0, "is a folder"},
     };
     for (const Case& c : cases)
@@ -404,41 +412,54 @@ TEST(SongAudioWriter, EachFailureCauseHasItsOwnMessageNamingTheFile)
 TEST(SongAudioWriter, AFullDiskGivesTheDiskSpaceMessageAndKeepsTheOlderFile)
 {
     // A file size limit stands in for a full disk: writes past it fail instead of raising a signal.
-    Kit kit;
-    TempDir dir;
-    for (const char* name : {"t-1.wav", "t-3.wav"})
+    // FLAC squeezes the kit's steady samples to little, so its limit is far lower.
+    const struct
     {
-        std::ofstream older(dir.File(name));
-        older << "older";
-    }
-    struct rlimit old
+        int32_t format;
+        const char* extension;
+        rlim_t limit;
+    } cases[] = {{0, ".wav", 600000}, {3, ".flac", 600}};
+    for (const auto& c : cases)
     {
-    };
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = old;
-    limited.rlim_cur = 600000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    std::string message;
-    try
-    {
-        CSongAudioWriter::WriteAudioFile(*kit.song, {dir.File("t.wav"), 2, 2, 0});
-    }
-    catch (const CWriteAudioError& error)
-    {
-        message = error.what();
-    }
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+        SCOPED_TRACE(c.extension);
+        Kit kit;
+        TempDir dir;
+        const std::vector<std::string> older = {std::string("t-1") + c.extension,
+                                                std::string("t-3") + c.extension};
+        for (const std::string& name : older)
+        {
+            std::ofstream file(dir.File(name));
+            file << "older";
+        }
+        struct rlimit old
+        {
+        };
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limited = old;
+        limited.rlim_cur = c.limit;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        std::string message;
+        try
+        {
+            CSongAudioWriter::WriteAudioFile(*kit.song, {dir.File("t.wav"), 2, 2, c.format});
+        }
+        catch (const CWriteAudioError& error)
+        {
+            message = error.what();
+        }
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
 
-    EXPECT_EQ(message, CWriteAudioError::kMessage);
-    // The write that failed left nothing of its own: the older files are as they were and no
-    // temporary file stays behind.
-    EXPECT_EQ(FilesIn(dir.File("")), (std::vector<std::string>{"t-1.wav", "t-3.wav"}));
-    std::ifstream kept(dir.File("t-1.wav"));
-    std::string text;
-    kept >> text;
-    EXPECT_EQ(text, "older");
+        EXPECT_EQ(message, CWriteAudioError::kMessage);
+        // The write that failed left nothing of its own: the older files are as they were and no
+        // temporary file stays behind.
+        EXPECT_EQ(FilesIn(dir.File("")), older);
+        std::ifstream kept(dir.File(older[0]));
+        std::string text;
+        kept >> text;
+        EXPECT_EQ(text, "older");
+    }
 }
 
 TEST(SongAudioWriter, AWavPastFourGigabytesIsRefusedBeforeWriting)
@@ -511,4 +532,37 @@ TEST(SongAudioWriter, OggFilesDecodeToTheRightLengthAndCloseToTheRender)
         const double snr = 10 * std::log10(signal / noise);
         EXPECT_GT(snr, format == 1 ? 20.0 : 12.0) << "format " << format;
     }
+}
+
+// FLAC is lossless: decoded by libsndfile itself, the file holds exactly the frames of the WAV
+// file written from the same selection.
+TEST(SongAudioWriter, FlacFilesDecodeToExactlyTheWavFrames)
+{
+    Kit kit;
+    kit.song->GetSound(0)->SetSample(ToneSample(40000, 440, 2));
+    kit.song->GetSound(1)->SetSample(ToneSample(30000, 1500, 3));
+    TempDir dir;
+    CSongAudioWriter::WriteAudioFile(*kit.song, {dir.File("mix.wav"), 2, 0, WriteRequest::kWav});
+    CSongAudioWriter::WriteAudioFile(*kit.song, {dir.File("mix.flac"), 2, 0, WriteRequest::kFlac});
+    const CSampleBuffer wav = ReadWav(dir.File("mix.wav"));
+    ASSERT_EQ(wav.GetFrameCount(), 4 * kBar);
+
+    SF_INFO info{};
+    SNDFILE* file = sf_open(dir.File("mix.flac").c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    EXPECT_EQ(info.format, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_EQ(info.samplerate, 44100);
+    ASSERT_EQ(info.frames, wav.GetFrameCount());
+    std::vector<int16_t> decoded(static_cast<size_t>(info.frames) * 2);
+    EXPECT_EQ(sf_readf_short(file, decoded.data(), info.frames), info.frames);
+    sf_close(file);
+    for (int32_t i = 0; i < wav.GetFrameCount(); ++i)
+    {
+        ASSERT_EQ(decoded[2 * i], wav[i].left) << "frame " << i;
+        ASSERT_EQ(decoded[2 * i + 1], wav[i].right) << "frame " << i;
+    }
+    // Lossless yet smaller: the tones and the silence between the hits compress.
+    EXPECT_LT(std::filesystem::file_size(dir.File("mix.flac")),
+              std::filesystem::file_size(dir.File("mix.wav")) / 2);
 }

@@ -57,7 +57,10 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{1, 1, 0, "(Size of files 2.02 MB)"},
                       // Three tracks in use, up to the last with a pattern; Ogg at 192 kbit/s.
                       SizeCase{99, 2, 1, "(Size of files 27.19 MB)"},
-                      SizeCase{1, 0, 1, "(Size of file 94 KB)"}, SizeCase{1, 0, 2, "(Size of file 47 KB)"}));
+                      SizeCase{1, 0, 1, "(Size of file 94 KB)"}, SizeCase{1, 0, 2, "(Size of file 47 KB)"},
+                      // FLAC is estimated at 60 per cent of the WAV size.
+                      SizeCase{2, 0, 3, "(Size of file 827 KB)"},
+                      SizeCase{99, 1, 3, "(Size of files 119.91 MB)"}));
 
 TEST(WriteSize, CopiesOutsideOneToNinetyNineLeaveTheTextAlone)
 {

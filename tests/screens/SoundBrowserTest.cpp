@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sndfile.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -570,3 +571,59 @@ TEST_F(SoundBrowserTest, AResizedSectionShowsMoreRowsAndMovesItsButtons)
     EXPECT_EQ(Sounds().RowAt(kRowX, RowY(33)), 33);
 }
 } // namespace
+
+namespace
+{
+// A 16-bit stereo 44.1 kHz file in one of libsndfile's containers, each frame holding its index.
+void WriteSndfile(const std::filesystem::path& path, int format, int32_t frames)
+{
+    SF_INFO info{};
+    info.channels = 2;
+    info.samplerate = 44100;
+    info.format = format | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    std::vector<short> samples;
+    for (int32_t i = 0; i < frames; ++i)
+        samples.insert(samples.end(), {static_cast<short>(i), static_cast<short>(i)});
+    sf_writef_short(file, samples.data(), frames);
+    sf_close(file);
+}
+} // namespace
+
+TEST_F(SoundBrowserTest, FlacAndAiffFilesAreListedWithoutTheirEndingsAndLoad)
+{
+    WriteSndfile(m_sounds / "aaa.Flac", SF_FORMAT_FLAC, 12);
+    WriteSndfile(m_sounds / "aab.AIFF", SF_FORMAT_AIFF, 14);
+    WriteSndfile(m_sounds / "aac.aif", SF_FORMAT_AIFF, 16);
+    Sounds().OnCommand(CSoundsHandler::kRefresh);
+    const CGraphicImage canvas = Painted();
+    const auto& rows = m_library.GetRows();
+    ASSERT_EQ(rows.size(), 9u);
+    EXPECT_EQ(rows[1].name, "aaa.Flac");
+    EXPECT_EQ(rows[2].name, "aab.AIFF");
+    EXPECT_EQ(rows[3].name, "aac.aif");
+
+    // Each is drawn as its bare name, like kick.WAV: the dark text ends before an ending would.
+    const CGraphicFont font("Verdana", 11);
+    for (int32_t row = 1; row <= 3; ++row)
+    {
+        int32_t rightmostInk = 0;
+        for (int32_t x = 8; x < 8 + 134; ++x)
+            for (int32_t y = 31 + 17 * row; y < 31 + 17 * row + 15; ++y)
+                if ((canvas.GetPixel(x, y) & 0xFF) < 100)
+                    rightmostInk = std::max(rightmostInk, x);
+        EXPECT_LE(rightmostInk, 8 + 4 + font.TextWidth("aaa"))
+            << rows[row].name << " is drawn with its ending";
+    }
+
+    CSound* drum = Song().GetSound(0);
+    Sounds().SelectDrum(drum);
+    ClickRow(1);
+    EXPECT_EQ(drum->GetFileName(), "aaa.Flac");
+    ASSERT_EQ(drum->GetSample().GetFrameCount(), 12);
+    EXPECT_EQ(drum->GetSample()[11].right, 11);
+    ClickRow(2);
+    EXPECT_EQ(drum->GetSample().GetFrameCount(), 14);
+    EXPECT_TRUE(m_messages.empty());
+}

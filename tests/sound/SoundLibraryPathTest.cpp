@@ -74,11 +74,13 @@ TEST(SoundLibraryPath, UnsafePiecesAreRecognised)
         EXPECT_TRUE(CSoundPath::IsSafeComponent(piece)) << piece;
 }
 
-TEST(SoundLibraryPath, SoundExtensionIgnoresCaseAndNeedsAllFourCharacters)
+TEST(SoundLibraryPath, SoundExtensionIgnoresCaseAndNeedsTheWholeEnding)
 {
-    for (const char* name : {"kick.wav", "kick.WAV", "Snare.Ogg", ".wav", "a.b.oGG"})
+    for (const char* name : {"kick.wav", "kick.WAV", "Snare.Ogg", ".wav", "a.b.oGG", "kick.flac", "KICK.FLAC",
+                             "hat.aif", "hat.AIFF", "hat.Aiff", ".flac", "a.wav.aif"})
         EXPECT_TRUE(CSoundPath::HasSoundExtension(name)) << name;
-    for (const char* name : {"kick.txt", "kick.wave", "kickwav", "wav", "kick.wav.bak", "kick.mp3", "ogg"})
+    for (const char* name : {"kick.txt", "kick.wave", "kickwav", "wav", "kick.wav.bak", "kick.mp3", "ogg",
+                             "kick.fla", "kickflac", "hat.aifc", "hat.aiffx", "flac", "aif", "kick.lac"})
         EXPECT_FALSE(CSoundPath::HasSoundExtension(name)) << name;
 }
 

@@ -17,7 +17,7 @@
 
 const char* const CCommandLine::kUsage =
     "Usage: brixpulse [SONG]\n"
-    "       brixpulse render SONG -o OUT [--split none|drums|tracks] [--format wav|ogg|ogg-web]\n"
+    "       brixpulse render SONG -o OUT [--split none|drums|tracks] [--format wav|ogg|ogg-web|flac]\n"
     "                        [--copies N] [--bars FIRST-LAST] [--library DIR]... [--quiet]\n"
     "       brixpulse info SONG [--library DIR]...\n"
     "       brixpulse play SONG [--bars FIRST-LAST] [--loop on|off] [--library DIR]...\n"
@@ -30,8 +30,10 @@ const char* const CCommandLine::kUsage =
     "  -o, --output OUT  the file to write; with --split, the base name of the files\n"
     "  --split MODE      none: one mixed file (default); drums: OUT-<drum>.wav for every drum\n"
     "                    with a sample; tracks: OUT-<n>.wav for every track with a pattern\n"
-    "  --format FORMAT   wav, ogg (high quality) or ogg-web; by default ogg when OUT ends\n"
-    "                    in .ogg, otherwise wav\n"
+    "                    (.ogg or .flac in place of .wav for those formats)\n"
+    "  --format FORMAT   wav, ogg (high quality), ogg-web or flac (lossless, 16-bit); by\n"
+    "                    default ogg when OUT ends in .ogg, flac when it ends in .flac,\n"
+    "                    otherwise wav\n"
     "  --copies N        copies of the selection back to back, 1 to 99 (default 1)\n"
     "  --bars F-L        select bars F to L as the arranger numbers them (from 1)\n"
     "  --quiet           no progress bar and no list of the files written\n"
@@ -178,8 +180,10 @@ CRenderCommand::Options ParseRender(const std::vector<std::string>& arguments)
                 options.format = WriteRequest::kOggHigh;
             else if (value == "ogg-web")
                 options.format = WriteRequest::kOggWeb;
+            else if (value == "flac")
+                options.format = WriteRequest::kFlac;
             else
-                BadValue(argument, value, "wav, ogg or ogg-web");
+                BadValue(argument, value, "wav, ogg, ogg-web or flac");
         }
         else if (argument == "--copies")
         {

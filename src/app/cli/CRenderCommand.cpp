@@ -20,14 +20,13 @@
 
 int32_t CRenderCommand::FormatForName(const std::string& fileName)
 {
-    if (fileName.size() >= 4)
-    {
-        std::string ending = fileName.substr(fileName.size() - 4);
-        std::transform(ending.begin(), ending.end(), ending.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (ending == ".ogg")
-            return WriteRequest::kOggHigh;
-    }
+    std::string lower = fileName;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (lower.ends_with(".ogg"))
+        return WriteRequest::kOggHigh;
+    if (lower.ends_with(".flac"))
+        return WriteRequest::kFlac;
     return WriteRequest::kWav;
 }
 
