@@ -132,32 +132,17 @@ CWavFile::Return CSndfileReader::Read(const std::string& path, CSampleBuffer& fr
     const int container = info.format & SF_FORMAT_TYPEMASK;
     if (container != SF_FORMAT_FLAC && container != SF_FORMAT_AIFF)
         return Return::ReadError;
-    try
-    {
-        std::vector<StereoFrame> output;
-        const std::optional<int64_t> decoded = Decode(file, info, output);
-        if (!decoded)
-            return Return::ReadError;
-        // Compressed AIFF-C counts blocks in COMM rather than frames, so only fewer frames than
-        // declared mark a file as cut short.
-        if (container == SF_FORMAT_AIFF && declaredFrames && *decoded < *declaredFrames)
-            return Return::ReadError;
-        CSampleBuffer result;
-        result.Allocate(static_cast<int32_t>(output.size()));
-        std::copy(output.begin(), output.end(), result.Data());
-        frames = std::move(result);
-        return Return::Success;
-    }
-    catch (const CSampleLoadError& error)
-    {
-        return error.GetCode();
-    }
-    catch (const std::bad_alloc&)
-    {
-        return Return::OutOfMemory;
-    }
-    catch (const std::length_error&)
-    {
-        return Return::OutOfMemory;
-    }
+    return CWavFile::ReadInto(
+        [&](std::vector<StereoFrame>& output)
+        {
+            const std::optional<int64_t> decoded = Decode(file, info, output);
+            if (!decoded)
+                return Return::ReadError;
+            // Compressed AIFF-C counts blocks in COMM rather than frames, so only fewer frames
+            // than declared mark a file as cut short.
+            if (container == SF_FORMAT_AIFF && declaredFrames && *decoded < *declaredFrames)
+                return Return::ReadError;
+            return Return::Success;
+        },
+        frames);
 }

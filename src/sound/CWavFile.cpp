@@ -465,10 +465,16 @@ std::string CWavFile::GetMessage(Return code)
 
 CWavFile::Return CWavFile::ReadWav(const std::string& path, CSampleBuffer& frames)
 {
+    return ReadInto([&path](std::vector<StereoFrame>& output) { return ReadWavFrames(path, output); },
+                    frames);
+}
+
+CWavFile::Return CWavFile::ReadInto(const FrameReader& read, CSampleBuffer& frames)
+{
     std::vector<StereoFrame> output;
     try
     {
-        const Return code = ReadWavFrames(path, output);
+        const Return code = read(output);
         if (code != Return::Success)
             return code;
         CSampleBuffer result;

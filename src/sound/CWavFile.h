@@ -3,8 +3,10 @@
 #include "sound/CSampleBuffer.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CFlacWriter;
 class COggWriter;
@@ -33,6 +35,11 @@ public:
     // Reads a WAV file of any format we can decode and converts it to 16-bit stereo 44100 Hz.
     // On success the frames replace the buffer's contents; on failure the buffer is untouched.
     static Return ReadWav(const std::string& path, CSampleBuffer& frames);
+    // Runs a reader that decodes into a vector and hands the frames over as a buffer; a load error
+    // it raises becomes its code, and memory running out becomes OutOfMemory. Every sample reader
+    // ends this way.
+    using FrameReader = std::function<Return(std::vector<StereoFrame>& output)>;
+    static Return ReadInto(const FrameReader& read, CSampleBuffer& frames);
 
     // Reads a sample file chosen by its name, the ending compared in any case: ".ogg" is Ogg
     // Vorbis, ".flac", ".aif" and ".aiff" are FLAC or AIFF, anything else is WAV. Throws CSampleLoadError

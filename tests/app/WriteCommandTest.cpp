@@ -339,6 +339,20 @@ protected:
         };
     }
 
+    // Takes the text of the message box that comes and closes it.
+    static ModalScript::Action ReadMessageBox(QString& shown)
+    {
+        return [&shown](QWidget* modal)
+        {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (box == nullptr)
+                return false;
+            shown = box->text();
+            box->accept();
+            return true;
+        };
+    }
+
     TempDir m_folder;
     CMemorySettingsStore m_settings;
     CSoundLibrary m_library;
@@ -381,15 +395,7 @@ TEST_F(WriteFlowTest, TheChosenFileGetsTheCopiesAfterPlaybackWasStopped)
 TEST_F(WriteFlowTest, AFailedWriteShowsTheWritersMessage)
 {
     QString shown;
-    ModalScript script({AcceptWriteDialog("1"), [&shown](QWidget* modal)
-                        {
-                            auto* box = qobject_cast<QMessageBox*>(modal);
-                            if (box == nullptr)
-                                return false;
-                            shown = box->text();
-                            box->accept();
-                            return true;
-                        }});
+    ModalScript script({AcceptWriteDialog("1"), ReadMessageBox(shown)});
     QWidget owner;
     CWriteCommand command(m_document, &owner, {});
     command.SetFileChooser([this](const CWriteCommand::SaveOptions&)
@@ -499,15 +505,7 @@ TEST_F(WriteFlowTest, FilesTheSongReadsAndNonPlainFilesAreRefusedBeforeAnythingI
 
     // Through the command: the box says why, and the song file is as it was.
     QString shown;
-    ModalScript script({AcceptWriteDialog("1"), [&shown](QWidget* modal)
-                        {
-                            auto* box = qobject_cast<QMessageBox*>(modal);
-                            if (box == nullptr)
-                                return false;
-                            shown = box->text();
-                            box->accept();
-                            return true;
-                        }});
+    ModalScript script({AcceptWriteDialog("1"), ReadMessageBox(shown)});
     bool stopped = false;
     QWidget owner;
     CWriteCommand command(m_document, &owner, [&stopped]() { stopped = true; });
