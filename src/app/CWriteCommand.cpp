@@ -74,6 +74,9 @@ CWriteCommand::SaveOptions CWriteCommand::MakeSaveOptions(int32_t mode, int32_t 
     case WriteRequest::kFlac:
         options.filter = QString::fromLatin1(kFlacFilter);
         break;
+    case WriteRequest::kMidi:
+        options.filter = QString::fromLatin1(kMidiFilter);
+        break;
     default:
         options.filter = QString::fromLatin1(kWavFilter);
         break;

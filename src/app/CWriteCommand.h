@@ -26,6 +26,7 @@ public:
     static constexpr const char* kWavFilter = "Uncompressed audio (*.wav)";
     static constexpr const char* kOggFilter = "Ogg Vorbis audio (*.ogg)";
     static constexpr const char* kFlacFilter = "FLAC audio (*.flac)";
+    static constexpr const char* kMidiFilter = "MIDI files (*.mid)";
     static constexpr const char* kUntitledName = "Untitled";
     static constexpr const char* kProgressText = "Writing audio...";
     static constexpr const char* kNoDrumText =

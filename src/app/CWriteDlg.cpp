@@ -25,6 +25,7 @@ constexpr const char* kFormatLabels[] = {
     ".ogg (high quality, ~192kb/s)",
     ".ogg (Web quality, ~96kb/s)",
     "FLAC (lossless)",
+    "MIDI file (.mid)",
 };
 static_assert(std::size(kFormatLabels) == WriteRequest::kFormatCount, "one label for every format");
 

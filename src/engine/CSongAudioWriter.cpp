@@ -1,5 +1,6 @@
 #include "engine/CSongAudioWriter.h"
 
+#include "engine/CSongMidiWriter.h"
 #include "engine/CTemporaryOutput.h"
 #include "engine/CWriteAudioError.h"
 #include "platform/CSynchLock.h"
@@ -56,9 +57,9 @@ int64_t BarLength(const SongPosition& p)
     return p.tempo > 0 ? static_cast<int64_t>(p.beatsPerBar) * CSong::kFramesPerMinute / p.tempo : 0;
 }
 
-// The bar visits of the selection in play order: from its start up to, not including, its end,
-// or to the end of the play order when the end bar is past the song.
-std::vector<SongPosition> SelectedVisits(CSong& song)
+} // namespace
+
+std::vector<SongPosition> CSongAudioWriter::SelectedVisits(CSong& song)
 {
     std::vector<SongPosition> visits;
     const SongPosition end = song.GetSelectionEnd();
@@ -68,6 +69,8 @@ std::vector<SongPosition> SelectedVisits(CSong& song)
     return visits;
 }
 
+namespace
+{
 // One file of a split before it is named: what it is named after (a drum's sample name, a track's
 // number), the number the user knows its drum or track by, and what sounds in it.
 struct SplitPart
@@ -129,7 +132,7 @@ std::string Megabytes(uint64_t bytes)
 
 std::string CSongAudioWriter::BaseName(const std::string& fileName)
 {
-    for (const std::string ending : {".wav", ".ogg", ".flac"})
+    for (const std::string ending : {".wav", ".ogg", ".flac", ".mid"})
     {
         if (fileName.ends_with(ending))
             return fileName.substr(0, fileName.size() - ending.size());
@@ -146,6 +149,8 @@ const char* CSongAudioWriter::Extension(int32_t format)
         return ".ogg";
     case WriteRequest::kFlac:
         return ".flac";
+    case WriteRequest::kMidi:
+        return ".mid";
     default:
         return ".wav";
     }
@@ -200,6 +205,8 @@ CSongAudioWriter::Result CSongAudioWriter::WriteAudioFile(CSong& song, const Wri
 {
     assert(request.copies >= 1);
     assert(request.format >= WriteRequest::kWav && request.format < WriteRequest::kFormatCount);
+    if (request.format == WriteRequest::kMidi)
+        return CSongMidiWriter::Write(song, request, progress);
     CSynchLock lock(song.GetLock());
 
     const std::vector<OutputFile> files = PlanFiles(song, request);

@@ -2,6 +2,7 @@
 
 #include "engine/WriteRequest.h"
 #include "song/SoloLists.h"
+#include "song/SongPosition.h"
 
 #include <atomic>
 #include <cstdint>
@@ -11,7 +12,8 @@
 
 class CSong;
 
-// Writes the selected bars of a song to WAV or Ogg Vorbis files: one mixed file, one per drum
+// Writes the selected bars of a song to WAV, Ogg Vorbis or FLAC files (or, through
+// CSongMidiWriter, MIDI files): one mixed file, one per drum
 // or one per track, any number of copies back to back. Bars are rendered through the song's
 // renderer in blocks of a fixed size, so each carries the ringing ends of the bars before it, as
 // in playback, and no bar is too long to write. Each file is written to a temporary file beside
@@ -59,7 +61,11 @@ public:
     static Result WriteAudioFile(CSong& song, const WriteRequest& request, const Progress& progress);
     static Result WriteAudioFile(CSong& song, const WriteRequest& request);
 
-    // The name less a ".wav", ".ogg" or ".flac" ending (exact case).
+    // The bar visits of the selection in play order: from its start up to, not including, its
+    // end, or to the end of the play order when the end bar is past the song.
+    static std::vector<SongPosition> SelectedVisits(CSong& song);
+
+    // The name less a ".wav", ".ogg", ".flac" or ".mid" ending (exact case).
     static std::string BaseName(const std::string& fileName);
     static const char* Extension(int32_t format);
 };

@@ -1,9 +1,11 @@
 #include "engine/WriteSizeText.h"
 
+#include "engine/CSongMidiWriter.h"
 #include "engine/WriteRequest.h"
 #include "platform/CSynchLock.h"
 #include "song/CSong.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace
@@ -32,6 +34,10 @@ std::optional<std::string> FormatWriteSizeText(CSong& song, int32_t copies, int3
     else if (mode == WriteRequest::kFilePerTrack)
         files = song.GetUsedTrackCount();
     double size = files * megabytes;
+    // A MIDI file holds notes, not frames: its size follows the hits, whatever the bars' length.
+    // Even an empty one is shown as 1 KB rather than as nothing.
+    if (format == WriteRequest::kMidi)
+        size = std::max(static_cast<double>(CSongMidiWriter::EstimateBytes(song, copies, mode)), 1024.0) / (1 << 20);
     if (format == WriteRequest::kOggHigh)
         size *= kOggHighRatio;
     else if (format == WriteRequest::kOggWeb)

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cctype>
 #include <stdexcept>
 #include <utility>
 
@@ -35,9 +36,20 @@ std::string CSound::GetFolder() const
 
 std::string CSound::GetDisplayName() const
 {
-    if (m_fileName.size() <= 4)
+    // The four characters of ".wav", ".ogg" and ".aif" go; the longer ".flac" and ".aiff" take
+    // their fifth with them, so that "kick.flac" shows as "kick" and not "kick.".
+    size_t ending = 4;
+    if (m_fileName.size() >= 5)
+    {
+        std::string last(m_fileName.end() - 5, m_fileName.end());
+        for (char& c : last)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (last == ".flac" || last == ".aiff")
+            ending = 5;
+    }
+    if (m_fileName.size() <= ending)
         return std::string();
-    return m_fileName.substr(0, m_fileName.size() - 4);
+    return m_fileName.substr(0, m_fileName.size() - ending);
 }
 
 void CSound::SetSource(std::string fileName, std::string folder)

@@ -39,6 +39,7 @@ TEST(WriteCommandTest, TheProposedNameReplacesOnlyAnExactSongEnding)
         {"/home/u/Groove.brixPulse2", WriteRequest::kOggHigh, "/home/u/Groove.ogg"},
         {"/home/u/Groove.brixPulse2", WriteRequest::kOggWeb, "/home/u/Groove.ogg"},
         {"/home/u/Groove.brixPulse2", WriteRequest::kFlac, "/home/u/Groove.flac"},
+        {"/home/u/Groove.brixPulse2", WriteRequest::kMidi, "/home/u/Groove.mid"},
         // Only the exact case counts; any other name is proposed as it is.
         {"/home/u/Groove.BRIXPULSE2", WriteRequest::kWav, "/home/u/Groove.BRIXPULSE2"},
         {"/home/u/Groove.brixpulse2", WriteRequest::kOggHigh, "/home/u/Groove.brixpulse2"},
@@ -78,6 +79,9 @@ TEST(WriteCommandTest, TheSaveDialogIsSetUpForTheModeAndFormat)
         {WriteRequest::kSingleFile, WriteRequest::kFlac, "Save As", "FLAC audio (*.flac)", "flac", true},
         {WriteRequest::kFilePerTrack, WriteRequest::kFlac, "Save As (base filename)", "FLAC audio (*.flac)",
          "flac", false},
+        {WriteRequest::kSingleFile, WriteRequest::kMidi, "Save As", "MIDI files (*.mid)", "mid", true},
+        {WriteRequest::kFilePerDrum, WriteRequest::kMidi, "Save As (base filename)", "MIDI files (*.mid)", "mid",
+         false},
     };
     TempDir folder;
     const QString proposed = QString::fromStdString(folder.File("Groove.wav"));

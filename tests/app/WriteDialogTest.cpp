@@ -62,7 +62,8 @@ TEST(WriteDialogTest, OpensWithOneMixedWavCopyAndItsSizeAlreadyShown)
     for (int i = 0; i < fields.format->count(); ++i)
         formats << fields.format->itemText(i);
     EXPECT_EQ(formats, (QStringList{".wav (uncompressed, 1400kb/s)", ".ogg (high quality, ~192kb/s)",
-                                    ".ogg (Web quality, ~96kb/s)", "FLAC (lossless)"}));
+                                    ".ogg (Web quality, ~96kb/s)", "FLAC (lossless)",
+                                    "MIDI file (.mid)"}));
     EXPECT_EQ(fields.format->currentIndex(), 0);
     // The template's placeholder must never be seen.
     EXPECT_EQ(dialog.GetSizeText(), QStringLiteral("(Size of file 689 KB)"));

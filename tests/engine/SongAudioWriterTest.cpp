@@ -391,6 +391,8 @@ TEST(SongAudioWriter, EachFailureCauseHasItsOwnMessageNamingTheFile)
         {dir.File("no-such-folder/mix.flac"), 3, "folder does not exist"},
         {dir.File("folder.wav"), 3, "is a folder"},
         {dir.File("folder.wav"), 0, "is a folder"},
+        {dir.File("no-such-folder/mix.mid"), 4, "folder does not exist"},
+        {dir.File("folder.wav"), 4, "is a folder"},
     };
     for (const Case& c : cases)
     {
@@ -412,13 +414,14 @@ TEST(SongAudioWriter, EachFailureCauseHasItsOwnMessageNamingTheFile)
 TEST(SongAudioWriter, AFullDiskGivesTheDiskSpaceMessageAndKeepsTheOlderFile)
 {
     // A file size limit stands in for a full disk: writes past it fail instead of raising a signal.
-    // FLAC squeezes the kit's steady samples to little, so its limit is far lower.
+    // FLAC squeezes the kit's steady samples to little, so its limit is far lower; a MIDI file of
+    // the kit's two hits is smaller still.
     const struct
     {
         int32_t format;
         const char* extension;
         rlim_t limit;
-    } cases[] = {{0, ".wav", 600000}, {3, ".flac", 600}};
+    } cases[] = {{0, ".wav", 600000}, {3, ".flac", 600}, {4, ".mid", 40}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.extension);

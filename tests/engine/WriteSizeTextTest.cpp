@@ -77,3 +77,20 @@ TEST(WriteSize, ALongSongDoesNotWrapToANegativeSize)
     song->SetSelectionEndBar(400);
     EXPECT_EQ(FormatWriteSizeText(*song, 99, 0, 0), "(Size of file 13323.67 MB)");
 }
+
+TEST(WriteSize, AMidiFileIsEstimatedFromItsHitsNotItsLength)
+{
+    // 400 bars of 4/4: as WAV about 135 MB, as MIDI next to nothing until the bars hold hits.
+    auto song = EmptySong();
+    for (int32_t bar = 0; bar < 400; ++bar)
+        song->GetTrack(0)->SetPattern(bar, song->GetPattern(0));
+    song->SetSelectionEndBar(400);
+    AddDrum(*song, ConstantSample(10, 1, 1));
+    EXPECT_EQ(FormatWriteSizeText(*song, 1, 0, 4), "(Size of file 1 KB)");
+
+    // Sixteen hits a bar are 6400 notes of about eight bytes each.
+    for (int32_t sixteenth = 0; sixteenth < 16; ++sixteenth)
+        Hit(*song->GetPattern(0), 0, sixteenth * 4);
+    EXPECT_EQ(FormatWriteSizeText(*song, 1, 0, 4), "(Size of file 50 KB)");
+    EXPECT_EQ(FormatWriteSizeText(*song, 2, 0, 4), "(Size of file 100 KB)");
+}

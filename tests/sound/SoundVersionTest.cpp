@@ -78,7 +78,7 @@ TEST(SoundVersion, ForgetVersionsKeepsTheSharedVersionWhileStretchIsOff)
     EXPECT_EQ(sound.GetVersionCount(), 1);
 }
 
-TEST(SoundVersion, DisplayNameDropsTheLastFourCharacters)
+TEST(SoundVersion, DisplayNameDropsTheFileEnding)
 {
     const struct
     {
@@ -86,6 +86,9 @@ TEST(SoundVersion, DisplayNameDropsTheLastFourCharacters)
         const char* displayName;
     } cases[] = {
         {"kick.wav", "kick"}, {"snare.ogg", "snare"}, {"a.b.wav", "a.b"}, {"", ""}, {".wav", ""},
+        {"kick.flac", "kick"}, {"Hat.AIFF", "Hat"}, {"tom.aif", "tom"}, {".flac", ""},
+        // Only the known five-letter endings lose five characters.
+        {"clap.abcde", "clap.a"},
     };
     for (const auto& c : cases)
     {
@@ -222,7 +225,9 @@ TEST(SoundVersion, TuningAnOctaveHalvesOrDoublesTheLength)
         }
         // Reading past the last frame holds it rather than wrapping to the start.
         if (c.step < 1.0)
+        {
             EXPECT_EQ(version[c.length - 1].left, sound.GetSample()[n - 1].left) << c.pitch;
+        }
     }
 }
 

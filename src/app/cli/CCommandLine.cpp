@@ -17,27 +17,36 @@
 
 const char* const CCommandLine::kUsage =
     "Usage: brixpulse [SONG]\n"
-    "       brixpulse render SONG -o OUT [--split none|drums|tracks] [--format wav|ogg|ogg-web|flac]\n"
+    "       brixpulse render SONG -o OUT [--split none|drums|tracks]\n"
+    "                        [--format wav|ogg|ogg-web|flac|mid] [--midi-map FILE]\n"
     "                        [--copies N] [--bars FIRST-LAST] [--library DIR]... [--quiet]\n"
-    "       brixpulse info SONG [--library DIR]...\n"
+    "       brixpulse info SONG [--midi-map FILE] [--library DIR]...\n"
     "       brixpulse play SONG [--bars FIRST-LAST] [--loop on|off] [--library DIR]...\n"
     "       brixpulse --help | --version\n"
     "\n"
     "brixPulse is a drum machine and rhythm sequencer. Without a verb it opens its window, with\n"
     "SONG loaded when one is named.\n"
     "\n"
-    "render   writes the song's selected bars to audio files, as the window's write command does.\n"
+    "render   writes the song's selected bars to audio or MIDI files, as the window's write\n"
+    "         command does.\n"
     "  -o, --output OUT  the file to write; with --split, the base name of the files\n"
     "  --split MODE      none: one mixed file (default); drums: OUT-<drum>.wav for every drum\n"
     "                    with a sample; tracks: OUT-<n>.wav for every track with a pattern\n"
-    "                    (.ogg or .flac in place of .wav for those formats)\n"
-    "  --format FORMAT   wav, ogg (high quality), ogg-web or flac (lossless, 16-bit); by\n"
-    "                    default ogg when OUT ends in .ogg, flac when it ends in .flac,\n"
-    "                    otherwise wav\n"
+    "                    (.ogg, .flac or .mid in place of .wav for those formats)\n"
+    "  --format FORMAT   wav, ogg (high quality), ogg-web, flac (lossless, 16-bit) or mid (a\n"
+    "                    Standard MIDI File: a tempo map and a track of notes per drum that\n"
+    "                    sounds, on channel 10); by default ogg when OUT ends in .ogg, flac\n"
+    "                    when it ends in .flac, mid when it ends in .mid, otherwise wav\n"
+    "  --midi-map FILE   the drums' MIDI notes, one 'drum name = note' line each (0 to 127,\n"
+    "                    # starts a comment). Other drums take their General MIDI note from\n"
+    "                    their name (kick 36, snare 38, closed hat 42, open hat 46, clap 39,\n"
+    "                    toms 45/47/50, crash 49, ride 51, ...) or else the lowest free note\n"
+    "                    from 60 up\n"
     "  --copies N        copies of the selection back to back, 1 to 99 (default 1)\n"
     "  --bars F-L        select bars F to L as the arranger numbers them (from 1)\n"
     "  --quiet           no progress bar and no list of the files written\n"
-    "info     prints the song's drums, patterns, tracks, play order and selection as JSON.\n"
+    "info     prints the song's drums (with their MIDI notes), patterns, tracks, play order and\n"
+    "         selection as JSON; --midi-map FILE as for render.\n"
     "play     plays the song's selected bars through the sound card until they end or Ctrl+C.\n"
     "  --bars F-L        as for render\n"
     "  --loop on|off     start again after the last selected bar (default: the song's setting)\n"
@@ -138,6 +147,17 @@ bool TakeLibrary(CArgumentReader& reader, const std::string& option, std::vector
     return true;
 }
 
+// Returns false when the option is not the MIDI note map.
+bool TakeMidiMap(CArgumentReader& reader, const std::string& option, std::string& map)
+{
+    if (option != "--midi-map")
+        return false;
+    map = reader.Value(option);
+    if (map.empty())
+        throw CCliError(CCliError::kUsage, "--midi-map needs a file");
+    return true;
+}
+
 std::optional<CSongSession::BarRange> ParseBars(const std::string& option, const std::string& value)
 {
     auto bars = CSongSession::ParseBarRange(value);
@@ -182,8 +202,10 @@ CRenderCommand::Options ParseRender(const std::vector<std::string>& arguments)
                 options.format = WriteRequest::kOggWeb;
             else if (value == "flac")
                 options.format = WriteRequest::kFlac;
+            else if (value == "mid" || value == "midi")
+                options.format = WriteRequest::kMidi;
             else
-                BadValue(argument, value, "wav, ogg, ogg-web or flac");
+                BadValue(argument, value, "wav, ogg, ogg-web, flac or mid");
         }
         else if (argument == "--copies")
         {
@@ -203,7 +225,8 @@ CRenderCommand::Options ParseRender(const std::vector<std::string>& arguments)
             RequireNoInlineValue(reader, argument);
             options.quiet = true;
         }
-        else if (!TakeLibrary(reader, argument, options.libraryFolders))
+        else if (!TakeMidiMap(reader, argument, options.midiMap) &&
+                 !TakeLibrary(reader, argument, options.libraryFolders))
         {
             TakeSong(options.song, argument);
         }
@@ -222,7 +245,8 @@ CInfoCommand::Options ParseInfo(const std::vector<std::string>& arguments)
     while (!reader.AtEnd())
     {
         const std::string argument = reader.Next();
-        if (!TakeLibrary(reader, argument, options.libraryFolders))
+        if (!TakeMidiMap(reader, argument, options.midiMap) &&
+            !TakeLibrary(reader, argument, options.libraryFolders))
             TakeSong(options.song, argument);
     }
     if (options.song.empty())

@@ -38,7 +38,8 @@ void WritePosition(CJsonWriter& json, const SongPosition& position)
     json.EndObject();
 }
 
-void WriteDrums(CJsonWriter& json, const CSong& song, const CSoundLibrary& library)
+void WriteDrums(CJsonWriter& json, const CSong& song, const CSoundLibrary& library,
+                const std::vector<int32_t>& notes)
 {
     json.BeginArray();
     for (int32_t i = 0; i < song.GetSoundCount(); ++i)
@@ -53,6 +54,11 @@ void WriteDrums(CJsonWriter& json, const CSong& song, const CSoundLibrary& libra
         json.String(sound->GetFolder());
         json.Key("found");
         json.Bool(sound->HasSample());
+        json.Key("midiNote");
+        if (notes[static_cast<size_t>(i)] >= 0)
+            json.Int(notes[static_cast<size_t>(i)]);
+        else
+            json.Null();
         json.Key("embedded");
         json.Bool(!sound->GetFileName().empty() &&
                   library.GetEmbeddedStore().Has(sound->GetFolder(), sound->GetFileName()));
@@ -123,7 +129,7 @@ void WriteTracks(CJsonWriter& json, const CSong& song)
 }
 } // namespace
 
-std::string CInfoCommand::Describe(CSong& song, const CSoundLibrary& library)
+std::string CInfoCommand::Describe(CSong& song, const CSoundLibrary& library, const CMidiNoteMap& notes)
 {
     CSynchLock lock(song.GetLock());
     // A song just read has no play order yet; lookups would build it, but the listing below reads
@@ -137,7 +143,7 @@ std::string CInfoCommand::Describe(CSong& song, const CSoundLibrary& library)
     json.Key("masterVolume");
     json.Int(song.GetMasterVolume());
     json.Key("drums");
-    WriteDrums(json, song, library);
+    WriteDrums(json, song, library, notes.ChooseNotes(song));
     json.Key("patterns");
     WritePatterns(json, song);
     json.Key("tracks");
@@ -179,9 +185,22 @@ std::string CInfoCommand::Describe(CSong& song, const CSoundLibrary& library)
 
 int CInfoCommand::Run(const Options& options)
 {
+    // A bad map is a usage error, found before the song is read.
+    CMidiNoteMap notes;
+    if (!options.midiMap.empty())
+    {
+        try
+        {
+            notes = CMidiNoteMap::ReadFile(options.midiMap);
+        }
+        catch (const CMidiNoteMap::CError& error)
+        {
+            throw CCliError(CCliError::kUsage, error.what());
+        }
+    }
     CSongSession session(options.libraryFolders);
     session.Open(options.song);
-    const std::string text = Describe(session.GetSong(), session.GetLibrary());
+    const std::string text = Describe(session.GetSong(), session.GetLibrary(), notes);
     std::fputs(text.c_str(), stdout);
     return CCliError::kSuccess;
 }

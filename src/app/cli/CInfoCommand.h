@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/CMidiNoteMap.h"
+
 class CSong;
 class CSoundLibrary;
 
@@ -19,13 +21,14 @@ public:
     {
         std::string song;
         std::vector<std::string> libraryFolders;
+        std::string midiMap;
     };
 
     // Returns the exit status; failures travel as CCliError.
     static int Run(const Options& options);
 
-    // The JSON text: the drums (with their effect slots' classes), patterns, tracks, the play
-    // order's length and its first kListedVisits visits, the selection and the selection's
-    // length in frames.
-    static std::string Describe(CSong& song, const CSoundLibrary& library);
+    // The JSON text: the drums (with their effect slots' classes and the notes they play in a
+    // MIDI file written with the note map), patterns, tracks, the play order's length and its
+    // first kListedVisits visits, the selection and the selection's length in frames.
+    static std::string Describe(CSong& song, const CSoundLibrary& library, const CMidiNoteMap& notes = {});
 };

@@ -18,16 +18,19 @@ public:
         std::string output;
         // The write dialog's numbering: 0 one mixed file, 1 a file per drum, 2 a file per track.
         int32_t mode = 0;
-        // 0 WAV, 1 Ogg high quality, 2 Ogg web quality, 3 FLAC; unset takes it from the output's
-        // ending.
+        // 0 WAV, 1 Ogg high quality, 2 Ogg web quality, 3 FLAC, 4 MIDI; unset takes it from the
+        // output's ending.
         std::optional<int32_t> format;
         int32_t copies = 1;
         std::optional<CSongSession::BarRange> bars;
         std::vector<std::string> libraryFolders;
         bool quiet = false;
+        // A file of "drum name = note" lines for MIDI files; empty for the General MIDI guesses.
+        std::string midiMap;
     };
 
-    // ".ogg" in any letter case gives Ogg (high quality), ".flac" FLAC, anything else WAV.
+    // ".ogg" in any letter case gives Ogg (high quality), ".flac" FLAC, ".mid" or ".midi" MIDI,
+    // anything else WAV.
     static int32_t FormatForName(const std::string& fileName);
 
     // Returns the exit status; failures travel as CCliError.
