@@ -8,7 +8,7 @@
 // A sample file that could not be loaded. It carries the user message of its result code, so
 // whoever started the load can show what() as it is. When the file is known, the message ends
 // with a blank line and the file's path: the fixed texts never say which of a kit's many samples
-// is at fault.
+// is at fault. A FLAC or AIFF file is called by its own kind in the text.
 class CSampleLoadError : public std::runtime_error
 {
 public:
@@ -24,7 +24,7 @@ public:
 private:
     static std::string MakeMessage(CWavFile::Return code, const std::string& path)
     {
-        std::string message = CWavFile::GetMessage(code);
+        std::string message = CWavFile::GetMessage(code, path);
         if (!path.empty())
             message += "\n\n" + path;
         return message;

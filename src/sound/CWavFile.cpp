@@ -463,6 +463,27 @@ std::string CWavFile::GetMessage(Return code)
     return {};
 }
 
+std::string CWavFile::GetMessage(Return code, const std::string& path)
+{
+    std::string message = GetMessage(code);
+    std::string lower = path.substr(path.size() > 5 ? path.size() - 5 : 0);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const char* kind = nullptr;
+    if (lower.ends_with(".flac"))
+        kind = "FLAC file";
+    else if (lower.ends_with(".aif") || lower.ends_with(".aiff"))
+        kind = "AIFF file";
+    if (kind == nullptr)
+        return message;
+    for (const std::string wav : {".wav file", "WAV file"})
+    {
+        for (size_t at = message.find(wav); at != std::string::npos; at = message.find(wav, at))
+            message.replace(at, wav.size(), kind);
+    }
+    return message;
+}
+
 CWavFile::Return CWavFile::ReadWav(const std::string& path, CSampleBuffer& frames)
 {
     return ReadInto([&path](std::vector<StereoFrame>& output) { return ReadWavFrames(path, output); },

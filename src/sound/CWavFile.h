@@ -31,6 +31,9 @@ public:
 
     // The text the user sees for a code; empty for success and for any unknown code.
     static std::string GetMessage(Return code);
+    // The same text for a sample file of that name: a FLAC or AIFF file is called what it is,
+    // rather than a .wav file.
+    static std::string GetMessage(Return code, const std::string& path);
 
     // Reads a WAV file of any format we can decode and converts it to 16-bit stereo 44100 Hz.
     // On success the frames replace the buffer's contents; on failure the buffer is untouched.

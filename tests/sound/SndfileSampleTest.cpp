@@ -148,7 +148,10 @@ TEST(SndfileSampleDamage, DamagedFilesAreReadErrorsNamingTheFile)
         catch (const CSampleLoadError& error)
         {
             EXPECT_EQ(error.GetCode(), Return::ReadError) << c.name;
-            EXPECT_EQ(std::string(error.what()), CWavFile::GetMessage(Return::ReadError) + "\n\n" + path);
+            const std::string kind = std::string(c.name).ends_with(".flac") ? "FLAC file" : "AIFF file";
+            EXPECT_EQ(std::string(error.what()), "There was an error reading data from the " + kind +
+                                                     ". Ensure that the file is a valid " + kind +
+                                                     " and has not been corrupted.\n\n" + path);
         }
     }
 }
