@@ -4,6 +4,7 @@
 #include "app/cli/CInfoCommand.h"
 #include "app/cli/CPlayCommand.h"
 #include "app/cli/CRenderCommand.h"
+#include "engine/CMidiNoteMap.h"
 #include "engine/WriteRequest.h"
 
 #include <charconv>
@@ -147,14 +148,23 @@ bool TakeLibrary(CArgumentReader& reader, const std::string& option, std::vector
     return true;
 }
 
-// Returns false when the option is not the MIDI note map.
-bool TakeMidiMap(CArgumentReader& reader, const std::string& option, std::string& map)
+// Returns false when the option is not the MIDI note map. The map is read here, so that a bad
+// line is a usage error found before any song is opened.
+bool TakeMidiMap(CArgumentReader& reader, const std::string& option, CMidiNoteMap& notes)
 {
     if (option != "--midi-map")
         return false;
-    map = reader.Value(option);
-    if (map.empty())
+    const std::string file = reader.Value(option);
+    if (file.empty())
         throw CCliError(CCliError::kUsage, "--midi-map needs a file");
+    try
+    {
+        notes = CMidiNoteMap::ReadFile(file);
+    }
+    catch (const CMidiNoteMap::CError& error)
+    {
+        throw CCliError(CCliError::kUsage, error.what());
+    }
     return true;
 }
 
@@ -225,7 +235,7 @@ CRenderCommand::Options ParseRender(const std::vector<std::string>& arguments)
             RequireNoInlineValue(reader, argument);
             options.quiet = true;
         }
-        else if (!TakeMidiMap(reader, argument, options.midiMap) &&
+        else if (!TakeMidiMap(reader, argument, options.midiNotes) &&
                  !TakeLibrary(reader, argument, options.libraryFolders))
         {
             TakeSong(options.song, argument);
@@ -245,7 +255,7 @@ CInfoCommand::Options ParseInfo(const std::vector<std::string>& arguments)
     while (!reader.AtEnd())
     {
         const std::string argument = reader.Next();
-        if (!TakeMidiMap(reader, argument, options.midiMap) &&
+        if (!TakeMidiMap(reader, argument, options.midiNotes) &&
             !TakeLibrary(reader, argument, options.libraryFolders))
             TakeSong(options.song, argument);
     }

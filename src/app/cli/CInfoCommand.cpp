@@ -185,22 +185,9 @@ std::string CInfoCommand::Describe(CSong& song, const CSoundLibrary& library, co
 
 int CInfoCommand::Run(const Options& options)
 {
-    // A bad map is a usage error, found before the song is read.
-    CMidiNoteMap notes;
-    if (!options.midiMap.empty())
-    {
-        try
-        {
-            notes = CMidiNoteMap::ReadFile(options.midiMap);
-        }
-        catch (const CMidiNoteMap::CError& error)
-        {
-            throw CCliError(CCliError::kUsage, error.what());
-        }
-    }
     CSongSession session(options.libraryFolders);
     session.Open(options.song);
-    const std::string text = Describe(session.GetSong(), session.GetLibrary(), notes);
+    const std::string text = Describe(session.GetSong(), session.GetLibrary(), options.midiNotes);
     std::fputs(text.c_str(), stdout);
     return CCliError::kSuccess;
 }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "engine/CMidiNoteMap.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "engine/CMidiNoteMap.h"
 
 class CSong;
 class CSoundLibrary;
@@ -21,7 +21,8 @@ public:
     {
         std::string song;
         std::vector<std::string> libraryFolders;
-        std::string midiMap;
+        // The note map of --midi-map, for the drums' notes.
+        CMidiNoteMap midiNotes;
     };
 
     // Returns the exit status; failures travel as CCliError.

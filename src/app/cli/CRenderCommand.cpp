@@ -16,7 +16,6 @@
 #include <cctype>
 #include <cstdio>
 #include <string>
-#include <utility>
 #include <vector>
 
 int32_t CRenderCommand::FormatForName(const std::string& fileName)
@@ -35,19 +34,6 @@ int32_t CRenderCommand::FormatForName(const std::string& fileName)
 
 int CRenderCommand::Run(const Options& options)
 {
-    // A bad map is a usage error, found before the song is read.
-    CMidiNoteMap notes;
-    if (!options.midiMap.empty())
-    {
-        try
-        {
-            notes = CMidiNoteMap::ReadFile(options.midiMap);
-        }
-        catch (const CMidiNoteMap::CError& error)
-        {
-            throw CCliError(CCliError::kUsage, error.what());
-        }
-    }
     CSongSession session(options.libraryFolders);
     session.Open(options.song);
     if (options.bars)
@@ -58,7 +44,7 @@ int CRenderCommand::Run(const Options& options)
     request.copies = options.copies;
     request.mode = options.mode;
     request.format = options.format.value_or(FormatForName(options.output));
-    request.midiNotes = std::move(notes);
+    request.midiNotes = options.midiNotes;
 
     std::vector<COutputCheck::FileRead> filesRead;
     std::vector<CSongAudioWriter::OutputFile> plan;

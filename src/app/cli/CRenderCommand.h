@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/cli/CSongSession.h"
+#include "engine/CMidiNoteMap.h"
 
 #include <cstdint>
 #include <optional>
@@ -25,8 +26,8 @@ public:
         std::optional<CSongSession::BarRange> bars;
         std::vector<std::string> libraryFolders;
         bool quiet = false;
-        // A file of "drum name = note" lines for MIDI files; empty for the General MIDI guesses.
-        std::string midiMap;
+        // The drums' notes in MIDI files, read from --midi-map; the General MIDI guesses without it.
+        CMidiNoteMap midiNotes;
     };
 
     // ".ogg" in any letter case gives Ogg (high quality), ".flac" FLAC, ".mid" or ".midi" MIDI,
