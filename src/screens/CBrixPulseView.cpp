@@ -730,7 +730,10 @@ void CBrixPulseView::paintEvent(QPaintEvent* event)
             section->Paint(*m_canvas);
         }
         m_strip->Blit(*m_canvas, cw - kStripWidth, ch - kStripHeight, 0, 0, kStripWidth, kStripHeight);
-        m_canvas->FillRect(0, ch - kStripHeight, cw - kStripWidth, kStripHeight, 0xFFFFFF);
+        // A wider window carries each row of the strip on to the left in the strip's own colour
+        // at its left edge, so that the skin's line and shading run on unbroken.
+        for (int32_t row = 0; row < kStripHeight; ++row)
+            m_canvas->FillRect(0, ch - kStripHeight + row, cw - kStripWidth, 1, m_strip->GetPixel(0, row));
     }
     QPainter painter(this);
     m_canvas->CopyToDC(painter, clip.x(), clip.y(), clip.x(), clip.y(), clip.width(), clip.height());
