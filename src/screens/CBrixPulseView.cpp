@@ -27,6 +27,7 @@
 #include <QStyleHints>
 #include <QTimerEvent>
 #include <QUrl>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cassert>
 #include <chrono>
@@ -575,6 +576,15 @@ void CBrixPulseView::RouteButtonUp(Qt::MouseButton button, int32_t x, int32_t y)
         section->OnRButtonUp(x - section->GetX(), y - section->GetY());
 }
 
+void CBrixPulseView::RouteWheel(int32_t x, int32_t y, int32_t notches, bool across)
+{
+    // A drag in progress keeps what it is dragging where it is.
+    if (m_captureSection != nullptr || notches == 0)
+        return;
+    if (CSectionHandler* section = SectionAt(x, y))
+        section->OnMouseWheel(x - section->GetX(), y - section->GetY(), notches, across);
+}
+
 void CBrixPulseView::CancelCapture()
 {
     if (m_captureSection != nullptr)
@@ -767,6 +777,17 @@ void CBrixPulseView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
     RouteButtonDown(event->button(), at.x(), at.y(), true);
+}
+
+void CBrixPulseView::wheelEvent(QWheelEvent* event)
+{
+    event->accept();
+    const QPoint angle = event->angleDelta();
+    const QPoint pixels = event->pixelDelta();
+    const CWheelAccumulator::Turn turn = m_wheel.Add(angle.x(), angle.y(), pixels.x(), pixels.y());
+    const QPoint at = event->position().toPoint();
+    const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
+    RouteWheel(at.x(), at.y(), turn.notches, turn.sideways || shift);
 }
 
 void CBrixPulseView::timerEvent(QTimerEvent* event)

@@ -87,6 +87,7 @@ void CSoundsHandler::Create(CBrixPulseView* view, int32_t x, int32_t y)
     AddButton(kOpen, 25, 457, 43, 12, normal, over, pressed);
     AddButton(kBack, 115, 466, 50, 12, normal, over, pressed);
     m_vScroll = AddVScroll(kVScroll, 144, kListY, kListHeight, *m_background);
+    m_vScroll->SetWheelLines(kWheelRows);
     UpdateScrollRanges();
 }
 
@@ -166,6 +167,14 @@ void CSoundsHandler::Paint(CGraphicImage& canvas)
         m_rowsDrawn = count;
         UpdateScrollRanges();
     }
+}
+
+void CSoundsHandler::OnMouseWheel(int32_t x, int32_t y, int32_t notches, bool across)
+{
+    if (across || m_pressed)
+        return;
+    m_vScroll->Wheel(-notches);
+    OnMouseMove(x, y);
 }
 
 void CSoundsHandler::OnVScroll(int32_t id, int32_t position)

@@ -30,6 +30,8 @@ public:
     static constexpr int32_t kRowPitch = 17;
     static constexpr int32_t kRowHeight = 15;
     static constexpr int32_t kListHeight = 406;
+    // Rows one notch of the wheel scrolls the list by.
+    static constexpr int32_t kWheelRows = 3;
 
     static constexpr const char* kLoadErrorCaption = "Error loading sound file";
     static constexpr const char* kOpenErrorCaption = "Couldn't open folder";
@@ -61,6 +63,7 @@ public:
     void OnLButtonUp(int32_t x, int32_t y) override;
     void OnMouseMove(int32_t x, int32_t y) override;
     void OnMouseLeave() override;
+    void OnMouseWheel(int32_t x, int32_t y, int32_t notches, bool across) override;
     void OnSongChanged() override;
     void OnSongEdited(const CSongHistory::Change& change) override;
     void OnResized(int32_t oldExtraWidth, int32_t oldExtraHeight) override;
