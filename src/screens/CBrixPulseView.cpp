@@ -655,6 +655,17 @@ bool CBrixPulseView::PreTranslateKey(int key, Qt::KeyboardModifiers modifiers, Q
     case Qt::Key_F9:
         GetSection(kControlBar).OnCommand(IsPlaying() ? kStopCommand : kPlayCommand);
         return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // An edit box keeps its own keys; elsewhere a shown section that moves through rows
+        // takes them.
+        if (qobject_cast<CCustomEdit*>(focus) != nullptr || m_captureSection != nullptr)
+            return false;
+        return std::any_of(m_sections.begin(), m_sections.end(),
+                           [key](const auto& section)
+                           { return !section->IsHidden() && section->OnKeyDown(key); });
     default:
         return false;
     }

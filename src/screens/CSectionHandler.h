@@ -60,6 +60,12 @@ public:
     {
         (void)x, (void)y, (void)notches, (void)across;
     }
+    // A key that no control took, while the section is shown; true when the section used it.
+    virtual bool OnKeyDown(int key)
+    {
+        (void)key;
+        return false;
+    }
     // A new, opened or restored song: every reference into the old one must be dropped here.
     virtual void OnSongChanged() {}
     // An undo or redo rewrote part of the song: the section drops what pointed into it and, where
