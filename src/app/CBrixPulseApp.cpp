@@ -29,6 +29,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <utility>
@@ -84,6 +85,8 @@ CBrixPulseApp::~CBrixPulseApp()
     // Playback reads the song and reports to the view; the view reaches into the document, which
     // reaches into the library.
     m_playback.reset();
+    // A test sound still playing would keep the window waiting until its end.
+    StopPreviews();
     JoinFinishedPreviews(true);
     m_observer.reset();
     m_frame.reset();
@@ -205,7 +208,8 @@ void CBrixPulseApp::CreateFrame()
     m_observer = std::make_unique<CViewPlaybackObserver>(view);
     view.SetPlaybackHooks([this]() { return StartPlayback(); }, [this]() { StopPlayback(); });
     static_cast<CAudioHandler&>(view.GetSection(CBrixPulseView::kAudioSettings))
-        .SetPreviewPlayer([this](const CSampleBuffer& sample) { PlayPreview(sample); });
+        .SetPreviewPlayer([this](const CSampleBuffer& sample) { PlayPreview(sample); },
+                          [this]() { StopPreviews(); }, [this]() { return IsPreviewPlaying(); });
     connect(&view, &CBrixPulseView::DocumentSaved, this, [this]() { AfterSave(); });
     const int32_t seconds = m_settings->GetInt(kAutosaveSection, kAutosaveIntervalKey, 0);
     if (seconds > 0)
@@ -451,7 +455,8 @@ void CBrixPulseApp::PlayPreview(const CSampleBuffer& sample)
             Qt::QueuedConnection);
     };
     auto done = std::make_shared<std::atomic<bool>>(false);
-    std::thread player = CSoundOutput::PlayPreview(*m_audio, sample, report);
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    std::thread player = CSoundOutput::PlayPreview(*m_audio, sample, report, stop);
     // The player is joined by a small waiter, so that the window only has to look at a flag.
     std::thread waiter(
         [player = std::move(player), done]() mutable
@@ -459,7 +464,19 @@ void CBrixPulseApp::PlayPreview(const CSampleBuffer& sample)
             player.join();
             done->store(true);
         });
-    m_previews.push_back({std::move(waiter), std::move(done)});
+    m_previews.push_back({std::move(waiter), std::move(done), std::move(stop)});
+}
+
+void CBrixPulseApp::StopPreviews()
+{
+    for (Preview& preview : m_previews)
+        preview.stop->store(true);
+}
+
+bool CBrixPulseApp::IsPreviewPlaying() const
+{
+    return std::any_of(m_previews.begin(), m_previews.end(),
+                       [](const Preview& preview) { return !preview.done->load(); });
 }
 
 bool CBrixPulseApp::StartPlayback()

@@ -100,6 +100,9 @@ private:
     bool EnsureAudioSystem();
     // The sounds screen's test buttons: the sample plays on a thread of its own.
     void PlayPreview(const CSampleBuffer& sample);
+    // Silences every test sound still playing (the sound browser's second right click).
+    void StopPreviews();
+    bool IsPreviewPlaying() const;
     void JoinFinishedPreviews(bool all);
     void ShowAdvice(int id);
     void StopPlayback();
@@ -125,6 +128,7 @@ private:
     {
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> done;
+        std::shared_ptr<std::atomic<bool>> stop;
     };
     std::vector<Preview> m_previews;
     std::unique_ptr<CViewPlaybackObserver> m_observer;

@@ -741,6 +741,24 @@ void CAudioHandler::Preview(bool processed)
     m_preview(std::move(sample));
 }
 
+void CAudioHandler::PlayPreview(CSampleBuffer sample) const
+{
+    if (m_preview)
+        m_preview(std::move(sample));
+}
+
+void CAudioHandler::StopPreview() const
+{
+    if (m_stopPreview)
+        m_stopPreview();
+}
+
+bool CAudioHandler::IsPreviewPlaying() const
+{
+    // Without a way to ask, a test sound counts as playing until it is stopped.
+    return m_previewPlaying ? m_previewPlaying() : true;
+}
+
 void CAudioHandler::ShowMessage(const std::string& caption, const std::string& text) const
 {
     if (m_message)

@@ -54,6 +54,10 @@ public:
 
     // Plays a sample once for testing; the application plays it on an output of its own.
     using PreviewPlayer = std::function<void(CSampleBuffer sample)>;
+    // Silences every test sound still playing.
+    using PreviewStopper = std::function<void()>;
+    // Whether a test sound is still playing.
+    using PreviewQuery = std::function<bool()>;
     // Asks where to save a preset; empty when the user cancels.
     using SaveChooser = std::function<std::string()>;
     // Asks which preset to apply and which groups of it to take over; nothing when the user cancels.
@@ -96,7 +100,16 @@ public:
     const std::string& GetChoiceLabel(int32_t slot, int32_t place) const;
 
     // The application supplies the test playback; until it does, the test buttons play nothing.
-    void SetPreviewPlayer(PreviewPlayer player) { m_preview = std::move(player); }
+    void SetPreviewPlayer(PreviewPlayer player, PreviewStopper stop = {}, PreviewQuery playing = {})
+    {
+        m_preview = std::move(player);
+        m_stopPreview = std::move(stop);
+        m_previewPlaying = std::move(playing);
+    }
+    // The test playback for the sound browser, which plays a file before a drum has it.
+    void PlayPreview(CSampleBuffer sample) const;
+    void StopPreview() const;
+    bool IsPreviewPlaying() const;
     // Tests replace the file dialogs and the message box, which would otherwise wait for a user.
     void SetPresetSeams(SaveChooser save, ApplyChooser apply, MessageSink message);
 
@@ -131,6 +144,8 @@ private:
     CSound* m_drum = nullptr;
     std::array<SlotPlaces, 2> m_slots;
     PreviewPlayer m_preview;
+    PreviewStopper m_stopPreview;
+    PreviewQuery m_previewPlaying;
     SaveChooser m_chooseSave;
     ApplyChooser m_chooseApply;
     MessageSink m_message;

@@ -27,6 +27,7 @@
 #include <QStyleHints>
 #include <QTimerEvent>
 #include <QUrl>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cassert>
 #include <chrono>
@@ -575,6 +576,15 @@ void CBrixPulseView::RouteButtonUp(Qt::MouseButton button, int32_t x, int32_t y)
         section->OnRButtonUp(x - section->GetX(), y - section->GetY());
 }
 
+void CBrixPulseView::RouteWheel(int32_t x, int32_t y, int32_t notches, bool across)
+{
+    // A drag in progress keeps what it is dragging where it is.
+    if (m_captureSection != nullptr || notches == 0)
+        return;
+    if (CSectionHandler* section = SectionAt(x, y))
+        section->OnMouseWheel(x - section->GetX(), y - section->GetY(), notches, across);
+}
+
 void CBrixPulseView::CancelCapture()
 {
     if (m_captureSection != nullptr)
@@ -645,6 +655,17 @@ bool CBrixPulseView::PreTranslateKey(int key, Qt::KeyboardModifiers modifiers, Q
     case Qt::Key_F9:
         GetSection(kControlBar).OnCommand(IsPlaying() ? kStopCommand : kPlayCommand);
         return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // An edit box keeps its own keys; elsewhere a shown section that moves through rows
+        // takes them.
+        if (qobject_cast<CCustomEdit*>(focus) != nullptr || m_captureSection != nullptr)
+            return false;
+        return std::any_of(m_sections.begin(), m_sections.end(),
+                           [key](const auto& section)
+                           { return !section->IsHidden() && section->OnKeyDown(key); });
     default:
         return false;
     }
@@ -730,7 +751,10 @@ void CBrixPulseView::paintEvent(QPaintEvent* event)
             section->Paint(*m_canvas);
         }
         m_strip->Blit(*m_canvas, cw - kStripWidth, ch - kStripHeight, 0, 0, kStripWidth, kStripHeight);
-        m_canvas->FillRect(0, ch - kStripHeight, cw - kStripWidth, kStripHeight, 0xFFFFFF);
+        // A wider window carries each row of the strip on to the left in the strip's own colour
+        // at its left edge, so that the skin's line and shading run on unbroken.
+        for (int32_t row = 0; row < kStripHeight; ++row)
+            m_canvas->FillRect(0, ch - kStripHeight + row, cw - kStripWidth, 1, m_strip->GetPixel(0, row));
     }
     QPainter painter(this);
     m_canvas->CopyToDC(painter, clip.x(), clip.y(), clip.x(), clip.y(), clip.width(), clip.height());
@@ -764,6 +788,17 @@ void CBrixPulseView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
     RouteButtonDown(event->button(), at.x(), at.y(), true);
+}
+
+void CBrixPulseView::wheelEvent(QWheelEvent* event)
+{
+    event->accept();
+    const QPoint angle = event->angleDelta();
+    const QPoint pixels = event->pixelDelta();
+    const CWheelAccumulator::Turn turn = m_wheel.Add(angle.x(), angle.y(), pixels.x(), pixels.y());
+    const QPoint at = event->position().toPoint();
+    const bool shift = (event->modifiers() & Qt::ShiftModifier) != 0;
+    RouteWheel(at.x(), at.y(), turn.notches, turn.sideways || shift);
 }
 
 void CBrixPulseView::timerEvent(QTimerEvent* event)

@@ -2,6 +2,7 @@
 
 #include "song/CSongHistory.h"
 #include "toolkit/CControlListener.h"
+#include "toolkit/CWheelAccumulator.h"
 
 #include <QEvent>
 #include <QPointer>
@@ -134,6 +135,8 @@ public:
     void RouteMouseMove(int32_t x, int32_t y);
     void RouteButtonDown(Qt::MouseButton button, int32_t x, int32_t y, bool doubleClick);
     void RouteButtonUp(Qt::MouseButton button, int32_t x, int32_t y);
+    // Whole notches of the wheel at (x, y); see CSectionHandler::OnMouseWheel.
+    void RouteWheel(int32_t x, int32_t y, int32_t notches, bool across);
     // The key table applied before a key reaches any control; true when the key is consumed.
     bool PreTranslateKey(int key, Qt::KeyboardModifiers modifiers, QWidget* focus);
 
@@ -169,6 +172,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
 
 private:
@@ -204,6 +208,7 @@ private:
     UrlOpener m_openUrl;
     MessageSink m_helpMessage;
     bool m_editPending = false;
+    CWheelAccumulator m_wheel;
     // Fires once the event that made an edit is handled, and again while a mouse button is held.
     QTimer m_commitTimer;
 };

@@ -355,3 +355,11 @@ void CDrumsHandler::OnSongEdited(const CSongHistory::Change& change)
     m_pressedDrum = -1;
     RefreshRows();
 }
+
+void CDrumsHandler::OnMouseWheel(int32_t x, int32_t y, int32_t notches, bool across)
+{
+    (void)x, (void)y;
+    // The list shows the pattern grid's rows, so it scrolls them as the grid does.
+    if (CPatternHandler* pattern = PatternEditor(); pattern != nullptr && !across)
+        pattern->WheelRows(notches);
+}

@@ -131,6 +131,7 @@ void CPatternHandler::Create(CBrixPulseView* view, int32_t x, int32_t y)
     AddButton(kAddBeat, 408, 304, 40, 12, normal, over, pressed);
     AddButton(kTriplets, 387, 322, 61, 12, normal, over, pressed);
     m_hScroll->SetLineStep(24);
+    m_hScroll->SetWheelScrollsView(true);
     SetControlVisible(kNameEdit, false);
 
     m_cursors = {CursorFromResource("106"), CursorFromResource("108"), CursorFromResource("109")};
@@ -609,6 +610,24 @@ void CPatternHandler::OnVScroll(int32_t id, int32_t position)
         return;
     RefreshDrumList();
     InvalidateGrid();
+}
+
+void CPatternHandler::WheelRows(int32_t notches)
+{
+    if (m_vScroll != nullptr)
+        m_vScroll->Wheel(-notches);
+}
+
+void CPatternHandler::OnMouseWheel(int32_t x, int32_t y, int32_t notches, bool across)
+{
+    // The grid's scrollbars do the scrolling, so that the grid and the drum list follow as they
+    // do for the arrows.
+    if (across)
+        m_hScroll->Wheel(-notches);
+    else
+        WheelRows(notches);
+    // The beat under the pointer is another one now.
+    OnMouseMove(x, y);
 }
 
 void CPatternHandler::OnValueChanged(int32_t id, int32_t value)

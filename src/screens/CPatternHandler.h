@@ -72,12 +72,15 @@ public:
     void OnRButtonDown(int32_t x, int32_t y) override;
     void OnMouseMove(int32_t x, int32_t y) override;
     void OnMouseLeave() override;
+    void OnMouseWheel(int32_t x, int32_t y, int32_t notches, bool across) override;
     void OnSongChanged() override;
     void OnSongEdited(const CSongHistory::Change& change) override;
     void OnResized(int32_t oldExtraWidth, int32_t oldExtraHeight) override;
 
     // The drum list shows the same rows: it reads the first one from here.
     int32_t GetFirstVisibleRow() const;
+    // The wheel's rows: positive notches scroll up, as the scrollbar's back arrow does.
+    void WheelRows(int32_t notches);
     // The grid rectangle (4, 31, 427 + extra width, 270 + extra height).
     void InvalidateGrid() const;
     void UpdateScrollRanges();

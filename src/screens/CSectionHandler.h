@@ -54,6 +54,18 @@ public:
     virtual void OnMouseMove(int32_t x, int32_t y) { (void)x, (void)y; }
     virtual void OnMouseLeave() {}
     virtual void OnModifierKeys(int32_t x, int32_t y) { (void)x, (void)y; }
+    // Whole notches of the wheel over the section at (x, y): positive up, or to the left when
+    // across is set (a sideways wheel, or any wheel with Shift held).
+    virtual void OnMouseWheel(int32_t x, int32_t y, int32_t notches, bool across)
+    {
+        (void)x, (void)y, (void)notches, (void)across;
+    }
+    // A key that no control took, while the section is shown; true when the section used it.
+    virtual bool OnKeyDown(int key)
+    {
+        (void)key;
+        return false;
+    }
     // A new, opened or restored song: every reference into the old one must be dropped here.
     virtual void OnSongChanged() {}
     // An undo or redo rewrote part of the song: the section drops what pointed into it and, where

@@ -114,6 +114,7 @@ void CSongHandler::Create(CBrixPulseView* view, int32_t x, int32_t y)
     m_hScroll = AddHScroll(kHScroll, kTimelineX, 107, kTimelineWidth, *m_background);
     m_vScroll = AddVScroll(kVScroll, 757, kRowsY, kTrackBandHeight, *m_background);
     m_hScroll->SetLineStep(kBarWidth);
+    m_hScroll->SetWheelScrollsView(true);
 
     for (int32_t id : {kAddCursor, kRemoveCursor, kNotAllowedCursor, kMarkerCursor, kAddPointCursor,
                        kMovePointCursor, kInsertCursor})
@@ -640,6 +641,19 @@ void CSongHandler::OnHScroll(int32_t id, int32_t position)
         owner->SetVolume(position);
     }
     SetModified();
+}
+
+void CSongHandler::OnMouseWheel(int32_t x, int32_t y, int32_t notches, bool across)
+{
+    // The bars are what the arranger mostly scrolls; the wheel goes to the tracks only over their
+    // rows, and only when there are more of them than the rows show.
+    const bool overTracks = y >= kRowsY && y < kRowsY + kTrackBandHeight;
+    const bool tracksOverflow = GetSong().GetTrackCount() > kVisibleTracks;
+    if (!across && overTracks && tracksOverflow)
+        m_vScroll->Wheel(-notches);
+    else
+        m_hScroll->Wheel(-notches);
+    OnMouseMove(x, y);
 }
 
 void CSongHandler::OnVScroll(int32_t id, int32_t position)

@@ -138,6 +138,7 @@ public:
     void OnMouseMove(int32_t x, int32_t y) override;
     void OnMouseLeave() override;
     void OnModifierKeys(int32_t x, int32_t y) override;
+    void OnMouseWheel(int32_t x, int32_t y, int32_t notches, bool across) override;
     void OnSongChanged() override;
     void OnSongEdited(const CSongHistory::Change& change) override;
     void OnResized(int32_t oldExtraWidth, int32_t oldExtraHeight) override;

@@ -5,6 +5,7 @@
 #include "screens/CDrumsHandler.h"
 #include "screens/CFolderOptionsDlg.h"
 #include "song/CSong.h"
+#include "sound/CSampleBuffer.h"
 #include "sound/CSound.h"
 #include "sound/CSoundLibrary.h"
 #include "toolkit/CGraphicFont.h"
@@ -87,6 +88,7 @@ void CSoundsHandler::Create(CBrixPulseView* view, int32_t x, int32_t y)
     AddButton(kOpen, 25, 457, 43, 12, normal, over, pressed);
     AddButton(kBack, 115, 466, 50, 12, normal, over, pressed);
     m_vScroll = AddVScroll(kVScroll, 144, kListY, kListHeight, *m_background);
+    m_vScroll->SetWheelLines(kWheelRows);
     UpdateScrollRanges();
 }
 
@@ -166,6 +168,14 @@ void CSoundsHandler::Paint(CGraphicImage& canvas)
         m_rowsDrawn = count;
         UpdateScrollRanges();
     }
+}
+
+void CSoundsHandler::OnMouseWheel(int32_t x, int32_t y, int32_t notches, bool across)
+{
+    if (across || m_pressed)
+        return;
+    m_vScroll->Wheel(-notches);
+    OnMouseMove(x, y);
 }
 
 void CSoundsHandler::OnVScroll(int32_t id, int32_t position)
@@ -254,6 +264,102 @@ void CSoundsHandler::OnLButtonUp(int32_t x, int32_t y)
         OnMouseMove(-1, -1);
     else
         OnMouseMove(x, y);
+}
+
+void CSoundsHandler::OnRButtonDown(int32_t x, int32_t y)
+{
+    CSoundLibrary* library = Library();
+    CAudioHandler* audio = AudioSettings();
+    const int32_t row = RowAt(x, y);
+    if (library == nullptr || audio == nullptr || row < 0 || m_pressed)
+        return;
+    const int32_t index = GetFirstVisibleRow() + row;
+    if (index >= library->GetRowCount())
+        return;
+    const CSoundLibrary::Row item = library->GetRows()[static_cast<size_t>(index)];
+    if (item.kind != CSoundLibrary::Row::Kind::File)
+        return;
+    const bool again = item.folder == m_auditionFolder && item.name == m_auditionFileName;
+    // A file that has played to its end plays again; one still sounding is stopped.
+    if (again && audio->IsPreviewPlaying())
+    {
+        StopAudition();
+        return;
+    }
+    CSampleBuffer sample;
+    try
+    {
+        sample = CSound::ReadSample(library, item.name, item.folder);
+    }
+    catch (const std::exception& error)
+    {
+        Tell(kLoadErrorCaption, error.what());
+        return;
+    }
+    StopAudition();
+    audio->PlayPreview(std::move(sample));
+    m_auditionFolder = item.folder;
+    m_auditionFileName = item.name;
+}
+
+void CSoundsHandler::StopAudition()
+{
+    if (m_auditionFileName.empty())
+        return;
+    if (CAudioHandler* audio = AudioSettings())
+        audio->StopPreview();
+    m_auditionFolder.clear();
+    m_auditionFileName.clear();
+}
+
+bool CSoundsHandler::OnKeyDown(int key)
+{
+    switch (key)
+    {
+    case Qt::Key_Up:
+        MoveHighlight(-1);
+        return true;
+    case Qt::Key_Down:
+        MoveHighlight(1);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (m_pressed || m_hoveredRow < 0 || !m_hover)
+            return false;
+        m_doubleClick = false;
+        ChooseRow(GetFirstVisibleRow() + m_hoveredRow);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CSoundsHandler::MoveHighlight(int32_t step)
+{
+    CSoundLibrary* library = Library();
+    if (library == nullptr || m_pressed || library->GetRowCount() == 0)
+        return;
+    const int32_t count = library->GetRowCount();
+    const int32_t first = GetFirstVisibleRow();
+    // The first key only lights the top row in sight; the following ones move from there.
+    const int32_t at =
+        std::clamp(m_hoveredRow >= 0 && m_hover ? first + m_hoveredRow + step : first, 0, count - 1);
+    // Rows in sight, the last one whole although its gap falls below the list.
+    const int32_t shown = (kListHeight + GetExtraHeight() + kRowPitch - kRowHeight) / kRowPitch;
+    int32_t top = first;
+    if (at < first)
+        top = at;
+    else if (at >= first + shown)
+        top = at - shown + 1;
+    if (top != first)
+    {
+        m_vScroll->SetPos(top);
+        InvalidateList();
+    }
+    InvalidateRow(m_hoveredRow);
+    m_hoveredRow = at - top;
+    m_hover = true;
+    InvalidateRow(m_hoveredRow);
 }
 
 void CSoundsHandler::CancelCapture()
@@ -370,6 +476,7 @@ void CSoundsHandler::OnSongChanged()
     m_hoveredRow = -1;
     m_hover = false;
     m_pressed = false;
+    StopAudition();
     if (m_vScroll != nullptr)
         m_vScroll->SetPos(0);
     // The old song's drums are gone; a new drum may even sit at a freed one's address, so the
@@ -419,11 +526,16 @@ void CSoundsHandler::MarkSelectedSample()
 
 void CSoundsHandler::ShowDrumSettings()
 {
-    if (GetView() == nullptr)
-        return;
-    // Tests may put another kind of section in that place.
-    if (auto* audio = dynamic_cast<CAudioHandler*>(&GetView()->GetSection(CBrixPulseView::kAudioSettings)))
+    if (CAudioHandler* audio = AudioSettings())
         audio->ShowDrum(m_selectedDrum);
+}
+
+CAudioHandler* CSoundsHandler::AudioSettings() const
+{
+    if (GetView() == nullptr)
+        return nullptr;
+    // Tests may put another kind of section in that place.
+    return dynamic_cast<CAudioHandler*>(&GetView()->GetSection(CBrixPulseView::kAudioSettings));
 }
 
 bool CSoundsHandler::IsSelectedDrumInSong() const

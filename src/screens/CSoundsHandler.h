@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+class CAudioHandler;
 class CGraphicFont;
 class CGraphicVScroll;
 class CSound;
@@ -30,6 +31,8 @@ public:
     static constexpr int32_t kRowPitch = 17;
     static constexpr int32_t kRowHeight = 15;
     static constexpr int32_t kListHeight = 406;
+    // Rows one notch of the wheel scrolls the list by.
+    static constexpr int32_t kWheelRows = 3;
 
     static constexpr const char* kLoadErrorCaption = "Error loading sound file";
     static constexpr const char* kOpenErrorCaption = "Couldn't open folder";
@@ -59,8 +62,15 @@ public:
     void OnCommand(int32_t id) override;
     void OnLButtonDown(int32_t x, int32_t y) override;
     void OnLButtonUp(int32_t x, int32_t y) override;
+    // A right click on a file row plays that file as a test, without giving it to the drum; a
+    // second one on the same row while it plays stops it.
+    void OnRButtonDown(int32_t x, int32_t y) override;
+    // Up and Down move the row highlight, scrolling as needed; Enter chooses the highlighted row
+    // as a click does.
+    bool OnKeyDown(int key) override;
     void OnMouseMove(int32_t x, int32_t y) override;
     void OnMouseLeave() override;
+    void OnMouseWheel(int32_t x, int32_t y, int32_t notches, bool across) override;
     void OnSongChanged() override;
     void OnSongEdited(const CSongHistory::Change& change) override;
     void OnResized(int32_t oldExtraWidth, int32_t oldExtraHeight) override;
@@ -92,6 +102,9 @@ public:
     bool IsHovering() const noexcept { return m_hover; }
     bool IsPressed() const noexcept { return m_pressed; }
     int32_t GetFirstVisibleRow() const;
+    // The file the last right click played (folder and name), empty when none is playing.
+    const std::string& GetAuditionFolder() const noexcept { return m_auditionFolder; }
+    const std::string& GetAuditionFileName() const noexcept { return m_auditionFileName; }
     // The visible row at a point in section coordinates, or -1 (edges and the gaps between rows).
     int32_t RowAt(int32_t x, int32_t y) const;
 
@@ -102,6 +115,9 @@ private:
     void ChooseRow(int32_t index);
     void OpenDefaultFolder();
     void ShowDrumSettings();
+    CAudioHandler* AudioSettings() const;
+    void StopAudition();
+    void MoveHighlight(int32_t step);
     // Takes the selected drum's folder and file as the marked row and opens the folders to it.
     void MarkSelectedSample();
     void Tell(const std::string& caption, const std::string& text) const;
@@ -121,6 +137,8 @@ private:
     // The rows the tree had at the last paint; the scrollbar's range follows it.
     int32_t m_rowsDrawn = 0;
     bool m_doubleClick = false;
+    std::string m_auditionFolder;
+    std::string m_auditionFileName;
     // Whether the selected drum has been on screen since the song last changed.
     bool m_shown = false;
 

@@ -86,6 +86,21 @@ const CSampleBuffer& CSound::Sample() const noexcept
     return m_sample ? *m_sample : kNoSample;
 }
 
+CSampleBuffer CSound::ReadSample(const CSoundLibrary* library, const std::string& fileName,
+                                 const std::string& folder)
+{
+    const std::string normalFolder = CSoundPath::NormaliseFolder(folder);
+    const CSampleBuffer* embedded =
+        library != nullptr ? library->GetEmbeddedStore().Find(normalFolder, fileName) : nullptr;
+    if (embedded != nullptr)
+        return *embedded;
+    const std::string path =
+        library != nullptr ? library->GetFullPath(normalFolder, fileName) : std::string();
+    if (path.empty())
+        throw std::runtime_error(kNotFoundMessage + normalFolder + fileName);
+    return CWavFile::LoadSampleFile(path);
+}
+
 void CSound::Load(const std::string& fileName, const std::string& folder, bool reset)
 {
     const std::string normalFolder = CSoundPath::NormaliseFolder(folder);
@@ -99,21 +114,7 @@ void CSound::Load(const std::string& fileName, const std::string& folder, bool r
 
     // The file is read before the lock is taken, so the renderer keeps playing the old sample
     // meanwhile, and a failed read leaves the drum as it was.
-    CSampleBuffer sample;
-    const CSampleBuffer* embedded =
-        m_library != nullptr ? m_library->GetEmbeddedStore().Find(normalFolder, fileName) : nullptr;
-    if (embedded != nullptr)
-    {
-        sample = *embedded;
-    }
-    else
-    {
-        const std::string path =
-            m_library != nullptr ? m_library->GetFullPath(normalFolder, fileName) : std::string();
-        if (path.empty())
-            throw std::runtime_error(kNotFoundMessage + normalFolder + fileName);
-        sample = CWavFile::LoadSampleFile(path);
-    }
+    CSampleBuffer sample = ReadSample(m_library, fileName, normalFolder);
 
     auto shared = std::make_shared<CSampleBuffer>(std::move(sample));
     std::lock_guard guard(m_lock);

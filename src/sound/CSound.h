@@ -122,6 +122,10 @@ public:
     // both empty clears the drum. Throws std::runtime_error carrying the user's message; the
     // drum is then unchanged.
     void Load(const std::string& fileName, const std::string& folder, bool reset);
+    // Reads a sample as Load finds it, without giving it to any drum (the sound browser plays it
+    // to the user first). Throws std::runtime_error carrying the user's message.
+    static CSampleBuffer ReadSample(const CSoundLibrary* library, const std::string& fileName,
+                                    const std::string& folder);
     // No sample, no effects, every setting at its default.
     void Clear();
 

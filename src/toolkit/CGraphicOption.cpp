@@ -115,6 +115,12 @@ void CGraphicOption::mouseReleaseEvent(QMouseEvent* event)
     }
 }
 
+void CGraphicOption::WheelTurned(const CWheelAccumulator::Turn& turn)
+{
+    // Up raises the value like the right arrow; a sideways swipe follows the hand.
+    m_behaviour.Wheel(turn.sideways ? -turn.notches : turn.notches);
+}
+
 void CGraphicOption::hideEvent(QHideEvent* event)
 {
     CGraphicalProducer::hideEvent(event);

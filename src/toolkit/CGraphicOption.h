@@ -54,6 +54,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool TakesWheel() const override { return true; }
+    void WheelTurned(const CWheelAccumulator::Turn& turn) override;
 
 private:
     void TakeCapture() override;

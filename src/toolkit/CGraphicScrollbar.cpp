@@ -197,6 +197,15 @@ void CGraphicScrollbar::mouseReleaseEvent(QMouseEvent* event)
     }
 }
 
+void CGraphicScrollbar::WheelTurned(const CWheelAccumulator::Turn& turn)
+{
+    // Up and left lead back on a vertical bar and on a bar that scrolls a view; on a slider up
+    // raises the value, while a sideways swipe still follows the hand.
+    const bool sliderUp =
+        m_skin.GetAxis() == CScrollSkin::Axis::Horizontal && !turn.sideways && !m_wheelScrollsView;
+    Wheel(sliderUp ? turn.notches : -turn.notches);
+}
+
 void CGraphicScrollbar::hideEvent(QHideEvent* event)
 {
     CGraphicalProducer::hideEvent(event);

@@ -28,6 +28,13 @@ public:
     void SetLineStep(int32_t step) noexcept { m_behaviour.SetLineStep(step); }
     void SetSnap(int32_t snap) noexcept { m_behaviour.SetSnap(snap); }
     int32_t GetPos() const noexcept { return m_behaviour.Position(); }
+    // How many line steps one notch of the wheel makes.
+    void SetWheelLines(int32_t lines) noexcept { m_behaviour.SetWheelLines(lines); }
+    // A horizontal bar is a slider unless told otherwise: turning the wheel up moves it forward, as
+    // it raises a value. A bar that scrolls a view moves back instead, as the view's rows do.
+    void SetWheelScrollsView(bool scrollsView) noexcept { m_wheelScrollsView = scrollsView; }
+    // Steps the bar as the wheel does: forward for positive steps, back for negative ones.
+    void Wheel(int32_t steps) { m_behaviour.Wheel(steps); }
 
     // Makes the bar `length` long: the first `lead` pixels and the last (creation length - lead) of
     // the background keep their places and the line at `lead` fills the space between. A length
@@ -46,6 +53,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool TakesWheel() const override { return true; }
+    void WheelTurned(const CWheelAccumulator::Turn& turn) override;
 
 private:
     void TakeCapture() override;
@@ -70,4 +79,5 @@ private:
     CGraphicImage m_background;
     CScrollbarBehaviour m_behaviour;
     QTimer m_timer;
+    bool m_wheelScrollsView = false;
 };

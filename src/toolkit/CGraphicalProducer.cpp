@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 CGraphicalProducer::CGraphicalProducer(QWidget* parent, int32_t id, const QRect& rect, const char* windowText)
     : QWidget(parent), m_id(id)
@@ -125,4 +126,20 @@ bool CGraphicalProducer::eventFilter(QObject* watched, QEvent* event)
         CancelMode();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void CGraphicalProducer::wheelEvent(QWheelEvent* event)
+{
+    if (!TakesWheel())
+    {
+        // Ignored, the event goes on to the view, which hands it to the section under the pointer.
+        event->ignore();
+        return;
+    }
+    event->accept();
+    const QPoint angle = event->angleDelta();
+    const QPoint pixels = event->pixelDelta();
+    const CWheelAccumulator::Turn turn = m_wheel.Add(angle.x(), angle.y(), pixels.x(), pixels.y());
+    if (turn.notches != 0)
+        WheelTurned(turn);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "toolkit/CGraphicImage.h"
+#include "toolkit/CWheelAccumulator.h"
 
 #include <QWidget>
 #include <cstdint>
@@ -45,12 +46,19 @@ protected:
     // True when the point (control coordinates) lies on the control and no other window covers it.
     bool IsVisibleAt(const QPoint& point) const;
 
+    // Controls that take the wheel say so; the others let it go on to the section beneath them.
+    virtual bool TakesWheel() const { return false; }
+    // Whole notches of the wheel turned over the control (see CWheelAccumulator::Turn).
+    virtual void WheelTurned(const CWheelAccumulator::Turn& turn) { (void)turn; }
+
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     int32_t m_id;
     CControlListener* m_listener = nullptr;
     bool m_holdsCapture = false;
+    CWheelAccumulator m_wheel;
 };

@@ -1,5 +1,7 @@
 #include "toolkit/COptionBehaviour.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <initializer_list>
 
 COptionBehaviour::COptionBehaviour(Host& host, int32_t width, int32_t height, int32_t thickness,
@@ -128,6 +130,24 @@ void COptionBehaviour::Timer()
     // Every 5 ticks at first, then every 4, 3, 2 and finally every tick, each 50 ticks (one second).
     const int32_t k = 5 - (m_ticks - 20) / 50;
     if (k <= 1 || m_ticks % k == 0)
+    {
+        StepValue();
+        m_host.ValueStepped();
+    }
+}
+
+void COptionBehaviour::Wheel(int32_t steps)
+{
+    if (m_left.pressed || m_right.pressed)
+    {
+        return;
+    }
+    m_direction = steps < 0 ? -1 : 1;
+    // Past a whole round of the range every further step would only go round again.
+    const int64_t span = static_cast<int64_t>(m_host.MaxValue()) - m_host.MinValue() + 1;
+    const int64_t count =
+        std::min<int64_t>(std::abs(static_cast<int64_t>(steps)), std::max<int64_t>(span, 1));
+    for (int64_t i = 0; i < count; ++i)
     {
         StepValue();
         m_host.ValueStepped();

@@ -59,6 +59,9 @@ public:
     void LButtonUp(int32_t x, int32_t y);
     void Timer();
     void CancelMode();
+    // The wheel: each step does what one click on the right arrow (positive) or the left arrow
+    // (negative) does, wrap-around and notification included; nothing while an arrow is held.
+    void Wheel(int32_t steps);
 
     ArrowLook ArrowShown(Arrow arrow) const noexcept
     {

@@ -1,6 +1,7 @@
 #include "toolkit/CScrollbarBehaviour.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 CScrollbarBehaviour::CScrollbarBehaviour(Host& host, int32_t thickness, int32_t arrowLength,
                                          int32_t tileLength, int32_t length) noexcept
@@ -254,32 +255,57 @@ int32_t CScrollbarBehaviour::SnapAndClamp(int64_t position) const noexcept
 
 void CScrollbarBehaviour::Step()
 {
-    const int32_t old = m_position;
-    int64_t position = old;
+    int64_t delta = 0;
     if (m_back.pressed)
     {
-        position -= m_lineStep;
+        delta -= m_lineStep;
     }
     if (m_forward.pressed)
     {
-        position += m_lineStep;
+        delta += m_lineStep;
     }
     if (m_pagingBack)
     {
-        position -= m_page;
+        delta -= m_page;
     }
     if (m_pagingForward)
     {
-        position += m_page;
+        delta += m_page;
     }
+    MoveBy(delta, m_back.pressed || m_pagingBack);
+}
+
+void CScrollbarBehaviour::Wheel(int32_t steps)
+{
+    if (m_minimum == m_maximum || m_dragging || m_back.pressed || m_forward.pressed || m_pagingBack ||
+        m_pagingForward)
+    {
+        return;
+    }
+    const bool backward = steps < 0;
+    const int64_t delta = static_cast<int64_t>(m_lineStep) * m_wheelLines * (backward ? -1 : 1);
+    for (int64_t i = 0; i < std::abs(static_cast<int64_t>(steps)); ++i)
+    {
+        MoveBy(delta, backward);
+        // Further notches against the end would only repeat the same notification.
+        if (m_position == (backward ? m_minimum : m_maximum))
+        {
+            break;
+        }
+    }
+}
+
+void CScrollbarBehaviour::MoveBy(int64_t delta, bool backward)
+{
+    const int32_t old = m_position;
+    int64_t position = old + delta;
     if (position % m_snap != 0)
     {
         position = SnapAndClamp(position);
         // A step smaller than the snap would round back to where it started and never move.
         if (position == old)
         {
-            position = (m_back.pressed || m_pagingBack) ? static_cast<int64_t>(old) - m_snap
-                                                        : static_cast<int64_t>(old) + m_snap;
+            position = backward ? static_cast<int64_t>(old) - m_snap : static_cast<int64_t>(old) + m_snap;
         }
     }
     m_position = static_cast<int32_t>(std::clamp<int64_t>(position, m_minimum, m_maximum));

@@ -56,6 +56,8 @@ public:
     // A snap below 1 means no rounding; it is a divisor.
     void SetSnap(int32_t snap) noexcept { m_snap = snap < 1 ? 1 : snap; }
     void SetLength(int32_t length) noexcept { m_length = length; }
+    // How many line steps one notch of the wheel makes (at least 1).
+    void SetWheelLines(int32_t lines) noexcept { m_wheelLines = lines < 1 ? 1 : lines; }
 
     int32_t Minimum() const noexcept { return m_minimum; }
     int32_t Maximum() const noexcept { return m_maximum; }
@@ -76,6 +78,10 @@ public:
     void LButtonUp();
     void Timer();
     void CancelMode();
+    // The wheel: each step moves as far as a click on the forward arrow (positive) or the back
+    // arrow (negative) times the wheel lines, with the same snapping, limits and notification.
+    // Nothing happens while a press or a drag is in progress.
+    void Wheel(int32_t steps);
 
     ArrowLook ArrowShown(Arrow arrow) const noexcept
     {
@@ -95,6 +101,7 @@ private:
     void TrackArrow(Arrow arrow, ArrowState& state, int32_t start, int32_t along, int32_t across);
     void ShowArrow(Arrow arrow, ArrowLook look);
     void Step();
+    void MoveBy(int64_t delta, bool backward);
     void Drag(int32_t along);
     int32_t SnapAndClamp(int64_t position) const noexcept;
     void StartRepeat();
@@ -112,6 +119,7 @@ private:
     int32_t m_position = 4;
     int32_t m_lineStep = 1;
     int32_t m_snap = 1;
+    int32_t m_wheelLines = 1;
 
     bool m_captured = false;
     ArrowState m_back;

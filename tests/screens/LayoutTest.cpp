@@ -1,5 +1,7 @@
 #include "ViewFixture.h"
 
+#include <QImage>
+#include <QPixmap>
 #include <QRect>
 
 namespace
@@ -155,4 +157,23 @@ TEST_F(LayoutTest, FindSectionMatchesTheExactClassAndFallsBackToTheControlBar)
     EXPECT_EQ(&view.FindSection(typeid(CPatternHandler)), &view.GetSection(CBrixPulseView::kPatternEditor));
     EXPECT_EQ(&view.FindSection(typeid(CSoundsHandler)), &view.GetSection(CBrixPulseView::kSoundBrowser));
     EXPECT_EQ(&view.FindSection(typeid(CSectionHandler)), &view.GetSection(CBrixPulseView::kControlBar));
+}
+
+TEST_F(LayoutTest, AWiderWindowCarriesTheBottomStripOnInItsOwnColours)
+{
+    CBrixPulseView& view = MakeView();
+    view.resize(900, 600);
+    view.show();
+    QCoreApplication::processEvents();
+    const QImage shown = view.grab().toImage();
+    ASSERT_EQ(shown.size(), QSize(900, 600));
+    // The strip is right-aligned, its first column at x = 120; left of it every row goes on in
+    // the colour that row has at the strip's left edge.
+    for (int y = 600 - 13; y < 600; ++y)
+    {
+        const QRgb edge = shown.pixel(120, y);
+        EXPECT_NE(qRed(edge) + qGreen(edge) + qBlue(edge), 3 * 255) << "row " << y;
+        for (int x : {0, 60, 119})
+            EXPECT_EQ(shown.pixel(x, y), edge) << "at " << x << "," << y;
+    }
 }

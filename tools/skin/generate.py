@@ -43,6 +43,9 @@ PATTERN_HINTS = {
     "": [("L", "Make triplet"), ("Ctrl", "Tiny"), ("Shift", "Large"), ("Esc", "Cancel")],
 }
 DRUM_LIST_HINT_ITEMS = [("L", "Choose or edit sound"), ("D", "Reorder")]
+# The sound browser's keys and buttons, on the sounds screen's title band right of its title.
+SOUNDS_HINT_ITEMS = [("L", "Load file"), ("R", "Listen / stop"), ("\u2191\u2193", "Highlight"), ("Enter", "Load")]
+SOUNDS_HINT_X = 150  # from the audio settings' left edge
 CONTROL_HINTS = {
     "Control4": (92, [("L", "Toggle start")]),
     "Control5": (105, [("L", "Toggle repeat")]),
@@ -295,6 +298,10 @@ def drum_screen():
     panel(bg, ax, 0, W - ax, 18)
     k.fill(bg, ax, 0, W - ax, 1, k.RIDGE)
     title(bg, ax + 8, 14, "Audio processing")
+    # The band is the hint strip of the sound browser: the list's mouse buttons and keys are said
+    # here, where a drum without a sample leaves them readable under the panel's veil.
+    end = faces.hint(bg, ax + SOUNDS_HINT_X, -1, SOUNDS_HINT_ITEMS)
+    assert end <= W - 8, end
     k.fill(bg, ax, 17, W - ax, 1, k.GROOVE)
     k.fill(bg, ax, 18, W - ax, H - 18, k.PAPER)
     k.put(bg, k.vgradient(W - ax, 3, (214, 209, 201), k.PAPER), (ax, 18))

@@ -8,7 +8,7 @@ void CPreviewFeeder::Feed(Target& target, const CAudioBlock& sample)
 {
     const int16_t* samples = sample.Samples();
     const int32_t channels = sample.GetChannelCount();
-    for (int32_t first = 0; first < sample.GetFrameCount(); first += PieceFrames)
+    for (int32_t first = 0; first < sample.GetFrameCount() && !target.StopRequested(); first += PieceFrames)
     {
         const int32_t frames = std::min(PieceFrames, sample.GetFrameCount() - first);
         auto piece = CAudioBlock::Create(1, frames);
@@ -26,7 +26,7 @@ void CPreviewFeeder::Feed(Target& target, const CAudioBlock& sample)
         for (;;)
         {
             const auto ahead = static_cast<int32_t>(target.GetEndTime() - target.GetTickCount());
-            if (ahead <= static_cast<int32_t>(LeadMs))
+            if (ahead <= static_cast<int32_t>(LeadMs) || target.StopRequested())
                 break;
             target.Sleep(static_cast<uint32_t>(ahead) - LeadMs);
         }

@@ -23,9 +23,12 @@ public:
         virtual uint32_t GetEndTime() const = 0;
         virtual uint32_t GetTickCount() = 0;
         virtual void Sleep(uint32_t ms) = 0;
+        // The user asked for silence: no further piece is queued.
+        virtual bool StopRequested() const { return false; }
     };
 
     // Queues the sample's frames in order, in pieces of at most PieceFrames, as stereo blocks.
-    // After each piece it waits while the queued audio reaches more than LeadMs ahead.
+    // After each piece it waits while the queued audio reaches more than LeadMs ahead. Stops early
+    // when the target asks.
     static void Feed(Target& target, const CAudioBlock& sample);
 };

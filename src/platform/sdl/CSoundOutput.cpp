@@ -27,30 +27,54 @@ void SleepMs(uint32_t ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+// How long a test sound sleeps at a time, so that a request to stop is heard soon.
+constexpr uint32_t StopPollMs = 10;
+
 class COutputTarget : public CPreviewFeeder::Target
 {
 public:
-    explicit COutputTarget(CSoundOutput& output) : m_output(output) {}
+    COutputTarget(CSoundOutput& output, const std::atomic<bool>* stop) : m_output(output), m_stop(stop) {}
 
     void Queue(std::unique_ptr<CAudioBlock> block) override { m_output.Queue(std::move(block)); }
     uint32_t GetEndTime() const override { return m_output.GetEndTime(); }
     uint32_t GetTickCount() override { return GetTickCount32(); }
-    void Sleep(uint32_t ms) override { SleepMs(ms); }
+    void Sleep(uint32_t ms) override
+    {
+        while (ms > 0 && !StopRequested())
+        {
+            const uint32_t slice = std::min(ms, StopPollMs);
+            SleepMs(slice);
+            ms -= slice;
+        }
+    }
+    bool StopRequested() const override { return m_stop != nullptr && m_stop->load(); }
 
 private:
     CSoundOutput& m_output;
+    const std::atomic<bool>* m_stop;
 };
 
 void RunPreview(const CAudioSystem& system, const CAudioBlock& sample,
-                const CSoundOutput::MessageHandler& onFailure)
+                const CSoundOutput::MessageHandler& onFailure, const std::atomic<bool>* stop)
 {
     try
     {
         CSoundOutput output(system);
         output.Open();
-        COutputTarget target(output);
+        COutputTarget target(output, stop);
         CPreviewFeeder::Feed(target, sample);
-        output.Drain();
+        // The last second is waited out here rather than in Drain, so that a stop cuts it short.
+        for (;;)
+        {
+            const auto ahead = static_cast<int32_t>(output.GetEndTime() - GetTickCount32());
+            if (ahead <= 0 || target.StopRequested())
+                break;
+            target.Sleep(static_cast<uint32_t>(ahead));
+        }
+        if (target.StopRequested())
+            output.StopOutput();
+        else
+            output.Drain();
         output.Close();
     }
     catch (...)
@@ -203,7 +227,7 @@ uint32_t CSoundOutput::GetPlayOffset() const noexcept
 }
 
 std::thread CSoundOutput::PlayPreview(const CAudioSystem& system, const CSampleBuffer& sample,
-                                      MessageHandler onFailure)
+                                      MessageHandler onFailure, std::shared_ptr<const std::atomic<bool>> stop)
 {
     auto block = CAudioBlock::Create(1, sample.GetFrameCount());
     for (int32_t i = 0; i < sample.GetFrameCount(); ++i)
@@ -211,8 +235,8 @@ std::thread CSoundOutput::PlayPreview(const CAudioSystem& system, const CSampleB
         (*block)[2 * i] = sample[i].left;
         (*block)[2 * i + 1] = sample[i].right;
     }
-    return std::thread([&system, block = std::move(block), onFailure = std::move(onFailure)]
-                       { RunPreview(system, *block, onFailure); });
+    return std::thread([&system, block = std::move(block), onFailure = std::move(onFailure),
+                        stop = std::move(stop)] { RunPreview(system, *block, onFailure, stop.get()); });
 }
 
 void CSoundOutput::StartPlaying()

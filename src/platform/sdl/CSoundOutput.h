@@ -3,6 +3,7 @@
 #include "engine/ISoundOutput.h"
 #include "platform/sdl/CSoundRing.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -69,9 +70,11 @@ public:
 
     // The sound test: copies the sample and plays it on a thread of its own, with its own output.
     // On any failure the handler is called on that thread with PreviewFailedText and
-    // PreviewFailedCaption. The audio system must outlive the thread.
+    // PreviewFailedCaption. The audio system must outlive the thread. Setting the stop flag, when
+    // one is given, silences the sound at once and ends the thread.
     static std::thread PlayPreview(const CAudioSystem& system, const CSampleBuffer& sample,
-                                   MessageHandler onFailure);
+                                   MessageHandler onFailure,
+                                   std::shared_ptr<const std::atomic<bool>> stop = nullptr);
 
 private:
     // The play position last seen to move, and when.

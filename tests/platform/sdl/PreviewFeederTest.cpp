@@ -1,6 +1,7 @@
 #include "AudioTestSupport.h"
 #include "platform/sdl/CPreviewFeeder.h"
 
+#include <cstdint>
 #include <gtest/gtest.h>
 
 namespace
@@ -42,6 +43,10 @@ public:
     std::vector<uint32_t> sleeps;
     std::vector<int32_t> aheadAtQueue;
     std::vector<int32_t> aheadAfterSleep;
+    // The stop is asked for once this much time has passed on the simulated clock.
+    uint32_t stopAfterMs = UINT32_MAX;
+
+    bool StopRequested() const override { return m_now - m_start >= stopAfterMs; }
 
 private:
     uint32_t m_now;
@@ -105,4 +110,16 @@ TEST(PreviewFeeder, EmptySampleQueuesNothing)
     CFakeTarget target(0);
     CPreviewFeeder::Feed(target, empty);
     EXPECT_TRUE(target.pieceFrames.empty());
+}
+
+TEST(PreviewFeeder, AStopAskedForWhileWaitingQueuesNoFurtherPiece)
+{
+    // Ten seconds of audio: the feeder waits after the first pieces, and the stop comes then.
+    const auto sample = PatternBlock(1, 441000);
+    CFakeTarget target(0);
+    target.stopAfterMs = 1;
+    CPreviewFeeder::Feed(target, *sample);
+    ASSERT_FALSE(target.sleeps.empty());
+    EXPECT_LT(target.pieceFrames.size(), 10u);
+    EXPECT_EQ(target.sleeps.size(), 1u) << "the wait ends at the stop, not at the end of the sample";
 }
