@@ -10,6 +10,7 @@
 #include "song/CTempoChange.h"
 #include "song/CTrack.h"
 #include "song/CVariableParameter.h"
+#include "song/SoloLists.h"
 #include "toolkit/CGraphicFont.h"
 #include "toolkit/CGraphicHScroll.h"
 #include "toolkit/CGraphicVScroll.h"
@@ -51,6 +52,11 @@ std::unique_ptr<CGraphicImage> DrawnHints(const CGraphicImage& background, const
     text.Draw(*strip, 0, -1, 0, 0, drawn, 19);
     return strip;
 }
+
+// A soloed track's mark: a bar in the skin's accent orange in the gap between its level slider and
+// the timeline.
+constexpr int32_t kSoloMarkX = 122;
+constexpr int32_t kSoloMarkWidth = 4;
 
 int32_t Mod(int32_t a, int32_t b)
 {
@@ -108,6 +114,7 @@ void CSongHandler::Create(CBrixPulseView* view, int32_t x, int32_t y)
     {
         CGraphicHScroll* level = AddHScroll(kFirstLevel + k, 8, kRowsY + kRowPitch * k, 112, *m_background);
         level->SetRange(0, kUnity, 64);
+        level->SetCtrlClickCommand(true);
     }
     AddCheckbox(kEnvelope, 8, 109, 104, 12, alt, pressedAlt, pressed, normal);
     AddCheckbox(kLoop, 8, 125, 42, 12, alt, pressedAlt, pressed, normal);
@@ -142,6 +149,28 @@ bool CSongHandler::Ctrl() const
     const Qt::KeyboardModifiers held =
         m_modifiers ? m_modifiers() : QGuiApplication::queryKeyboardModifiers();
     return (held & Qt::ControlModifier) != 0;
+}
+
+bool CSongHandler::IsSoloed(int32_t track) const
+{
+    const std::vector<int32_t> solo = GetSong().GetSoloTracks();
+    return std::find(solo.begin(), solo.end(), track) != solo.end();
+}
+
+void CSongHandler::ToggleSolo(int32_t track)
+{
+    if (!TrackExists(track))
+        return;
+    // Solo is how the song is listened to now, not part of it: it is not saved, not undone and
+    // does not mark the song modified.
+    CSong& song = GetSong();
+    song.SetSoloTracks(SoloLists::Toggled(song.GetSoloTracks(), track));
+    InvalidateSoloMarks();
+}
+
+void CSongHandler::InvalidateSoloMarks() const
+{
+    Invalidate(kSoloMarkX, kRowsY, kSoloMarkWidth, kRowPitch * (kVisibleTracks - 1) + kRowHeight);
 }
 
 bool CSongHandler::InTracks(int32_t x, int32_t y) const
@@ -316,6 +345,8 @@ void CSongHandler::UpdateTrackSliders()
         }
         SetControlVisible(kFirstLevel + k, exists);
     }
+    // The marks belong to the rows' tracks, which may have moved.
+    InvalidateSoloMarks();
 }
 
 void CSongHandler::SetHint(HintStrip strip)
@@ -440,6 +471,9 @@ void CSongHandler::Paint(CGraphicImage& canvas)
     const int32_t ew = GetExtraWidth();
     const int32_t s = ScrollX();
     const int32_t t = FirstTrack();
+    for (int32_t r = 0; r < kVisibleTracks; ++r)
+        if (t + r < song.GetTrackCount() && IsSoloed(t + r))
+            canvas.FillRect(kSoloMarkX, kRowsY + kRowPitch * r, kSoloMarkWidth, kRowHeight, kPlayColour);
     CGraphicImage::ScopedClip clip(canvas, 127, kAreaY, kTimelineWidth + ew, kAreaHeight);
     if (song.GetTrackCount() == 0)
         song.AddTrack();
@@ -653,6 +687,12 @@ void CSongHandler::OnVScroll(int32_t id, int32_t position)
 
 void CSongHandler::OnCommand(int32_t id)
 {
+    // A level slider says it was Ctrl+clicked.
+    if (id >= kFirstLevel && id < kFirstLevel + kVisibleTracks)
+    {
+        ToggleSolo(FirstTrack() + id - kFirstLevel);
+        return;
+    }
     switch (id)
     {
     case kEnvelope:
@@ -759,6 +799,8 @@ void CSongHandler::OnSongChanged()
     m_playSixteenth = 0;
     m_hScroll->SetPos(0);
     m_vScroll->SetPos(0);
+    // Solo indices of the old song would silence tracks of the new one.
+    GetSong().SetSoloTracks({});
     UpdateTrackSliders();
     InvalidateTimeline();
 }
@@ -793,6 +835,9 @@ void CSongHandler::OnSongEdited(const CSongHistory::Change& change)
         if (left < ScrollX() || left + kBarWidth > ScrollX() + width)
             m_hScroll->SetPos(std::max(0, left - kBarWidth));
     }
+    // A step that took a track away takes its solo with it, or the rest would stay silent.
+    CSong& song = GetSong();
+    song.SetSoloTracks(SoloLists::Within(song.GetSoloTracks(), song.GetTrackCount()));
     UpdateTrackSliders();
     InvalidateTimeline();
 }
