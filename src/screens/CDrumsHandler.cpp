@@ -3,6 +3,7 @@
 #include "screens/CBrixPulseView.h"
 #include "screens/CPatternHandler.h"
 #include "screens/CSoundsHandler.h"
+#include "screens/CValueText.h"
 #include "song/CSong.h"
 #include "song/SoloLists.h"
 #include "sound/CSound.h"
@@ -182,6 +183,19 @@ void CDrumsHandler::OnHScroll(int32_t id, int32_t position)
     else
         sound->SetPan(position);
     SetModified();
+}
+
+std::string CDrumsHandler::GetControlTip(int32_t id) const
+{
+    const bool level = id >= kLevelBase && id < kLevelBase + m_rowsWithControls;
+    const bool pan = id >= kPanBase && id < kPanBase + m_rowsWithControls;
+    if (!level && !pan)
+        return {};
+    const int32_t drum = GetDrumAtRow(id - (level ? kLevelBase : kPanBase));
+    if (!DrumExists(drum))
+        return {};
+    const CSound* sound = GetSong().GetSound(drum);
+    return level ? CValueText::Level(sound->GetVolume()) : CValueText::Pan(sound->GetPan());
 }
 
 void CDrumsHandler::OnCommand(int32_t id)

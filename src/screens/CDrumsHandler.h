@@ -41,6 +41,7 @@ public:
     void CancelCapture() override;
     void Paint(CGraphicImage& canvas) override;
     void OnHScroll(int32_t id, int32_t position) override;
+    std::string GetControlTip(int32_t id) const override;
     void OnCommand(int32_t id) override;
     void OnLButtonDown(int32_t x, int32_t y) override;
     void OnLButtonUp(int32_t x, int32_t y) override;

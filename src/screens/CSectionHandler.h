@@ -64,6 +64,13 @@ public:
     {
         (void)oldExtraWidth, (void)oldExtraHeight;
     }
+    // The tooltip of one of the section's sliders or value controls: its value in the units a
+    // musician thinks in, or the whole text a value control had to cut; empty for none.
+    virtual std::string GetControlTip(int32_t id) const
+    {
+        (void)id;
+        return {};
+    }
     virtual bool MovesWithStretch(const QWidget* control) const
     {
         (void)control;

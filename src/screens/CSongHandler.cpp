@@ -4,6 +4,7 @@
 #include "screens/CBrixPulseView.h"
 #include "screens/CPatternHandler.h"
 #include "screens/CSetTempoDlg.h"
+#include "screens/CValueText.h"
 #include "song/CCoda.h"
 #include "song/CPattern.h"
 #include "song/CSong.h"
@@ -683,6 +684,14 @@ void CSongHandler::OnVScroll(int32_t id, int32_t position)
         return;
     UpdateTrackSliders();
     InvalidateTimeline();
+}
+
+std::string CSongHandler::GetControlTip(int32_t id) const
+{
+    if (id < kFirstLevel || id >= kFirstLevel + kVisibleTracks)
+        return {};
+    const int32_t track = FirstTrack() + id - kFirstLevel;
+    return TrackExists(track) ? CValueText::Level(GetSong().GetTrack(track)->GetVolume()) : std::string();
 }
 
 void CSongHandler::OnCommand(int32_t id)

@@ -132,6 +132,7 @@ public:
     void OnHScroll(int32_t id, int32_t position) override;
     void OnVScroll(int32_t id, int32_t position) override;
     void OnCommand(int32_t id) override;
+    std::string GetControlTip(int32_t id) const override;
     void OnPlayPosition() override;
     void OnPlayStopped() override;
     void OnLButtonDown(int32_t x, int32_t y) override;
