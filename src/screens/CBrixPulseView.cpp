@@ -466,7 +466,11 @@ std::string CBrixPulseView::TipFor(const QWidget* control) const
     const CSectionHandler* owner = SectionOwning(control);
     if (producer == nullptr || owner == nullptr)
         return {};
-    return owner->GetControlTip(producer->Id());
+    std::string text = owner->GetControlTip(producer->Id());
+    // A value control with nothing more to say still shows a text it had to cut in full.
+    if (const auto* option = qobject_cast<const CGraphicOption*>(control); option != nullptr && text.empty())
+        text = option->GetCutText();
+    return text;
 }
 
 void CBrixPulseView::UnregisterControl(QWidget* control)
@@ -540,6 +544,8 @@ void CBrixPulseView::RouteMouseMove(int32_t x, int32_t y)
         m_hoverSection = section;
     }
     section->OnMouseMove(x - section->GetX(), y - section->GetY());
+    m_tips->ShowAt(this, mapToGlobal(QPoint(x, y)),
+                   section->GetTipAt(x - section->GetX(), y - section->GetY()));
 }
 
 bool CBrixPulseView::DropAfterScreenSwitch()
@@ -729,6 +735,9 @@ bool CBrixPulseView::event(QEvent* event)
     }
     if (event->type() == QEvent::WindowDeactivate)
         CancelCapture();
+    // A name's tip belongs to a point of the window and goes when the pointer leaves it.
+    if (event->type() == QEvent::Leave)
+        m_tips->ShowAt(this, QPoint(), std::string());
     return QWidget::event(event);
 }
 

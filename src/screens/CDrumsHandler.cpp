@@ -137,6 +137,28 @@ bool CDrumsHandler::IsSoloed(int32_t drum) const
     return std::find(solo.begin(), solo.end(), drum) != solo.end();
 }
 
+std::string CDrumsHandler::CellName(int32_t drum) const
+{
+    const std::string name = GetSong().GetSound(drum)->GetDisplayName();
+    return name.empty() ? kUnsetName : name;
+}
+
+int32_t CDrumsHandler::NameRoom(int32_t drum) const
+{
+    // From the text's start to a pixel short of the cell's end, or of the solo mark.
+    const int32_t end = kNameX + kNameWidth - 1 - (IsSoloed(drum) ? kSoloMarkInset + kSoloMarkWidth : 0);
+    return end - kTextX;
+}
+
+std::string CDrumsHandler::GetTipAt(int32_t x, int32_t y) const
+{
+    const int32_t drum = HitName(x, y);
+    if (drum < 0)
+        return {};
+    const std::string name = CellName(drum);
+    return m_font->Elide(name, NameRoom(drum)) == name ? std::string() : name;
+}
+
 bool CDrumsHandler::DrumExists(int32_t drum) const
 {
     // A display order read from a damaged file may name drums the song does not have.
@@ -146,7 +168,6 @@ bool CDrumsHandler::DrumExists(int32_t drum) const
 void CDrumsHandler::Paint(CGraphicImage& canvas)
 {
     PaintBackground(canvas, *m_background);
-    const CSong& song = GetSong();
     for (int32_t row = 0; row < GetRowCount(); ++row)
     {
         const int32_t drum = GetDrumAtRow(row);
@@ -157,11 +178,8 @@ void CDrumsHandler::Paint(CGraphicImage& canvas)
         if (drum == m_hoveredDrum)
             face = drum == m_pressedDrum ? m_namePressed.get() : m_nameOver.get();
         face->Blit(canvas, kNameX, y, 0, 0, kNameWidth, kNameHeight);
-        std::string name = song.GetSound(drum)->GetDisplayName();
-        if (name.empty())
-            name = kUnsetName;
         CGraphicImage::ScopedClip clip(canvas, kNameX, y, kNameWidth, kNameHeight);
-        m_font->DrawText(canvas, kTextX, y, name, 0x000000);
+        m_font->DrawTextWithin(canvas, kTextX, y, NameRoom(drum), CellName(drum), 0x000000);
         if (IsSoloed(drum))
             canvas.FillRect(kNameX + kNameWidth - kSoloMarkInset - kSoloMarkWidth, y + kSoloMarkInset,
                             kSoloMarkWidth, kNameHeight - 2 * kSoloMarkInset, kSoloColour);

@@ -42,6 +42,7 @@ public:
     void Paint(CGraphicImage& canvas) override;
     void OnHScroll(int32_t id, int32_t position) override;
     std::string GetControlTip(int32_t id) const override;
+    std::string GetTipAt(int32_t x, int32_t y) const override;
     void OnCommand(int32_t id) override;
     void OnLButtonDown(int32_t x, int32_t y) override;
     void OnLButtonUp(int32_t x, int32_t y) override;
@@ -74,6 +75,9 @@ public:
 private:
     bool DrumExists(int32_t drum) const;
     bool IsSoloed(int32_t drum) const;
+    // The name a drum's cell shows whole or cut, and the room it has there.
+    std::string CellName(int32_t drum) const;
+    int32_t NameRoom(int32_t drum) const;
     void ShowRows(int32_t first);
     void AddRowControls(int32_t row);
     void RemoveRowControls(int32_t row);

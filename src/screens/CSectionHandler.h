@@ -71,6 +71,13 @@ public:
         (void)id;
         return {};
     }
+    // The tooltip at a point of the section's own surface (section coordinates): the whole of a
+    // name its cell had to cut; empty for none.
+    virtual std::string GetTipAt(int32_t x, int32_t y) const
+    {
+        (void)x, (void)y;
+        return {};
+    }
     virtual bool MovesWithStretch(const QWidget* control) const
     {
         (void)control;

@@ -58,6 +58,8 @@ std::unique_ptr<CGraphicImage> DrawnHints(const CGraphicImage& background, const
 // the timeline.
 constexpr int32_t kSoloMarkX = 122;
 constexpr int32_t kSoloMarkWidth = 4;
+// A pattern's name keeps this far from each side of its cell.
+constexpr int32_t kNameMargin = 2;
 
 int32_t Mod(int32_t a, int32_t b)
 {
@@ -529,7 +531,7 @@ void CSongHandler::Paint(CGraphicImage& canvas)
             const int32_t y = kRowsY + kRowPitch * r;
             const CGraphicAlphaImage& cell = pattern->GetBeatsPerBar() == beats ? *m_pattern : *m_misfit;
             cell.Draw(canvas, barX(b), y, 0, 0, 49, 15);
-            const std::string name = pattern->GetName();
+            const std::string name = m_nameFont->Elide(pattern->GetName(), kBarWidth - 2 * kNameMargin);
             m_nameFont->DrawText(canvas, centre(b, m_nameFont->TextWidth(name)), y + 1, name, 0xFFFFFF);
         }
     }
@@ -692,6 +694,21 @@ std::string CSongHandler::GetControlTip(int32_t id) const
         return {};
     const int32_t track = FirstTrack() + id - kFirstLevel;
     return TrackExists(track) ? CValueText::Level(GetSong().GetTrack(track)->GetVolume()) : std::string();
+}
+
+std::string CSongHandler::GetTipAt(int32_t x, int32_t y) const
+{
+    if (m_mode != Mode::Editing || !InTracks(x, y) || (y - kRowsY) % kRowPitch >= kRowHeight)
+        return {};
+    const int32_t bar = BarAt(x);
+    const int32_t track = TrackAt(y);
+    if (bar < 0 || !TrackExists(track))
+        return {};
+    const CPattern* pattern = GetSong().GetTrack(track)->GetPattern(bar);
+    if (pattern == nullptr)
+        return {};
+    const std::string name = pattern->GetName();
+    return m_nameFont->Elide(name, kBarWidth - 2 * kNameMargin) == name ? std::string() : name;
 }
 
 void CSongHandler::OnCommand(int32_t id)

@@ -133,6 +133,7 @@ public:
     void OnVScroll(int32_t id, int32_t position) override;
     void OnCommand(int32_t id) override;
     std::string GetControlTip(int32_t id) const override;
+    std::string GetTipAt(int32_t x, int32_t y) const override;
     void OnPlayPosition() override;
     void OnPlayStopped() override;
     void OnLButtonDown(int32_t x, int32_t y) override;

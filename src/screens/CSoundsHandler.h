@@ -60,6 +60,7 @@ public:
     void OnLButtonDown(int32_t x, int32_t y) override;
     void OnLButtonUp(int32_t x, int32_t y) override;
     void OnMouseMove(int32_t x, int32_t y) override;
+    std::string GetTipAt(int32_t x, int32_t y) const override;
     void OnMouseLeave() override;
     void OnSongChanged() override;
     void OnSongEdited(const CSongHistory::Change& change) override;

@@ -18,6 +18,20 @@ void CTipAdapter::Refresh(const QWidget* control)
         ShowFor(m_control);
 }
 
+void CTipAdapter::ShowAt(QWidget* owner, const QPoint& global, const std::string& text)
+{
+    if (text.empty())
+    {
+        if (m_nameShown)
+            Hide();
+        return;
+    }
+    m_control = nullptr;
+    m_nameShown = true;
+    // Below and right of the pointer, where it covers neither the name nor the pointer.
+    Show(owner, global + QPoint(12, 18), QString::fromStdString(text));
+}
+
 bool CTipAdapter::eventFilter(QObject* watched, QEvent* event)
 {
     auto* control = qobject_cast<QWidget*>(watched);
@@ -64,6 +78,7 @@ void CTipAdapter::ShowFor(QWidget* control)
         Hide();
         return;
     }
+    m_nameShown = false;
     // Just below the control, so that the value never covers what is being dragged.
     Show(control, control->mapToGlobal(QPoint(0, control->height() + 2)), QString::fromStdString(text));
 }
@@ -78,6 +93,7 @@ void CTipAdapter::Show(QWidget* owner, const QPoint& global, const QString& text
 
 void CTipAdapter::Hide()
 {
+    m_nameShown = false;
     if (m_shown.isEmpty())
         return;
     m_shown.clear();

@@ -9,8 +9,8 @@
 class QWidget;
 
 // Shows the window's tooltips: the value of a slider or value control while the pointer is over it
-// or drags it. The words come from the sections; this only follows the pointer and puts the tip on
-// the screen.
+// or drags it, and the whole of a name that its cell had to cut short. The words come from the
+// sections; this only follows the pointer and puts the tip on the screen.
 class CTipAdapter : public QObject
 {
     Q_OBJECT
@@ -25,6 +25,9 @@ public:
     void Watch(QWidget* control);
     // The control's value changed: its tip follows when it is the one being shown.
     void Refresh(const QWidget* control);
+    // A point of the window's own surface (global coordinates) with the text found there; an empty
+    // text takes down a name tip shown before.
+    void ShowAt(QWidget* owner, const QPoint& global, const std::string& text);
 
     // What the tip says now; empty when none is shown.
     const QString& Shown() const noexcept { return m_shown; }
@@ -39,5 +42,6 @@ private:
 
     ControlText m_text;
     QPointer<QWidget> m_control;
+    bool m_nameShown = false;
     QString m_shown;
 };
