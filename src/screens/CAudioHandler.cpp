@@ -4,6 +4,7 @@
 #include "screens/CBrixPulseView.h"
 #include "screens/CDrumsHandler.h"
 #include "screens/CSoundsHandler.h"
+#include "screens/CValueText.h"
 #include "song/CSong.h"
 #include "sound/CSound.h"
 #include "toolkit/CGraphicAlphaImage.h"
@@ -566,6 +567,63 @@ void CAudioHandler::OnHScroll(int32_t id, int32_t position)
     }
     }
     SetModified();
+}
+
+std::string CAudioHandler::GetControlTip(int32_t id) const
+{
+    if (!HasSample())
+        return {};
+    const CSound& drum = *m_drum;
+    switch (id)
+    {
+    case kTrimStart:
+        return CValueText::Milliseconds(drum.GetTrimStart());
+    case kTrimLength:
+        return CValueText::Milliseconds(drum.GetTrimLength());
+    case kFadeIn:
+        return CValueText::Milliseconds(drum.GetFadeInLength());
+    case kFadeOut:
+        return CValueText::Milliseconds(drum.GetFadeOutLength());
+    case kStretchLength:
+        return CValueText::Sixteenths(drum.GetStretchLength());
+    case kStretchStart:
+        return CValueText::Sixteenths(drum.GetStretchStart());
+    case kStretchOutput:
+        return CValueText::Sixteenths(drum.GetStretchOutputLength());
+    case kTuningDirection:
+    case kTuningOctaves:
+    case kTuningSemitones:
+    case kTuningFine:
+        return CValueText::Tuning(drum.GetPitch());
+    case kAccent:
+        return CValueText::Level(drum.GetAccent());
+    default:
+        break;
+    }
+    const bool slider = id >= kSliderBase && (id - kSliderBase) % kSlotStride < kSlidersPerSlot &&
+                        (id - kSliderBase) / kSlotStride < 2;
+    const bool choice = id >= kChoiceBase && (id - kChoiceBase) % kSlotStride < kChoicesPerSlot &&
+                        (id - kChoiceBase) / kSlotStride < 2;
+    if (!slider && !choice)
+        return {};
+    const int32_t base = slider ? kSliderBase : kChoiceBase;
+    const int32_t slot = (id - base) / kSlotStride;
+    const auto place = static_cast<std::size_t>((id - base) % kSlotStride);
+    const SlotPlaces& places = m_slots[static_cast<std::size_t>(slot)];
+    const int32_t parameter = slider ? places.sliderParameter[place] : places.choiceParameter[place];
+    const CEffect* effect = drum.GetEffect(slot);
+    if (parameter < 0 || effect == nullptr || parameter >= effect->GetParameterCount())
+        return {};
+    const int32_t value = effect->GetValue(parameter);
+    if (choice)
+        return value >= 0 && value < effect->GetChoiceCount(parameter)
+                   ? effect->GetChoiceName(parameter, value)
+                   : std::to_string(value);
+    int32_t minimum = 0;
+    int32_t maximum = 0;
+    effect->GetParameterRange(parameter, minimum, maximum);
+    return CValueText::EffectParameter(effect->GetName(), effect->GetParameterName(parameter), minimum,
+                                       maximum, value);
 }
 
 void CAudioHandler::OnValueChanged(int32_t id, int32_t value)

@@ -83,6 +83,7 @@ public:
     void OnHScroll(int32_t id, int32_t position) override;
     void OnValueChanged(int32_t id, int32_t value) override;
     void OnCommand(int32_t id) override;
+    std::string GetControlTip(int32_t id) const override;
     void OnSongChanged() override;
     void OnSongEdited(const CSongHistory::Change& change) override;
 

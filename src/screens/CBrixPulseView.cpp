@@ -8,10 +8,12 @@
 #include "screens/CSectionHandler.h"
 #include "screens/CSongHandler.h"
 #include "screens/CSoundsHandler.h"
+#include "screens/CTipAdapter.h"
 #include "song/CBrixPulseDoc.h"
 #include "song/CSong.h"
 #include "toolkit/CGraphicOption.h"
 #include "toolkit/CGraphicScreenImage.h"
+#include "toolkit/CGraphicalProducer.h"
 #include "toolkit/CValueChangedEvent.h"
 
 #include <QApplication>
@@ -53,7 +55,9 @@ CBrixPulseView::CBrixPulseView(CBrixPulseDoc& document, QWidget* parent)
 }
 
 CBrixPulseView::CBrixPulseView(CBrixPulseDoc& document, const SectionFactory& factory, QWidget* parent)
-    : QWidget(parent), m_document(document), m_ticks(&SystemTicks)
+    : QWidget(parent), m_document(document),
+      m_tips(std::make_unique<CTipAdapter>([this](const QWidget* control) { return TipFor(control); })),
+      m_ticks(&SystemTicks)
 {
     setObjectName(QStringLiteral("BrixPulseView"));
     setMouseTracking(true);
@@ -449,6 +453,25 @@ void CBrixPulseView::RegisterControl(int32_t id, QWidget* control)
 {
     assert(m_controls.find(id) == m_controls.end() && "control identifiers are unique across the view");
     m_controls[id] = control;
+    m_tips->Watch(control);
+}
+
+std::string CBrixPulseView::GetControlTip(int32_t id) const
+{
+    return TipFor(GetControl(id));
+}
+
+std::string CBrixPulseView::TipFor(const QWidget* control) const
+{
+    const auto* producer = qobject_cast<const CGraphicalProducer*>(control);
+    const CSectionHandler* owner = SectionOwning(control);
+    if (producer == nullptr || owner == nullptr)
+        return {};
+    std::string text = owner->GetControlTip(producer->Id());
+    // A value control with nothing more to say still shows a text it had to cut in full.
+    if (const auto* option = qobject_cast<const CGraphicOption*>(control); option != nullptr && text.empty())
+        text = option->GetCutText();
+    return text;
 }
 
 void CBrixPulseView::UnregisterControl(QWidget* control)
@@ -490,12 +513,14 @@ void CBrixPulseView::OnControlHScroll(int32_t id, int32_t position, QWidget* con
 {
     if (CSectionHandler* owner = SectionOwning(control))
         owner->OnHScroll(id, position);
+    m_tips->Refresh(control);
 }
 
 void CBrixPulseView::OnControlVScroll(int32_t id, int32_t position, QWidget* control)
 {
     if (CSectionHandler* owner = SectionOwning(control))
         owner->OnVScroll(id, position);
+    m_tips->Refresh(control);
 }
 
 CSectionHandler* CBrixPulseView::ReceiverAt(int32_t x, int32_t y) const
@@ -520,6 +545,8 @@ void CBrixPulseView::RouteMouseMove(int32_t x, int32_t y)
         m_hoverSection = section;
     }
     section->OnMouseMove(x - section->GetX(), y - section->GetY());
+    m_tips->ShowAt(this, mapToGlobal(QPoint(x, y)),
+                   section->GetTipAt(x - section->GetX(), y - section->GetY()));
 }
 
 bool CBrixPulseView::DropAfterScreenSwitch()
@@ -724,10 +751,14 @@ bool CBrixPulseView::event(QEvent* event)
             if (const auto* option = dynamic_cast<const CGraphicOption*>(control))
                 owner->OnValueChanged(changed->Id(), option->GetValue());
         }
+        m_tips->Refresh(control);
         return true;
     }
     if (event->type() == QEvent::WindowDeactivate)
         CancelCapture();
+    // A name's tip belongs to a point of the window and goes when the pointer leaves it.
+    if (event->type() == QEvent::Leave)
+        m_tips->ShowAt(this, QPoint(), std::string());
     return QWidget::event(event);
 }
 

@@ -13,12 +13,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <typeinfo>
 
 class CBrixPulseDoc;
 class CGraphicImage;
 class CGraphicScreenImage;
 class CSectionHandler;
+class CTipAdapter;
 class CSong;
 class QUrl;
 
@@ -147,6 +149,9 @@ public:
     void SetCaptureSection(CSectionHandler* section);
     QWidget* GetControl(int32_t id) const;
     void RegisterControl(int32_t id, QWidget* control);
+    // The tooltip a control shows now, as its section words it; empty for none.
+    std::string GetControlTip(int32_t id) const;
+    const CTipAdapter& GetTips() const noexcept { return *m_tips; }
     void UnregisterControl(QWidget* control);
     QPoint CursorPosition() const;
 
@@ -177,6 +182,7 @@ protected:
 
 private:
     CSectionHandler* SectionOwning(const QWidget* control) const;
+    std::string TipFor(const QWidget* control) const;
     CSectionHandler* ReceiverAt(int32_t x, int32_t y) const;
     void CancelCapture();
     // Cancels whatever the mouse is doing, as a switch of screens must.
@@ -188,6 +194,8 @@ private:
     void ReportUndoState();
 
     CBrixPulseDoc& m_document;
+    // Made before the sections, whose controls it watches, and gone after them.
+    std::unique_ptr<CTipAdapter> m_tips;
     std::array<std::unique_ptr<CSectionHandler>, kSectionCount> m_sections;
     std::map<int32_t, QWidget*> m_controls;
     CSectionHandler* m_captureSection = nullptr;

@@ -1,6 +1,7 @@
 #include "screens/CControlHandler.h"
 
 #include "screens/CBrixPulseView.h"
+#include "screens/CValueText.h"
 #include "song/CSong.h"
 #include "toolkit/CGraphicAlphaImage.h"
 #include "toolkit/CGraphicButton.h"
@@ -196,6 +197,11 @@ void CControlHandler::OnSongChanged()
 {
     UpdateVolumeSlider();
     ShowTransport();
+}
+
+std::string CControlHandler::GetControlTip(int32_t id) const
+{
+    return id == kVolume ? CValueText::Level(GetSong().GetMasterVolume()) : std::string();
 }
 
 void CControlHandler::UpdateVolumeSlider()

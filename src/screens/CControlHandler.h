@@ -46,6 +46,7 @@ public:
     void Create(CBrixPulseView* view, int32_t x, int32_t y) override;
     void Paint(CGraphicImage& canvas) override;
     void OnHScroll(int32_t id, int32_t position) override;
+    std::string GetControlTip(int32_t id) const override;
     void OnCommand(int32_t id) override;
     void OnPlayPosition() override;
     void OnPlayStopped() override;

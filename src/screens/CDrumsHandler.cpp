@@ -3,13 +3,16 @@
 #include "screens/CBrixPulseView.h"
 #include "screens/CPatternHandler.h"
 #include "screens/CSoundsHandler.h"
+#include "screens/CValueText.h"
 #include "song/CSong.h"
+#include "song/SoloLists.h"
 #include "sound/CSound.h"
 #include "toolkit/CGraphicAlphaImage.h"
 #include "toolkit/CGraphicCheckbox.h"
 #include "toolkit/CGraphicFont.h"
 #include "toolkit/CGraphicHScroll.h"
 
+#include <QGuiApplication>
 #include <algorithm>
 
 namespace
@@ -31,6 +34,10 @@ constexpr int32_t kSliderPage = 64;
 constexpr int32_t kExtraSliderY = 303;
 constexpr int32_t kStripY = 34;
 constexpr int32_t kStripHeight = 17;
+// A soloed drum's mark: a bar in the skin's accent orange at the right end of its name cell.
+constexpr int32_t kSoloMarkWidth = 3;
+constexpr int32_t kSoloMarkInset = 2;
+constexpr GraphicColour kSoloColour = 0x1E61FF;
 
 std::unique_ptr<CGraphicImage> Cut(const CGraphicImage& sheet, int32_t x, int32_t y, int32_t w, int32_t h)
 {
@@ -124,6 +131,34 @@ int32_t CDrumsHandler::HitName(int32_t x, int32_t y) const
     return DrumExists(drum) ? drum : -1;
 }
 
+bool CDrumsHandler::IsSoloed(int32_t drum) const
+{
+    const std::vector<int32_t> solo = GetSong().GetSoloDrums();
+    return std::find(solo.begin(), solo.end(), drum) != solo.end();
+}
+
+std::string CDrumsHandler::CellName(int32_t drum) const
+{
+    const std::string name = GetSong().GetSound(drum)->GetDisplayName();
+    return name.empty() ? kUnsetName : name;
+}
+
+int32_t CDrumsHandler::NameRoom(int32_t drum) const
+{
+    // From the text's start to a pixel short of the cell's end, or of the solo mark.
+    const int32_t end = kNameX + kNameWidth - 1 - (IsSoloed(drum) ? kSoloMarkInset + kSoloMarkWidth : 0);
+    return end - kTextX;
+}
+
+std::string CDrumsHandler::GetTipAt(int32_t x, int32_t y) const
+{
+    const int32_t drum = HitName(x, y);
+    if (drum < 0)
+        return {};
+    const std::string name = CellName(drum);
+    return m_font->Elide(name, NameRoom(drum)) == name ? std::string() : name;
+}
+
 bool CDrumsHandler::DrumExists(int32_t drum) const
 {
     // A display order read from a damaged file may name drums the song does not have.
@@ -133,7 +168,6 @@ bool CDrumsHandler::DrumExists(int32_t drum) const
 void CDrumsHandler::Paint(CGraphicImage& canvas)
 {
     PaintBackground(canvas, *m_background);
-    const CSong& song = GetSong();
     for (int32_t row = 0; row < GetRowCount(); ++row)
     {
         const int32_t drum = GetDrumAtRow(row);
@@ -144,11 +178,11 @@ void CDrumsHandler::Paint(CGraphicImage& canvas)
         if (drum == m_hoveredDrum)
             face = drum == m_pressedDrum ? m_namePressed.get() : m_nameOver.get();
         face->Blit(canvas, kNameX, y, 0, 0, kNameWidth, kNameHeight);
-        std::string name = song.GetSound(drum)->GetDisplayName();
-        if (name.empty())
-            name = kUnsetName;
         CGraphicImage::ScopedClip clip(canvas, kNameX, y, kNameWidth, kNameHeight);
-        m_font->DrawText(canvas, kTextX, y, name, 0x000000);
+        m_font->DrawTextWithin(canvas, kTextX, y, NameRoom(drum), CellName(drum), 0x000000);
+        if (IsSoloed(drum))
+            canvas.FillRect(kNameX + kNameWidth - kSoloMarkInset - kSoloMarkWidth, y + kSoloMarkInset,
+                            kSoloMarkWidth, kNameHeight - 2 * kSoloMarkInset, kSoloColour);
     }
 }
 
@@ -169,6 +203,19 @@ void CDrumsHandler::OnHScroll(int32_t id, int32_t position)
     SetModified();
 }
 
+std::string CDrumsHandler::GetControlTip(int32_t id) const
+{
+    const bool level = id >= kLevelBase && id < kLevelBase + m_rowsWithControls;
+    const bool pan = id >= kPanBase && id < kPanBase + m_rowsWithControls;
+    if (!level && !pan)
+        return {};
+    const int32_t drum = GetDrumAtRow(id - (level ? kLevelBase : kPanBase));
+    if (!DrumExists(drum))
+        return {};
+    const CSound* sound = GetSong().GetSound(drum);
+    return level ? CValueText::Level(sound->GetVolume()) : CValueText::Pan(sound->GetPan());
+}
+
 void CDrumsHandler::OnCommand(int32_t id)
 {
     if (id < kMuteBase || id >= kMuteBase + m_rowsWithControls)
@@ -176,7 +223,18 @@ void CDrumsHandler::OnCommand(int32_t id)
     const int32_t drum = GetDrumAtRow(id - kMuteBase);
     if (!DrumExists(drum))
         return;
-    GetSong().GetSound(drum)->SetMuted(GetCheck(id));
+    CSong& song = GetSong();
+    // The modifiers of the click that toggled the switch, which has just been handled.
+    if ((QGuiApplication::keyboardModifiers() & Qt::ControlModifier) != 0)
+    {
+        // Solo is how the song is listened to now, not part of it: it is not saved, not undone and
+        // does not mark the song modified. The switch goes back to showing the mute setting.
+        SetCheck(id, song.GetSound(drum)->IsMuted());
+        song.SetSoloDrums(SoloLists::Toggled(song.GetSoloDrums(), drum));
+        InvalidateNames();
+        return;
+    }
+    song.GetSound(drum)->SetMuted(GetCheck(id));
     SetModified();
 }
 
@@ -244,6 +302,8 @@ void CDrumsHandler::OnSongChanged()
     // Both are indices into the old song's kit.
     m_hoveredDrum = -1;
     m_pressedDrum = -1;
+    // Solo indices of the old kit would silence drums of the new one.
+    GetSong().SetSoloDrums({});
     // The pattern editor hears of the new song after this section and then starts its rows at the
     // top; its scroll position is still the old song's here.
     ShowRows(0);
@@ -353,6 +413,9 @@ void CDrumsHandler::OnSongEdited(const CSongHistory::Change& change)
     // this section, brings the changed drum's row into view and refreshes the rows.
     m_hoveredDrum = -1;
     m_pressedDrum = -1;
+    // A step that took a drum away takes its solo with it, or the rest would stay silent.
+    CSong& song = GetSong();
+    song.SetSoloDrums(SoloLists::Within(song.GetSoloDrums(), song.GetSoundCount()));
     RefreshRows();
 }
 

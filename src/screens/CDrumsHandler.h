@@ -12,7 +12,9 @@ class CSoundsHandler;
 // The drum list at the lower left of the song screen: one row per drum of the song, in the song's
 // display order and scrolled together with the pattern editor's rows. A row shows the drum's name,
 // its mute switch and its level and pan sliders; clicking a name opens the sounds screen for that
-// drum and dragging a name carries the drum up or down the list.
+// drum and dragging a name carries the drum up or down the list. Ctrl+click on a mute switch solos
+// the drum instead (several may be soloed; Ctrl+click again clears it), and a soloed row carries a
+// mark at the end of its name cell.
 class CDrumsHandler : public CSectionHandler
 {
 public:
@@ -39,6 +41,8 @@ public:
     void CancelCapture() override;
     void Paint(CGraphicImage& canvas) override;
     void OnHScroll(int32_t id, int32_t position) override;
+    std::string GetControlTip(int32_t id) const override;
+    std::string GetTipAt(int32_t x, int32_t y) const override;
     void OnCommand(int32_t id) override;
     void OnLButtonDown(int32_t x, int32_t y) override;
     void OnLButtonUp(int32_t x, int32_t y) override;
@@ -71,6 +75,10 @@ public:
 
 private:
     bool DrumExists(int32_t drum) const;
+    bool IsSoloed(int32_t drum) const;
+    // The name a drum's cell shows whole or cut, and the room it has there.
+    std::string CellName(int32_t drum) const;
+    int32_t NameRoom(int32_t drum) const;
     void ShowRows(int32_t first);
     void AddRowControls(int32_t row);
     void RemoveRowControls(int32_t row);

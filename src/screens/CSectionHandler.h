@@ -76,6 +76,20 @@ public:
     {
         (void)oldExtraWidth, (void)oldExtraHeight;
     }
+    // The tooltip of one of the section's sliders or value controls: its value in the units a
+    // musician thinks in, or the whole text a value control had to cut; empty for none.
+    virtual std::string GetControlTip(int32_t id) const
+    {
+        (void)id;
+        return {};
+    }
+    // The tooltip at a point of the section's own surface (section coordinates): the whole of a
+    // name its cell had to cut; empty for none.
+    virtual std::string GetTipAt(int32_t x, int32_t y) const
+    {
+        (void)x, (void)y;
+        return {};
+    }
     virtual bool MovesWithStretch(const QWidget* control) const
     {
         (void)control;

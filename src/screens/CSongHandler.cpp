@@ -4,12 +4,14 @@
 #include "screens/CBrixPulseView.h"
 #include "screens/CPatternHandler.h"
 #include "screens/CSetTempoDlg.h"
+#include "screens/CValueText.h"
 #include "song/CCoda.h"
 #include "song/CPattern.h"
 #include "song/CSong.h"
 #include "song/CTempoChange.h"
 #include "song/CTrack.h"
 #include "song/CVariableParameter.h"
+#include "song/SoloLists.h"
 #include "toolkit/CGraphicFont.h"
 #include "toolkit/CGraphicHScroll.h"
 #include "toolkit/CGraphicVScroll.h"
@@ -51,6 +53,13 @@ std::unique_ptr<CGraphicImage> DrawnHints(const CGraphicImage& background, const
     text.Draw(*strip, 0, -1, 0, 0, drawn, 19);
     return strip;
 }
+
+// A soloed track's mark: a bar in the skin's accent orange in the gap between its level slider and
+// the timeline.
+constexpr int32_t kSoloMarkX = 122;
+constexpr int32_t kSoloMarkWidth = 4;
+// A pattern's name keeps this far from each side of its cell.
+constexpr int32_t kNameMargin = 2;
 
 int32_t Mod(int32_t a, int32_t b)
 {
@@ -108,6 +117,7 @@ void CSongHandler::Create(CBrixPulseView* view, int32_t x, int32_t y)
     {
         CGraphicHScroll* level = AddHScroll(kFirstLevel + k, 8, kRowsY + kRowPitch * k, 112, *m_background);
         level->SetRange(0, kUnity, 64);
+        level->SetCtrlClickCommand(true);
     }
     AddCheckbox(kEnvelope, 8, 109, 104, 12, alt, pressedAlt, pressed, normal);
     AddCheckbox(kLoop, 8, 125, 42, 12, alt, pressedAlt, pressed, normal);
@@ -143,6 +153,28 @@ bool CSongHandler::Ctrl() const
     const Qt::KeyboardModifiers held =
         m_modifiers ? m_modifiers() : QGuiApplication::queryKeyboardModifiers();
     return (held & Qt::ControlModifier) != 0;
+}
+
+bool CSongHandler::IsSoloed(int32_t track) const
+{
+    const std::vector<int32_t> solo = GetSong().GetSoloTracks();
+    return std::find(solo.begin(), solo.end(), track) != solo.end();
+}
+
+void CSongHandler::ToggleSolo(int32_t track)
+{
+    if (!TrackExists(track))
+        return;
+    // Solo is how the song is listened to now, not part of it: it is not saved, not undone and
+    // does not mark the song modified.
+    CSong& song = GetSong();
+    song.SetSoloTracks(SoloLists::Toggled(song.GetSoloTracks(), track));
+    InvalidateSoloMarks();
+}
+
+void CSongHandler::InvalidateSoloMarks() const
+{
+    Invalidate(kSoloMarkX, kRowsY, kSoloMarkWidth, kRowPitch * (kVisibleTracks - 1) + kRowHeight);
 }
 
 bool CSongHandler::InTracks(int32_t x, int32_t y) const
@@ -317,6 +349,8 @@ void CSongHandler::UpdateTrackSliders()
         }
         SetControlVisible(kFirstLevel + k, exists);
     }
+    // The marks belong to the rows' tracks, which may have moved.
+    InvalidateSoloMarks();
 }
 
 void CSongHandler::SetHint(HintStrip strip)
@@ -441,6 +475,9 @@ void CSongHandler::Paint(CGraphicImage& canvas)
     const int32_t ew = GetExtraWidth();
     const int32_t s = ScrollX();
     const int32_t t = FirstTrack();
+    for (int32_t r = 0; r < kVisibleTracks; ++r)
+        if (t + r < song.GetTrackCount() && IsSoloed(t + r))
+            canvas.FillRect(kSoloMarkX, kRowsY + kRowPitch * r, kSoloMarkWidth, kRowHeight, kPlayColour);
     CGraphicImage::ScopedClip clip(canvas, 127, kAreaY, kTimelineWidth + ew, kAreaHeight);
     if (song.GetTrackCount() == 0)
         song.AddTrack();
@@ -495,7 +532,7 @@ void CSongHandler::Paint(CGraphicImage& canvas)
             const int32_t y = kRowsY + kRowPitch * r;
             const CGraphicAlphaImage& cell = pattern->GetBeatsPerBar() == beats ? *m_pattern : *m_misfit;
             cell.Draw(canvas, barX(b), y, 0, 0, 49, 15);
-            const std::string name = pattern->GetName();
+            const std::string name = m_nameFont->Elide(pattern->GetName(), kBarWidth - 2 * kNameMargin);
             m_nameFont->DrawText(canvas, centre(b, m_nameFont->TextWidth(name)), y + 1, name, 0xFFFFFF);
         }
     }
@@ -665,8 +702,37 @@ void CSongHandler::OnVScroll(int32_t id, int32_t position)
     InvalidateTimeline();
 }
 
+std::string CSongHandler::GetControlTip(int32_t id) const
+{
+    if (id < kFirstLevel || id >= kFirstLevel + kVisibleTracks)
+        return {};
+    const int32_t track = FirstTrack() + id - kFirstLevel;
+    return TrackExists(track) ? CValueText::Level(GetSong().GetTrack(track)->GetVolume()) : std::string();
+}
+
+std::string CSongHandler::GetTipAt(int32_t x, int32_t y) const
+{
+    if (m_mode != Mode::Editing || !InTracks(x, y) || (y - kRowsY) % kRowPitch >= kRowHeight)
+        return {};
+    const int32_t bar = BarAt(x);
+    const int32_t track = TrackAt(y);
+    if (bar < 0 || !TrackExists(track))
+        return {};
+    const CPattern* pattern = GetSong().GetTrack(track)->GetPattern(bar);
+    if (pattern == nullptr)
+        return {};
+    const std::string name = pattern->GetName();
+    return m_nameFont->Elide(name, kBarWidth - 2 * kNameMargin) == name ? std::string() : name;
+}
+
 void CSongHandler::OnCommand(int32_t id)
 {
+    // A level slider says it was Ctrl+clicked.
+    if (id >= kFirstLevel && id < kFirstLevel + kVisibleTracks)
+    {
+        ToggleSolo(FirstTrack() + id - kFirstLevel);
+        return;
+    }
     switch (id)
     {
     case kEnvelope:
@@ -773,6 +839,8 @@ void CSongHandler::OnSongChanged()
     m_playSixteenth = 0;
     m_hScroll->SetPos(0);
     m_vScroll->SetPos(0);
+    // Solo indices of the old song would silence tracks of the new one.
+    GetSong().SetSoloTracks({});
     UpdateTrackSliders();
     InvalidateTimeline();
 }
@@ -807,6 +875,9 @@ void CSongHandler::OnSongEdited(const CSongHistory::Change& change)
         if (left < ScrollX() || left + kBarWidth > ScrollX() + width)
             m_hScroll->SetPos(std::max(0, left - kBarWidth));
     }
+    // A step that took a track away takes its solo with it, or the rest would stay silent.
+    CSong& song = GetSong();
+    song.SetSoloTracks(SoloLists::Within(song.GetSoloTracks(), song.GetTrackCount()));
     UpdateTrackSliders();
     InvalidateTimeline();
 }

@@ -20,7 +20,9 @@ class CVariableParameter;
 
 // The song arranger along the top of the song screen: tracks of patterns on the bar timeline,
 // with the bar ruler and its repeat marks above, the tempo row below and the selection markers
-// that playback and writing use.
+// that playback and writing use. Ctrl+click on a track's level slider solos the track (several may
+// be soloed; Ctrl+click again clears it); a soloed track carries a mark between its slider and the
+// timeline.
 class CSongHandler : public CSectionHandler
 {
 public:
@@ -130,6 +132,8 @@ public:
     void OnHScroll(int32_t id, int32_t position) override;
     void OnVScroll(int32_t id, int32_t position) override;
     void OnCommand(int32_t id) override;
+    std::string GetControlTip(int32_t id) const override;
+    std::string GetTipAt(int32_t x, int32_t y) const override;
     void OnPlayPosition() override;
     void OnPlayStopped() override;
     void OnLButtonDown(int32_t x, int32_t y) override;
@@ -198,6 +202,9 @@ private:
     int32_t BarAt(int32_t x) const;
     int32_t TrackAt(int32_t y) const;
     bool TrackExists(int32_t track) const;
+    bool IsSoloed(int32_t track) const;
+    void ToggleSolo(int32_t track);
+    void InvalidateSoloMarks() const;
     RepeatHit FindRepeatMark(int32_t x, int32_t y) const;
     int32_t TempoRowBar(int32_t x, int32_t y) const;
     bool FindEnvelope(int32_t x, int32_t y, EnvelopeHit& hit) const;

@@ -61,6 +61,23 @@ std::string ListedName(const std::string& fileName)
     }
     return fileName;
 }
+
+// Where a row's name starts in the list and what it says.
+int32_t NameLeft(const CSoundLibrary::Row& row)
+{
+    return row.kind == CSoundLibrary::Row::Kind::Folder ? kIndent * row.depth + 17 : 4;
+}
+
+std::string RowName(const CSoundLibrary::Row& row)
+{
+    return row.kind == CSoundLibrary::Row::Kind::File ? ListedName(row.name) : row.name;
+}
+
+// The room a row's name has, up to two pixels short of the list's edge.
+int32_t NameRoom(const CSoundLibrary::Row& row)
+{
+    return kClipWidth - 2 - NameLeft(row);
+}
 } // namespace
 
 CSoundsHandler::CSoundsHandler() = default;
@@ -148,7 +165,7 @@ void CSoundsHandler::Paint(CGraphicImage& canvas)
                 else
                     canvas.BlendRect(0, y, kFillWidth, kRowHeight, kBlack, hovered ? kOpaque : kRowOpacity);
                 const int32_t indent = kIndent * row.depth;
-                m_font->DrawText(canvas, indent + 17, y + 1, row.name, kWhite);
+                m_font->DrawTextWithin(canvas, NameLeft(row), y + 1, NameRoom(row), RowName(row), kWhite);
                 const CGraphicAlphaImage& mark = row.expanded ? *m_minus : *m_plus;
                 mark.Draw(canvas, indent + 4, y + 3, 0, 0, kMarkSize, kMarkSize);
                 continue;
@@ -160,7 +177,7 @@ void CSoundsHandler::Paint(CGraphicImage& canvas)
                 canvas.BlendRect(0, y, kFillWidth, kRowHeight, kBlack, kMarkedOpacity);
             else
                 canvas.BlendRect(0, y, kFillWidth, kRowHeight, kWhite, hovered ? kOpaque : kRowOpacity);
-            m_font->DrawText(canvas, 4, y + 1, noSound ? row.name : ListedName(row.name), kBlack);
+            m_font->DrawTextWithin(canvas, NameLeft(row), y + 1, NameRoom(row), RowName(row), kBlack);
         }
     }
     if (count != m_rowsDrawn)
@@ -209,6 +226,21 @@ int32_t CSoundsHandler::RowAt(int32_t x, int32_t y) const
     if (GetFirstVisibleRow() + row >= m_rowsDrawn)
         return -1;
     return row;
+}
+
+std::string CSoundsHandler::GetTipAt(int32_t x, int32_t y) const
+{
+    const int32_t row = RowAt(x, y);
+    // The library scans lazily, so reading its rows is not a const act.
+    CSoundLibrary* library = Library();
+    if (row < 0 || library == nullptr)
+        return {};
+    const std::vector<CSoundLibrary::Row>& rows = library->GetRows();
+    const int32_t index = GetFirstVisibleRow() + row;
+    if (index < 0 || index >= static_cast<int32_t>(rows.size()))
+        return {};
+    const std::string name = RowName(rows[static_cast<size_t>(index)]);
+    return m_font->Elide(name, NameRoom(rows[static_cast<size_t>(index)])) == name ? std::string() : name;
 }
 
 void CSoundsHandler::OnMouseMove(int32_t x, int32_t y)

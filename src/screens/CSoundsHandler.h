@@ -69,6 +69,7 @@ public:
     // as a click does.
     bool OnKeyDown(int key) override;
     void OnMouseMove(int32_t x, int32_t y) override;
+    std::string GetTipAt(int32_t x, int32_t y) const override;
     void OnMouseLeave() override;
     void OnMouseWheel(int32_t x, int32_t y, int32_t notches, bool across) override;
     void OnSongChanged() override;

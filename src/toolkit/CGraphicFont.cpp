@@ -115,6 +115,53 @@ CTextMask CGraphicFont::Rasterise(std::string_view text) const
     return mask;
 }
 
+std::string CGraphicFont::Elide(std::string_view text, int32_t width) const
+{
+    if (TextWidth(text) <= width)
+    {
+        return std::string(text);
+    }
+    const QString whole = ToQString(text);
+    const QString ellipsis(QChar(0x2026));
+    const auto widthOf = [this](const QString& part) { return TextWidth(part.toStdString()); };
+    // The longest start that fits with the ellipsis; widths grow with the length, so halving works.
+    qsizetype low = 0;
+    qsizetype high = whole.size();
+    while (low < high)
+    {
+        const qsizetype middle = (low + high + 1) / 2;
+        if (widthOf(whole.left(middle) + ellipsis) <= width)
+        {
+            low = middle;
+        }
+        else
+        {
+            high = middle - 1;
+        }
+    }
+    QString kept = whole.left(low);
+    // Never half of a surrogate pair, and no space left hanging before the ellipsis.
+    if (!kept.isEmpty() && kept.back().isHighSurrogate())
+    {
+        kept.chop(1);
+    }
+    while (!kept.isEmpty() && kept.back().isSpace())
+    {
+        kept.chop(1);
+    }
+    if (widthOf(kept + ellipsis) > width)
+    {
+        return std::string();
+    }
+    return (kept + ellipsis).toStdString();
+}
+
+int32_t CGraphicFont::DrawTextWithin(CGraphicImage& canvas, int32_t x, int32_t y, int32_t width,
+                                     std::string_view text, GraphicColour colour) const
+{
+    return DrawText(canvas, x, y, Elide(text, width), colour);
+}
+
 int32_t CGraphicFont::DrawText(CGraphicImage& canvas, int32_t x, int32_t y, std::string_view text,
                                GraphicColour colour, GraphicColour background) const
 {

@@ -33,6 +33,13 @@ public:
     // background block; or (colour kNoColour) the background painted around the glyphs as a stencil.
     int32_t DrawText(CGraphicImage& canvas, int32_t x, int32_t y, std::string_view text, GraphicColour colour,
                      GraphicColour background = kNoColour) const;
+    // The text as it fits in width pixels: whole when it fits, else cut between two characters
+    // with an ellipsis after the part kept; empty when not even the ellipsis fits.
+    std::string Elide(std::string_view text, int32_t width) const;
+    // DrawText of the text cut to width (Elide), so that a long name ends inside its own cell
+    // instead of running into the next; returns the width drawn.
+    int32_t DrawTextWithin(CGraphicImage& canvas, int32_t x, int32_t y, int32_t width, std::string_view text,
+                           GraphicColour colour) const;
 
     // The text as the window system rasterises it, in font pixels (three times the output size when
     // supersampled).

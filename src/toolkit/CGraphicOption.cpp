@@ -46,6 +46,22 @@ void CGraphicOption::DrawArrow(CGraphicImage& canvas, COptionBehaviour::Arrow ar
     m_skin.DrawAlong(*image, canvas, x, m_behaviour.ArrowTop(), m_skin.ArrowLength());
 }
 
+int32_t CGraphicOption::TextRoom() const
+{
+    return width() - 2 * m_skin.ArrowLength() - 2;
+}
+
+std::string CGraphicOption::GetCutText() const
+{
+    const int32_t value = m_behaviour.GetValue();
+    if (value < MinValue() || value > MaxValue())
+    {
+        return std::string();
+    }
+    const std::string text = ValueText(value);
+    return m_font.Elide(text, TextRoom()) == text ? std::string() : text;
+}
+
 void CGraphicOption::DrawInto(CGraphicImage& canvas, int32_t x, int32_t y)
 {
     CGraphicImage::ScopedOrigin origin(canvas, x, y);
@@ -66,7 +82,7 @@ void CGraphicOption::DrawInto(CGraphicImage& canvas, int32_t x, int32_t y)
     // With an empty range the value ends below the minimum, and there is nothing to show.
     if (value >= MinValue())
     {
-        const std::string text = ValueText(value);
+        const std::string text = m_font.Elide(ValueText(value), TextRoom());
         const int32_t textWidth = m_font.TextWidth(text);
         m_font.DrawText(canvas, (w - textWidth) / 2, m_textOffset + h - m_font.Height(), text, m_textColour);
     }

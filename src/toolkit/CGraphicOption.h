@@ -43,6 +43,9 @@ public:
     virtual std::string ValueText(int32_t value) const = 0;
 
     const COptionBehaviour& Behaviour() const noexcept { return m_behaviour; }
+    // The whole text of the value shown when it is too long for the room between the arrows and
+    // so is drawn cut; empty when it is shown whole.
+    std::string GetCutText() const;
 
     // Moves the value into range first, as painting does.
     void DrawInto(CGraphicImage& canvas, int32_t x, int32_t y) override;
@@ -68,6 +71,8 @@ private:
 
     void Press(const QPoint& point);
     void DrawArrow(CGraphicImage& canvas, COptionBehaviour::Arrow arrow) const;
+    // The room for the value's text: between the arrows, a pixel clear of each.
+    int32_t TextRoom() const;
 
     CScrollSkin m_skin;
     CGraphicFont m_font;

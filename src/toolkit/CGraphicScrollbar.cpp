@@ -166,9 +166,22 @@ void CGraphicScrollbar::Press(const QPoint& point)
     m_behaviour.LButtonDown(Along(point), Across(point));
 }
 
+bool CGraphicScrollbar::PressAsCommand(const QMouseEvent& event)
+{
+    if (!m_ctrlClickCommand || (event.modifiers() & Qt::ControlModifier) == 0)
+    {
+        return false;
+    }
+    if (CControlListener* listener = Listener())
+    {
+        listener->OnControlCommand(Id(), this);
+    }
+    return true;
+}
+
 void CGraphicScrollbar::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton && !PressAsCommand(*event))
     {
         Press(event->position().toPoint());
     }
@@ -177,7 +190,7 @@ void CGraphicScrollbar::mousePressEvent(QMouseEvent* event)
 void CGraphicScrollbar::mouseDoubleClickEvent(QMouseEvent* event)
 {
     // The second press of a double-click steps again.
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton && !PressAsCommand(*event))
     {
         Press(event->position().toPoint());
     }

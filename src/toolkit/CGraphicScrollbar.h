@@ -35,6 +35,9 @@ public:
     void SetWheelScrollsView(bool scrollsView) noexcept { m_wheelScrollsView = scrollsView; }
     // Steps the bar as the wheel does: forward for positive steps, back for negative ones.
     void Wheel(int32_t steps) { m_behaviour.Wheel(steps); }
+    // With this on, a press with Ctrl held does not scroll: the listener hears it as a command
+    // (OnControlCommand), so that the holder can give the bar's row a second switch.
+    void SetCtrlClickCommand(bool on) noexcept { m_ctrlClickCommand = on; }
 
     // Makes the bar `length` long: the first `lead` pixels and the last (creation length - lead) of
     // the background keep their places and the line at `lead` fills the space between. A length
@@ -69,6 +72,8 @@ private:
     int32_t Along(const QPoint& point) const noexcept;
     int32_t Across(const QPoint& point) const noexcept;
     void Press(const QPoint& point);
+    // True when the press was taken as a command instead of scrolling.
+    bool PressAsCommand(const QMouseEvent& event);
     // A rectangle given along and across the bar, in control coordinates.
     QRect AxisRect(int32_t along, int32_t across, int32_t length, int32_t thickness) const noexcept;
     void DrawArrow(CGraphicImage& canvas, CScrollbarBehaviour::Arrow arrow) const;
@@ -80,4 +85,5 @@ private:
     CScrollbarBehaviour m_behaviour;
     QTimer m_timer;
     bool m_wheelScrollsView = false;
+    bool m_ctrlClickCommand = false;
 };

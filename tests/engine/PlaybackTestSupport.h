@@ -117,6 +117,13 @@ public:
 
     size_t Count(OutputEvent::Kind kind) const { return Of(kind).size(); }
 
+    // Every sample queued, in order, interleaved left and right.
+    std::vector<int16_t> Audio() const
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        return m_audio;
+    }
+
     // Waits (in real time, up to a limit) until at least n blocks have been queued.
     bool WaitForBlocks(size_t n)
     {

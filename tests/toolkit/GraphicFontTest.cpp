@@ -2,6 +2,7 @@
 #include "toolkit/CGraphicImage.h"
 
 #include <QFontDatabase>
+#include <QString>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -113,4 +114,57 @@ TEST(GraphicFont, SupersampledTextIsAThirdOfItsFontAndSmooth)
     EXPECT_LT(ink.bottom, 4 + mask.Height() / 3);
     // Graded edges: levels between black and white appear.
     EXPECT_GE(ink.levels.size(), 3u);
+}
+
+TEST(GraphicFontTest, ElidedTextKeepsToItsWidthAndEndsInAnEllipsis)
+{
+    const CGraphicFont font("Verdana", 11);
+    const std::string name = "Groove with a very long name";
+    const int32_t whole = font.TextWidth(name);
+    // Fits: unchanged, also exactly at its own width.
+    EXPECT_EQ(font.Elide(name, whole), name);
+    EXPECT_EQ(font.Elide("", 0), "");
+    const std::string ellipsis = "\xE2\x80\xA6";
+    for (int32_t width = whole - 1; width >= 0; --width)
+    {
+        const std::string cut = font.Elide(name, width);
+        EXPECT_LE(font.TextWidth(cut), width) << width;
+        if (cut.empty())
+        {
+            // Only when even the ellipsis does not fit.
+            EXPECT_GT(font.TextWidth(ellipsis), width);
+            continue;
+        }
+        ASSERT_GE(cut.size(), ellipsis.size());
+        EXPECT_EQ(cut.substr(cut.size() - ellipsis.size()), ellipsis) << width;
+        const std::string kept = cut.substr(0, cut.size() - ellipsis.size());
+        EXPECT_EQ(name.compare(0, kept.size(), kept), 0) << cut;
+        EXPECT_FALSE(!kept.empty() && kept.back() == ' ') << "a space before the ellipsis: " << cut;
+    }
+}
+
+TEST(GraphicFontTest, ElisionNeverSplitsACharacter)
+{
+    const CGraphicFont font("Verdana", 11);
+    // Two-byte letters: any cut inside one would leave an invalid sequence.
+    const std::string name = "\xC3\x89t\xC3\xA9 \xC3\xA0 S\xC3\xA3o Paulo \xC3\xBC\xC3\xBC\xC3\xBC";
+    for (int32_t width = font.TextWidth(name) - 1; width > 0; --width)
+    {
+        const std::string cut = font.Elide(name, width);
+        const QString decoded = QString::fromUtf8(cut.data(), static_cast<qsizetype>(cut.size()));
+        EXPECT_EQ(decoded.toStdString(), cut) << width;
+        EXPECT_FALSE(decoded.contains(QChar::ReplacementCharacter)) << width;
+    }
+}
+
+TEST(GraphicFontTest, TextDrawnWithinAWidthLeavesThePixelsBeyondItAlone)
+{
+    const CGraphicFont font("Verdana", 11);
+    CGraphicImage canvas(200, 20);
+    canvas.FillRect(0, 0, 200, 20, kWhite);
+    const int32_t drawn = font.DrawTextWithin(canvas, 5, 2, 60, "Snare with a long name", 0x000000);
+    EXPECT_LE(drawn, 60);
+    const InkBounds ink = Bounds(canvas);
+    ASSERT_GE(ink.right, 5);
+    EXPECT_LT(ink.right, 5 + 60);
 }

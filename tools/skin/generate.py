@@ -42,7 +42,8 @@ PATTERN_HINTS = {
     "Alt": [("L", "Toggle hit"), ("R", "Toggle accent")] + UNDO_HINT_ITEMS,
     "": [("L", "Make triplet"), ("Ctrl", "Tiny"), ("Shift", "Large"), ("Esc", "Cancel")],
 }
-DRUM_LIST_HINT_ITEMS = [("L", "Choose or edit sound"), ("D", "Reorder")]
+# Ctrl+click on a mute switch solos the drum; the strip has room for that only with short words.
+DRUM_LIST_HINT_ITEMS = [("L", "Edit sound"), ("D", "Reorder"), ("Ctrl+L", "Mute: solo")]
 # The sound browser's keys and buttons, on the sounds screen's title band right of its title.
 SOUNDS_HINT_ITEMS = [("L", "Load file"), ("R", "Listen / stop"), ("\u2191\u2193", "Highlight"), ("Enter", "Load")]
 SOUNDS_HINT_X = 150  # from the audio settings' left edge
@@ -257,7 +258,8 @@ def song_screen():
     for sheet, items in PATTERN_HINTS.items():
         end = faces.hint(sheets[sheet], px + PATTERN_HINT[0], py + PATTERN_HINT[1], items)
         assert end <= px + PATTERN_HINT[0] + PATTERN_HINT[2] - 4, (sheet, end)
-    faces.hint(sheets[""], DRUM_LIST_HINT[0], DRUM_LIST_HINT[1] + dy, DRUM_LIST_HINT_ITEMS)
+    end = faces.hint(sheets[""], DRUM_LIST_HINT[0], DRUM_LIST_HINT[1] + dy, DRUM_LIST_HINT_ITEMS)
+    assert end <= DRUM_LIST_HINT[0] + DRUM_LIST_HINT[2] - 4, ("drum list", end)
 
     ox, oy = SONG_SHEET_OFFSET
     out = {}

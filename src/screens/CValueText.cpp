@@ -1,0 +1,123 @@
+#include "screens/CValueText.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+constexpr double kFramesPerSecond = 44100.0;
+// The modulation oscillator's phase has 24 bits and grows by the speed after every frame.
+constexpr double kOscillatorPhases = 16777216.0;
+// The phaser's sweep moves once every 64 frames by a factor whose exponent grows by this much per
+// unit of speed over 256; one sweep up and one down make a cycle over 256 octave fractions.
+constexpr double kPhaserStep = 0.002902757619738752;
+constexpr double kPhaserCycleSteps = 2.0 * 64.0 * 256.0;
+constexpr int32_t kFullScale = 32768;
+constexpr int32_t kUnityGain = 65536;
+constexpr int32_t kUnity = 256;
+
+std::string Printf(const char* format, double value)
+{
+    char text[48];
+    std::snprintf(text, sizeof(text), format, value);
+    return text;
+}
+
+std::string Percent(int32_t value, int32_t whole)
+{
+    return Printf("%.0f%%", std::round(100.0 * value / whole));
+}
+
+// Two decimals at most, without trailing zeros: 1.5, 0.25, 2.
+std::string Decimal(double value)
+{
+    std::string text = Printf("%.2f", value);
+    while (text.back() == '0')
+        text.pop_back();
+    if (text.back() == '.')
+        text.pop_back();
+    return text;
+}
+
+std::string Hertz(double hz)
+{
+    return Printf(hz >= 10.0 ? "%.1f Hz" : "%.3g Hz", hz);
+}
+
+bool EndsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+} // namespace
+
+std::string CValueText::Level(int32_t value)
+{
+    return Percent(value, kUnity);
+}
+
+std::string CValueText::Pan(int32_t value)
+{
+    const int32_t centre = kUnity / 2;
+    if (value == centre)
+        return "Centre";
+    return (value < centre ? "L " : "R ") + Percent(std::abs(value - centre), centre);
+}
+
+std::string CValueText::Milliseconds(int32_t frames)
+{
+    return Printf("%.1f ms", 1000.0 * frames / kFramesPerSecond);
+}
+
+std::string CValueText::Tuning(int32_t pitch)
+{
+    const int32_t steps = std::abs(pitch);
+    const int32_t semitones = steps / 24;
+    // A step is 100/24 cents; rounding keeps 12 steps at exactly 50.
+    const auto cents = static_cast<int32_t>(std::lround(steps % 24 * 100.0 / 24.0));
+    std::string text = pitch > 0 ? "+" : pitch < 0 ? "-" : "";
+    text += std::to_string(semitones) + (semitones == 1 ? " semitone" : " semitones");
+    if (cents != 0)
+        text += " " + std::to_string(cents) + (cents == 1 ? " cent" : " cents");
+    return text;
+}
+
+std::string CValueText::Sixteenths(int32_t sixteenths)
+{
+    const std::string beats = Decimal(sixteenths / 4.0);
+    return std::to_string(sixteenths) + (sixteenths == 1 ? " sixteenth (" : " sixteenths (") + beats +
+           (beats == "1" ? " beat)" : " beats)");
+}
+
+std::string CValueText::EffectParameter(const std::string& effect, const std::string& parameter,
+                                        int32_t minimum, int32_t maximum, int32_t value)
+{
+    const bool phaser = effect == "Phaser";
+    if (parameter.find("elay") != std::string::npos)
+        return Milliseconds(value);
+    if (parameter == "Speed")
+        return Hertz(phaser ? kFramesPerSecond * value * kPhaserStep / kPhaserCycleSteps
+                            : kFramesPerSecond * value / kOscillatorPhases);
+    if (parameter == "Depth")
+    {
+        // The phaser sweeps over 2^(depth / 256), the tremolo takes up to all of the gain away and
+        // the delay-line effects swing their delay by this many frames.
+        if (phaser)
+            return Decimal(value / 256.0) + " octaves";
+        if (effect == "Tremolo")
+            return Percent(value, kFullScale);
+        return Milliseconds(value);
+    }
+    if (parameter == "Base freq.")
+        return std::to_string(value) + " Hz";
+    if (parameter.rfind("Vol. at", 0) == 0)
+        return Percent(value, kUnityGain);
+    if (EndsWith(parameter, " level") && maximum > kUnity)
+        return Percent(value, kFullScale) + " of full scale";
+    if (parameter == "Distort")
+        return "x" + Decimal(static_cast<double>(value) / kUnity);
+    // Mixes, feedback, filter coefficients and the like are fractions of 256.
+    if (minimum >= 0 && maximum > 1 && maximum <= kUnity)
+        return Percent(value, kUnity);
+    return std::to_string(value);
+}
