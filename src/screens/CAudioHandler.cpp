@@ -27,16 +27,16 @@
 
 namespace
 {
-constexpr int32_t kScreenWidth = 780;
-constexpr int32_t kScreenHeight = 491;
+constexpr int32_t kAudioScreenWidth = 780;
+constexpr int32_t kAudioScreenHeight = 491;
 constexpr int32_t kSectionLeft = 167;
 // The sounds screen's button sheets sit at (8, 20) of the screen.
-constexpr int32_t kSheetX = 8 - kSectionLeft;
-constexpr int32_t kSheetY = 20;
-constexpr int32_t kSheetWidth = 770;
-constexpr int32_t kSheetHeight = 458;
+constexpr int32_t kAudioSheetX = 8 - kSectionLeft;
+constexpr int32_t kAudioSheetY = 20;
+constexpr int32_t kAudioSheetWidth = 770;
+constexpr int32_t kAudioSheetHeight = 458;
 constexpr int32_t kOptionHeight = 15;
-constexpr int32_t kSliderLength = 197;
+constexpr int32_t kAudioSliderLength = 197;
 constexpr int32_t kParameterLength = 180;
 constexpr int32_t kParameterPitch = 17;
 constexpr int32_t kSlotWidth = 298;
@@ -52,7 +52,7 @@ constexpr int32_t kSixteenthFramesTimesTempo = 661500;
 constexpr GraphicColour kVeil = 0xDDE7EE;
 constexpr GraphicColour kValueField = 0xF7F9FB;
 constexpr GraphicColour kOffVeil = 0xEBF1F5;
-constexpr GraphicColour kBlack = 0x000000;
+constexpr GraphicColour kTextBlack = 0x000000;
 
 constexpr int32_t kTrimRows[] = {75, 102, 129, 156};
 constexpr int32_t kStretchRows[] = {75, 102, 129};
@@ -138,19 +138,20 @@ void CAudioHandler::Create(CBrixPulseView* view, int32_t x, int32_t y)
 {
     CSectionHandler::Create(view, x, y);
     // The sounds screen's picture over white; this section shows its right part.
-    m_background = CutBackground("DrumScreenBackground", kScreenWidth, kScreenHeight, kSectionLeft, 0);
+    m_background =
+        CutBackground("DrumScreenBackground", kAudioScreenWidth, kAudioScreenHeight, kSectionLeft, 0);
     m_font = std::make_unique<CGraphicFont>("Verdana", 11);
 
-    const CGraphicImage normal =
-        BlendOver(*m_background, "DrumScreenButtons", kSheetX, kSheetY, kSheetWidth, kSheetHeight);
-    const CGraphicImage alt =
-        BlendOver(*m_background, "DrumScreenButtonsAlt", kSheetX, kSheetY, kSheetWidth, kSheetHeight);
-    const CGraphicImage over =
-        BlendOver(*m_background, "DrumScreenButtonsOver", kSheetX, kSheetY, kSheetWidth, kSheetHeight);
-    const CGraphicImage pressed =
-        BlendOver(*m_background, "DrumScreenButtonsPressed", kSheetX, kSheetY, kSheetWidth, kSheetHeight);
-    const CGraphicImage pressedAlt =
-        BlendOver(*m_background, "DrumScreenButtonsPressedAlt", kSheetX, kSheetY, kSheetWidth, kSheetHeight);
+    const CGraphicImage normal = BlendOver(*m_background, "DrumScreenButtons", kAudioSheetX, kAudioSheetY,
+                                           kAudioSheetWidth, kAudioSheetHeight);
+    const CGraphicImage alt = BlendOver(*m_background, "DrumScreenButtonsAlt", kAudioSheetX, kAudioSheetY,
+                                        kAudioSheetWidth, kAudioSheetHeight);
+    const CGraphicImage over = BlendOver(*m_background, "DrumScreenButtonsOver", kAudioSheetX, kAudioSheetY,
+                                         kAudioSheetWidth, kAudioSheetHeight);
+    const CGraphicImage pressed = BlendOver(*m_background, "DrumScreenButtonsPressed", kAudioSheetX,
+                                            kAudioSheetY, kAudioSheetWidth, kAudioSheetHeight);
+    const CGraphicImage pressedAlt = BlendOver(*m_background, "DrumScreenButtonsPressedAlt", kAudioSheetX,
+                                               kAudioSheetY, kAudioSheetWidth, kAudioSheetHeight);
     const CGraphicImage& back = *m_background;
 
     AddButton(kTestUnprocessed, 65, 20, 36, 12, normal, over, pressed);
@@ -160,11 +161,11 @@ void CAudioHandler::Create(CBrixPulseView* view, int32_t x, int32_t y)
     AddCheckbox(kTrimOn, 21, 52, 112, 12, alt, pressedAlt, pressed, normal);
     AddCheckbox(kStretchOn, 319, 52, 103, 12, alt, pressedAlt, pressed, normal);
     for (int32_t i = 0; i < 4; ++i)
-        AddHScroll(kTrimStart + i, 41, kTrimRows[i], kSliderLength, back)->SetRange(0, 1024, 1);
+        AddHScroll(kTrimStart + i, 41, kTrimRows[i], kAudioSliderLength, back)->SetRange(0, 1024, 1);
     for (int32_t id : {kStretchLength, kStretchStart, kStretchOutput})
     {
         const int32_t row = id == kStretchOutput ? 2 : id - kStretchLength;
-        AddHScroll(id, 339, kStretchRows[row], kSliderLength, back)->SetRange(0, 1024, 1);
+        AddHScroll(id, 339, kStretchRows[row], kAudioSliderLength, back)->SetRange(0, 1024, 1);
     }
     AddCheckbox(kTuningOn, 21, 188, 57, 12, alt, pressedAlt, pressed, normal);
     CGraphicTextOption* direction = AddTextOption(kTuningDirection, 41, 211, 69, kOptionHeight, back);
@@ -459,7 +460,7 @@ void CAudioHandler::Paint(CGraphicImage& canvas)
         {
             canvas.FillRect(240, kTrimRows[i], 63, 15, kValueField);
             // Frames at 44.1 kHz shown as milliseconds.
-            m_font->DrawText(canvas, 244, kTrimRows[i] + 1, Format("%i", values[i] * 10 / 441), kBlack);
+            m_font->DrawText(canvas, 244, kTrimRows[i] + 1, Format("%i", values[i] * 10 / 441), kTextBlack);
         }
     }
     else
@@ -475,7 +476,7 @@ void CAudioHandler::Paint(CGraphicImage& canvas)
             canvas.FillRect(538, kStretchRows[i], 64, 15, kValueField);
             // Sixteenths shown as beats with two decimals.
             m_font->DrawText(canvas, 542, kStretchRows[i] + 1,
-                             Format("%i.%02i", values[i] / 4, (values[i] % 4) * 25), kBlack);
+                             Format("%i.%02i", values[i] / 4, (values[i] % 4) * 25), kTextBlack);
         }
     }
     else
@@ -491,11 +492,11 @@ void CAudioHandler::Paint(CGraphicImage& canvas)
         for (int32_t k = 0; k < kSlidersPerSlot; ++k)
             if (!places.sliderLabel[static_cast<std::size_t>(k)].empty())
                 m_font->DrawText(canvas, x, kSliderLabelRows[k],
-                                 places.sliderLabel[static_cast<std::size_t>(k)], kBlack);
+                                 places.sliderLabel[static_cast<std::size_t>(k)], kTextBlack);
         for (int32_t k = 0; k < kChoicesPerSlot; ++k)
             if (!places.choiceLabel[static_cast<std::size_t>(k)].empty())
                 m_font->DrawText(canvas, x, kChoiceLabelRows[k],
-                                 places.choiceLabel[static_cast<std::size_t>(k)], kBlack);
+                                 places.choiceLabel[static_cast<std::size_t>(k)], kTextBlack);
     }
 }
 

@@ -34,7 +34,7 @@ constexpr int32_t kPixelsPerBeat = 96;
 constexpr int32_t kContentX = 10;
 // The listing starts where the grid's origin puts content position 0.
 constexpr int32_t kListStart = kContentX - kGridX;
-constexpr int32_t kMarkSize = 11;
+constexpr int32_t kPatternMarkSize = 11;
 constexpr int32_t kMarkHalf = 5;
 constexpr int32_t kHScrollLength = 300;
 constexpr int32_t kVScrollLength = 270;
@@ -44,11 +44,11 @@ constexpr int32_t kHintWidth = 370;
 constexpr int32_t kHintHeight = 18;
 constexpr int32_t kMaxBeats = 12;
 // The button sheets sit at (8, 7) of the song screen; this section starts at (324, 145) of it.
-constexpr int32_t kSheetX = 8 - 324;
-constexpr int32_t kSheetY = 7 - 145;
+constexpr int32_t kPatternSheetX = 8 - 324;
+constexpr int32_t kPatternSheetY = 7 - 145;
 constexpr int32_t kLineOpacity[] = {0, 256, 128, 50};
 
-std::unique_ptr<CGraphicImage> CutHints(const CGraphicImage& sheet)
+std::unique_ptr<CGraphicImage> CutPatternHints(const CGraphicImage& sheet)
 {
     auto strip = std::make_unique<CGraphicImage>(kHintWidth, kHintHeight);
     sheet.Blit(*strip, 0, 0, kHintX, kHintY, kHintWidth, kHintHeight);
@@ -104,19 +104,22 @@ void CPatternHandler::Create(CBrixPulseView* view, int32_t x, int32_t y)
     CSectionHandler::Create(view, x, y);
     // Its artwork is the song screen's picture below the arranger, right of the drum list.
     m_background = CutBackground("SongScreenBackground", 780, 499, 324, 145);
-    m_normalHit = LoadAlphaImage("PatternNormalHit", kMarkSize, kMarkSize);
-    m_accentHit = LoadAlphaImage("PatternAccentHit", kMarkSize, kMarkSize);
-    m_mouseOver = LoadAlphaImage("PatternMouseOver", kMarkSize, kMarkSize);
+    m_normalHit = LoadAlphaImage("PatternNormalHit", kPatternMarkSize, kPatternMarkSize);
+    m_accentHit = LoadAlphaImage("PatternAccentHit", kPatternMarkSize, kPatternMarkSize);
+    m_mouseOver = LoadAlphaImage("PatternMouseOver", kPatternMarkSize, kPatternMarkSize);
 
-    const CGraphicImage normal = BlendOver(*m_background, "SongScreenButtons", kSheetX, kSheetY, 772, 479);
-    const CGraphicImage alt = BlendOver(*m_background, "SongScreenButtonsAlt", kSheetX, kSheetY, 772, 479);
-    const CGraphicImage over = BlendOver(*m_background, "SongScreenButtonsOver", kSheetX, kSheetY, 772, 472);
+    const CGraphicImage normal =
+        BlendOver(*m_background, "SongScreenButtons", kPatternSheetX, kPatternSheetY, 772, 479);
+    const CGraphicImage alt =
+        BlendOver(*m_background, "SongScreenButtonsAlt", kPatternSheetX, kPatternSheetY, 772, 479);
+    const CGraphicImage over =
+        BlendOver(*m_background, "SongScreenButtonsOver", kPatternSheetX, kPatternSheetY, 772, 472);
     const CGraphicImage pressed =
-        BlendOver(*m_background, "SongScreenButtonsPressed", kSheetX, kSheetY, 772, 472);
+        BlendOver(*m_background, "SongScreenButtonsPressed", kPatternSheetX, kPatternSheetY, 772, 472);
     const CGraphicImage pressedAlt =
-        BlendOver(*m_background, "SongScreenButtonsPressedAlt", kSheetX, kSheetY, 772, 472);
-    m_editingHints = CutHints(alt);
-    m_tripletHints = CutHints(normal);
+        BlendOver(*m_background, "SongScreenButtonsPressedAlt", kPatternSheetX, kPatternSheetY, 772, 472);
+    m_editingHints = CutPatternHints(alt);
+    m_tripletHints = CutPatternHints(normal);
 
     AddCheckbox(kFine, 67, 7, 72, 12, alt, pressedAlt, pressed, normal);
     AddButton(kNew, 146, 7, 35, 12, normal, over, pressed);
@@ -260,13 +263,13 @@ void CPatternHandler::Paint(CGraphicImage& canvas)
             if (beat->GetHit() != 0)
             {
                 const CGraphicAlphaImage& mark = beat->GetAccent() != 0 ? *m_accentHit : *m_normalHit;
-                mark.Draw(canvas, markX, 2, 0, 0, kMarkSize, kMarkSize);
+                mark.Draw(canvas, markX, 2, 0, 0, kPatternMarkSize, kPatternMarkSize);
             }
             const bool marked = m_tripletMode ? std::find(m_highlighted.begin(), m_highlighted.end(), beat) !=
                                                     m_highlighted.end()
                                               : beat == m_hoveredBeat;
             if (marked)
-                m_mouseOver->Draw(canvas, markX, 2, 0, 0, kMarkSize, kMarkSize);
+                m_mouseOver->Draw(canvas, markX, 2, 0, 0, kPatternMarkSize, kPatternMarkSize);
         }
     }
 }

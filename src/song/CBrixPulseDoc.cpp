@@ -18,7 +18,7 @@
 
 namespace
 {
-bool EndsWith(const std::string& text, const std::string& end)
+bool HasEnding(const std::string& text, const std::string& end)
 {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
@@ -54,7 +54,7 @@ std::filesystem::path CBrixPulseDoc::GetAutosavePath() const
 
 std::string CBrixPulseDoc::RepairPath(std::string path)
 {
-    if (EndsWith(path, ".bri"))
+    if (HasEnding(path, ".bri"))
         path += "xPulse2";
     return path;
 }

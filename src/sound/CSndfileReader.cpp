@@ -17,7 +17,7 @@ namespace
 {
 // Decoded input is fed to the converter in blocks of about this many bytes, so that a file with
 // an absurd channel count still decodes through a small buffer.
-constexpr size_t DecodeBlockBytes = 256 * 1024;
+constexpr size_t SndfileDecodeBlockBytes = 256 * 1024;
 
 bool EndsWithIgnoringCase(const std::string& text, const std::string& ending)
 {
@@ -85,7 +85,7 @@ std::optional<int64_t> CSndfileReader::Decode(SNDFILE* file, const SF_INFO& info
     // stereo pair whatever the count.
     CSampleConverter converter(info.channels, info.samplerate, output, 0, 1);
     const size_t channels = static_cast<size_t>(info.channels);
-    const size_t blockFrames = std::max<size_t>(1, DecodeBlockBytes / (channels * sizeof(float)));
+    const size_t blockFrames = std::max<size_t>(1, SndfileDecodeBlockBytes / (channels * sizeof(float)));
     std::vector<float> block(blockFrames * channels);
     int64_t decoded = 0;
     for (;;)

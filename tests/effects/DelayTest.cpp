@@ -11,16 +11,6 @@ using Samples = std::vector<int16_t>;
 
 namespace
 {
-int16_t Left(const Samples& samples, int32_t frame)
-{
-    return samples[static_cast<size_t>(frame) * 2];
-}
-
-int16_t Right(const Samples& samples, int32_t frame)
-{
-    return samples[static_cast<size_t>(frame) * 2 + 1];
-}
-
 // Noise followed by silence, the way the drum sound pads a block for the effect's tail.
 Samples NoiseThenSilence(int32_t noiseFrames, int32_t silentFrames)
 {

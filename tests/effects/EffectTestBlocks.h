@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 // Small stereo blocks for the effect tests, written and read as interleaved samples.
@@ -54,4 +55,29 @@ inline std::vector<int16_t> RunEffect(CEffect& effect, const std::vector<int16_t
     effect.Reset();
     effect.Process(block);
     return SamplesOf(*block);
+}
+
+// One channel's sample of a frame in an interleaved block.
+inline int16_t Left(const std::vector<int16_t>& samples, int32_t frame)
+{
+    return samples[static_cast<size_t>(frame) * 2];
+}
+
+inline int16_t Right(const std::vector<int16_t>& samples, int32_t frame)
+{
+    return samples[static_cast<size_t>(frame) * 2 + 1];
+}
+
+// One parameter value to set on an effect.
+struct Setting
+{
+    int index;
+    int32_t value;
+};
+
+// A row of an effect's parameter table whose default is its minimum.
+inline CEffect::Parameter Row(std::string name, int32_t minimum, int32_t maximum,
+                              std::vector<std::string> choices = {})
+{
+    return CEffect::Parameter{std::move(name), minimum, maximum, minimum, std::move(choices)};
 }

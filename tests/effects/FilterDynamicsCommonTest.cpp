@@ -15,12 +15,6 @@
 
 namespace
 {
-struct Setting
-{
-    int index;
-    int32_t value;
-};
-
 struct EffectCase
 {
     const char* label;

@@ -22,12 +22,6 @@ protected:
     static void SetUpTestSuite() { InitOscillatorTables(); }
 };
 
-CEffect::Parameter Row(std::string name, int32_t minimum, int32_t maximum,
-                       std::vector<std::string> choices = {})
-{
-    return CEffect::Parameter{std::move(name), minimum, maximum, minimum, std::move(choices)};
-}
-
 // An interleaved block that is silent except for one frame.
 Samples Impulse(int32_t frames, int32_t at, int16_t left, int16_t right)
 {
@@ -35,16 +29,6 @@ Samples Impulse(int32_t frames, int32_t at, int16_t left, int16_t right)
     samples[static_cast<size_t>(at) * 2] = left;
     samples[static_cast<size_t>(at) * 2 + 1] = right;
     return samples;
-}
-
-int16_t Left(const Samples& samples, int32_t frame)
-{
-    return samples[static_cast<size_t>(frame) * 2];
-}
-
-int16_t Right(const Samples& samples, int32_t frame)
-{
-    return samples[static_cast<size_t>(frame) * 2 + 1];
 }
 
 // The frame at which a channel's only non-zero sample sits, or -1.
@@ -62,12 +46,6 @@ int32_t PeakFrame(const Samples& samples, int32_t channel)
     }
     return found;
 }
-
-struct Setting
-{
-    int index;
-    int32_t value;
-};
 
 template <typename Effect> std::unique_ptr<CEffect> Make(std::vector<Setting> settings)
 {

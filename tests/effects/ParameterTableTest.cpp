@@ -1,3 +1,4 @@
+#include "EffectTestBlocks.h"
 #include "effects/CEffectClassList.h"
 
 #include <gtest/gtest.h>
@@ -11,12 +12,6 @@ struct ExpectedClass
     const char* className;
     CEffect::ParameterTable table;
 };
-
-CEffect::Parameter Row(const char* name, int32_t minimum, int32_t maximum,
-                       std::vector<std::string> choices = {})
-{
-    return CEffect::Parameter{name, minimum, maximum, minimum, std::move(choices)};
-}
 } // namespace
 
 // Song files store these tables and the audio screen shows them, so every name, range and

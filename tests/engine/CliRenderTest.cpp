@@ -44,7 +44,7 @@ private:
     CBrixPulseDoc m_document;
 };
 
-CSampleBuffer ReadWav(const std::filesystem::path& path)
+CSampleBuffer ReadWavFrames(const std::filesystem::path& path)
 {
     CSampleBuffer frames;
     EXPECT_EQ(CWavFile::ReadWav(path.string(), frames), CWavFile::Return::Success) << path;
@@ -81,14 +81,14 @@ TEST_P(CliRenderDemoTest, WavHoldsExactlyTheSelectionAsTheWriteCommandMakesIt)
     EXPECT_EQ(result.out, out.string() + "\n");
 
     COpenedDemo demo(GetParam());
-    const CSampleBuffer written = ReadWav(out);
+    const CSampleBuffer written = ReadWavFrames(out);
     EXPECT_EQ(written.GetFrameCount(), demo.SelectionLength());
     EXPECT_GT(Rms(written), 300.0) << "the demo should be clearly audible";
 
     WriteRequest request;
     request.fileName = Scratch("reference.wav").string();
     CSongAudioWriter::WriteAudioFile(demo.GetSong(), request, {});
-    EXPECT_TRUE(SameFrames(written, ReadWav(request.fileName)));
+    EXPECT_TRUE(SameFrames(written, ReadWavFrames(request.fileName)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Demos, CliRenderDemoTest, ::testing::ValuesIn(cli::DemoTitles()),
@@ -114,9 +114,9 @@ TEST_F(CliRenderTest, BarsAreNumberedAsTheArrangerShowsThem)
     request.fileName = Scratch("reference.wav").string();
     CSongAudioWriter::WriteAudioFile(demo.GetSong(), request, {});
 
-    const CSampleBuffer written = ReadWav(out);
+    const CSampleBuffer written = ReadWavFrames(out);
     EXPECT_EQ(written.GetFrameCount(), 4 * (4 * 2646000 / 124));
-    EXPECT_TRUE(SameFrames(written, ReadWav(request.fileName)));
+    EXPECT_TRUE(SameFrames(written, ReadWavFrames(request.fileName)));
 }
 
 TEST_F(CliRenderTest, SingleBarAndRangesPastTheEnd)
@@ -125,11 +125,11 @@ TEST_F(CliRenderTest, SingleBarAndRangesPastTheEnd)
     const int32_t bar = 4 * 2646000 / 124;
 
     ASSERT_EQ(Run({"render", song, "--bars", "12", "-o", Scratch("last.wav").string()}).status, 0);
-    EXPECT_EQ(ReadWav(Scratch("last.wav")).GetFrameCount(), bar);
+    EXPECT_EQ(ReadWavFrames(Scratch("last.wav")).GetFrameCount(), bar);
 
     // An end past the song writes up to the end of the play order.
     ASSERT_EQ(Run({"render", song, "--bars", "11-40", "-o", Scratch("tail.wav").string()}).status, 0);
-    EXPECT_EQ(ReadWav(Scratch("tail.wav")).GetFrameCount(), 2 * bar);
+    EXPECT_EQ(ReadWavFrames(Scratch("tail.wav")).GetFrameCount(), 2 * bar);
 
     // A start past the song has nothing to write.
     const cli::RunResult past = Run({"render", song, "--bars", "13-14", "-o", Scratch("none.wav").string()});
@@ -143,7 +143,7 @@ TEST_F(CliRenderTest, CopiesRepeatTheSelectionBackToBack)
     const cli::RunResult result = Run({"render", cli::DemoSong("Shaped Kit").string(), "--bars", "2-3",
                                        "--copies", "3", "-o", Scratch("copies.wav").string()});
     ASSERT_EQ(result.status, 0) << result.err;
-    const CSampleBuffer written = ReadWav(Scratch("copies.wav"));
+    const CSampleBuffer written = ReadWavFrames(Scratch("copies.wav"));
     const int32_t copy = 2 * (4 * 2646000 / 104);
     ASSERT_EQ(written.GetFrameCount(), 3 * copy);
     for (int32_t i = 0; i < copy; ++i)
@@ -193,8 +193,8 @@ TEST_F(CliRenderTest, SplitByDrumGivesDrumsOfOneSampleTheirOwnFiles)
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out,
               Scratch("d-Kick-4-1.wav").string() + "\n" + Scratch("d-Kick-4-2.wav").string() + "\n");
-    EXPECT_GT(Rms(ReadWav(Scratch("d-Kick-4-1.wav"))), 0.0);
-    EXPECT_EQ(Rms(ReadWav(Scratch("d-Kick-4-2.wav"))), 0.0);
+    EXPECT_GT(Rms(ReadWavFrames(Scratch("d-Kick-4-1.wav"))), 0.0);
+    EXPECT_EQ(Rms(ReadWavFrames(Scratch("d-Kick-4-2.wav"))), 0.0);
 }
 
 TEST_F(CliRenderTest, SplitByTrackNumbersFilesFromOneAndSkipsEmptyTracks)
@@ -208,7 +208,7 @@ TEST_F(CliRenderTest, SplitByTrackNumbersFilesFromOneAndSkipsEmptyTracks)
     EXPECT_EQ(result.out, Scratch("song-1.wav").string() + "\n" + Scratch("song-2.wav").string() + "\n");
 
     // Track 2 holds only the crashes of bars 3 and 9: silent in bar 1, loud in bar 3.
-    const CSampleBuffer crashes = ReadWav(Scratch("song-2.wav"));
+    const CSampleBuffer crashes = ReadWavFrames(Scratch("song-2.wav"));
     COpenedDemo demo("Straight Groove");
     ASSERT_EQ(crashes.GetFrameCount(), demo.SelectionLength());
     const int32_t bar = 4 * 2646000 / 124;
@@ -236,7 +236,7 @@ TEST_F(CliRenderTest, OggDecodesToTheSameMusicAsTheWav)
         Run({"render", song, "-o", Scratch("forced.wav").string(), "--bars", "5-6", "--format=ogg"}).status,
         0);
 
-    const CSampleBuffer wav = ReadWav(Scratch("song.wav"));
+    const CSampleBuffer wav = ReadWavFrames(Scratch("song.wav"));
     CSampleBuffer ogg;
     ASSERT_EQ(COggReader::Read(Scratch("song.ogg").string(), ogg), CWavFile::Return::Success);
     ASSERT_EQ(ogg.GetFrameCount(), wav.GetFrameCount());
@@ -289,7 +289,7 @@ TEST_F(CliRenderTest, FlacDecodesToExactlyTheWav)
         Run({"render", song, "-o", Scratch("forced.wav").string(), "--bars", "5-6", "--format=flac"}).status,
         0);
 
-    const CSampleBuffer wav = ReadWav(Scratch("song.wav"));
+    const CSampleBuffer wav = ReadWavFrames(Scratch("song.wav"));
     EXPECT_GT(Rms(wav), 300.0);
     EXPECT_TRUE(SameFrames(DecodeFlac(Scratch("song.FLAC")), wav));
     EXPECT_TRUE(SameFrames(DecodeFlac(Scratch("forced.wav")), wav));

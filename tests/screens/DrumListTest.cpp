@@ -11,7 +11,6 @@
 namespace
 {
 constexpr int32_t kListTop = 184;
-constexpr int32_t kNameX = 50;
 
 // The middle of row r's name cell, in section coordinates.
 int32_t NameY(int32_t row)

@@ -12,7 +12,7 @@
 
 namespace
 {
-struct Message
+struct ShownMessage
 {
     std::string title;
     std::string text;
@@ -65,7 +65,7 @@ protected:
     QTemporaryDir m_folder;
     CMemorySettingsStore m_settings;
     std::unique_ptr<CSoundLibrary> m_library;
-    std::vector<Message> m_messages;
+    std::vector<ShownMessage> m_messages;
 };
 
 TEST_F(FolderOptionsDialogTest, ButtonsFollowTheSelectionAndTheLastRootCannotBeDeleted)

@@ -17,7 +17,7 @@
 namespace
 {
 constexpr int32_t kSectionX = 324;
-constexpr int32_t kSectionY = 184;
+constexpr int32_t kEditorSectionY = 184;
 // Inside the bar of the first row.
 constexpr int32_t kRow0 = 36;
 
@@ -67,11 +67,11 @@ protected:
     }
 
     // Mouse input through the view's routing, in section coordinates.
-    void Move(int32_t x, int32_t y) { m_view->RouteMouseMove(kSectionX + x, kSectionY + y); }
+    void Move(int32_t x, int32_t y) { m_view->RouteMouseMove(kSectionX + x, kEditorSectionY + y); }
     void Click(Qt::MouseButton button, int32_t x, int32_t y)
     {
-        m_view->RouteButtonDown(button, kSectionX + x, kSectionY + y, false);
-        m_view->RouteButtonUp(button, kSectionX + x, kSectionY + y);
+        m_view->RouteButtonDown(button, kSectionX + x, kEditorSectionY + y, false);
+        m_view->RouteButtonUp(button, kSectionX + x, kEditorSectionY + y);
     }
 
     // The undivided beat of a line that starts at a pixel offset of the bar, or null.
@@ -346,7 +346,7 @@ TEST_F(PatternEditorTest, HoverPicksCursorHintAndRing)
     EXPECT_TRUE(BoxChanged(with, without, 82));
     EXPECT_FALSE(BoxChanged(with, without, 58));
     // Leaving for the drum list clears it.
-    m_view->RouteMouseMove(100, kSectionY + kRow0);
+    m_view->RouteMouseMove(100, kEditorSectionY + kRow0);
     EXPECT_EQ(Editor().GetHoveredBeat(), nullptr);
     EXPECT_EQ(Editor().GetCursorResource(), CPatternHandler::kArrowCursor);
 }

@@ -10,18 +10,17 @@
 
 namespace
 {
-constexpr int32_t kListTop = 184;
+constexpr int32_t kDrumListY = 184;
 constexpr int32_t kGridLeft = 324;
 
 // Where the drum list's name cell of a row is, and a beat of the grid's first row, in view
 // coordinates.
-int32_t NameY(int32_t row)
+int32_t NameViewY(int32_t row)
 {
-    return kListTop + 31 + 17 * row + 7;
+    return kDrumListY + 31 + 17 * row + 7;
 }
-constexpr int32_t kNameX = 50;
 constexpr int32_t kTripletX = kGridLeft + 34;
-constexpr int32_t kGridRow0 = kListTop + 36;
+constexpr int32_t kGridRow0ViewY = kDrumListY + 36;
 
 class ScreenSwitchTest : public ViewFixture
 {
@@ -96,8 +95,8 @@ TEST_F(ScreenSwitchTest, SwitchingScreensEndsTheGestureUnderWay)
         {"dragging a drum's name",
          [this]()
          {
-             m_view->RouteMouseMove(kNameX, NameY(0));
-             m_view->RouteButtonDown(Qt::LeftButton, kNameX, NameY(0), false);
+             m_view->RouteMouseMove(kNameX, NameViewY(0));
+             m_view->RouteButtonDown(Qt::LeftButton, kNameX, NameViewY(0), false);
          },
          [this]() { return Drums().GetPressedDrum() >= 0; }},
         {"choosing an area to copy", [this]() { Arranger().OnCommand(CSongHandler::kSelect); },
@@ -119,13 +118,13 @@ TEST_F(ScreenSwitchTest, SwitchingScreensEndsTheGestureUnderWay)
 
         // Where the grid and the names were: a press that would make a triplet, a drag down the
         // names that would reorder the drums.
-        m_view->RouteMouseMove(kTripletX, kGridRow0);
-        m_view->RouteButtonDown(Qt::LeftButton, kTripletX, kGridRow0, false);
-        m_view->RouteButtonUp(Qt::LeftButton, kTripletX, kGridRow0);
-        m_view->RouteButtonDown(Qt::LeftButton, kNameX, NameY(0), false);
+        m_view->RouteMouseMove(kTripletX, kGridRow0ViewY);
+        m_view->RouteButtonDown(Qt::LeftButton, kTripletX, kGridRow0ViewY, false);
+        m_view->RouteButtonUp(Qt::LeftButton, kTripletX, kGridRow0ViewY);
+        m_view->RouteButtonDown(Qt::LeftButton, kNameX, NameViewY(0), false);
         for (int32_t row = 1; row < 3; ++row)
-            m_view->RouteMouseMove(kNameX, NameY(row));
-        m_view->RouteButtonUp(Qt::LeftButton, kNameX, NameY(2));
+            m_view->RouteMouseMove(kNameX, NameViewY(row));
+        m_view->RouteButtonUp(Qt::LeftButton, kNameX, NameViewY(2));
 
         EXPECT_EQ(FirstBeatChildren(), children);
         EXPECT_EQ(DisplayOrder(), order);
@@ -145,7 +144,7 @@ TEST_F(ScreenSwitchTest, GoingBackToTheSongScreenLetsTheMouseGo)
     EXPECT_EQ(m_view->GetCaptureSection(), nullptr);
 
     // The grid is the pattern editor's again.
-    m_view->RouteButtonDown(Qt::LeftButton, kTripletX, kGridRow0, false);
-    m_view->RouteButtonUp(Qt::LeftButton, kTripletX, kGridRow0);
+    m_view->RouteButtonDown(Qt::LeftButton, kTripletX, kGridRow0ViewY, false);
+    m_view->RouteButtonUp(Qt::LeftButton, kTripletX, kGridRow0ViewY);
     EXPECT_TRUE(m_document.IsModified());
 }

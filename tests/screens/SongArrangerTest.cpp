@@ -22,20 +22,6 @@ namespace
 {
 constexpr int32_t kSectionY = 39;
 
-// Section-local places of the grid.
-int32_t CellX(int32_t bar)
-{
-    return 128 + 49 * bar + 24;
-}
-int32_t RowY(int32_t row)
-{
-    return 31 + 17 * row + 7;
-}
-int32_t LineX(int32_t boundary)
-{
-    return 128 + 49 * boundary;
-}
-
 class SongArrangerTest : public ViewFixture
 {
 protected:

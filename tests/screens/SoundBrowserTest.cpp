@@ -22,12 +22,6 @@ namespace
 constexpr int32_t kSectionTop = 39;
 constexpr int32_t kRowX = 50;
 
-// The middle of visible row r, in section coordinates.
-int32_t RowY(int32_t row)
-{
-    return 31 + 17 * row + 7;
-}
-
 // A 16-bit stereo 44.1 kHz WAV file of the given number of frames, each frame holding its index.
 void WriteWav(const std::filesystem::path& path, int32_t frames)
 {

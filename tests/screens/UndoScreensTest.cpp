@@ -43,25 +43,9 @@ constexpr int32_t kEditorY = 184;
 constexpr int32_t kBrowserY = 39;
 // Inside the bar of the pattern grid's first row.
 constexpr int32_t kGridRow0 = 36;
-constexpr int32_t kNameX = 50;
 constexpr int32_t kSampleFrames = 2000;
 
-// Section-local places of the arranger's cells and bar lines.
-int32_t CellX(int32_t bar)
-{
-    return 128 + 49 * bar + 24;
-}
-int32_t LineX(int32_t boundary)
-{
-    return 128 + 49 * boundary;
-}
-// The middle of a row of the arranger's tracks, of the drum list or of the sound browser.
-int32_t RowY(int32_t row)
-{
-    return 31 + 17 * row + 7;
-}
-
-void WriteWav(const std::filesystem::path& path, int32_t frames)
+void WriteSampleFile(const std::filesystem::path& path, int32_t frames)
 {
     std::filesystem::create_directories(path.parent_path());
     CSampleBuffer sample;
@@ -82,8 +66,8 @@ protected:
         // The library's sound folder lies beside the program, here the fixture's folder: the sound
         // browser lists (No sound), kick, snare.
         const std::filesystem::path sounds = std::filesystem::path(m_folder.path().toStdString()) / "Sounds";
-        WriteWav(sounds / "kick.wav", kSampleFrames);
-        WriteWav(sounds / "snare.wav", kSampleFrames / 2);
+        WriteSampleFile(sounds / "kick.wav", kSampleFrames);
+        WriteSampleFile(sounds / "snare.wav", kSampleFrames / 2);
         m_songPath = m_folder.filePath("song.brixPulse2").toStdString();
 
         CBrixPulseView& view = MakeView();

@@ -21,6 +21,23 @@
 #include <string>
 #include <vector>
 
+// Section-local places shared by the section tests: the middle of a row of the arranger's tracks,
+// of the drum list or of the sound browser; the arranger's cells and bar lines; the drum list's
+// name column.
+inline int32_t RowY(int32_t row)
+{
+    return 31 + 17 * row + 7;
+}
+inline int32_t CellX(int32_t bar)
+{
+    return 128 + 49 * bar + 24;
+}
+inline int32_t LineX(int32_t boundary)
+{
+    return 128 + 49 * boundary;
+}
+inline constexpr int32_t kNameX = 50;
+
 // What a section was told, one line per call, with section-local coordinates.
 struct SectionLog
 {

@@ -23,14 +23,14 @@ namespace
 {
 using records::Bytes;
 
-Bytes WriteSong(CSong& song, CSoundLibrary& library)
+Bytes SongBytes(CSong& song, CSoundLibrary& library)
 {
     CArchiveWriter archive;
     CSongWriter::Write(archive, song, library);
     return archive.GetData();
 }
 
-void ReadSong(const Bytes& bytes, CSong& song, CSoundLibrary& library)
+void SongFromBytes(const Bytes& bytes, CSong& song, CSoundLibrary& library)
 {
     CArchiveReader archive(bytes);
     CSongReader::Read(archive, song, library);
@@ -130,11 +130,11 @@ TEST_F(RichSong, LoadedSongWritesTheSameBytes)
     for (int32_t embedAll : {0, 1})
     {
         song.SetEmbedAllAudio(embedAll);
-        const Bytes file = WriteSong(song, library.Get());
+        const Bytes file = SongBytes(song, library.Get());
         CSong loaded;
         loaded.SetEmbedAllAudio(embedAll);
-        ReadSong(file, loaded, library.Get());
-        EXPECT_EQ(WriteSong(loaded, library.Get()), file) << "embed all " << embedAll;
+        SongFromBytes(file, loaded, library.Get());
+        EXPECT_EQ(SongBytes(loaded, library.Get()), file) << "embed all " << embedAll;
 
         EXPECT_EQ(loaded.GetPattern(1)->GetName(), "Fill \xc3\xa9");
         EXPECT_EQ(loaded.GetPattern(1)->GetBeatsPerBar(), 3);
@@ -160,9 +160,9 @@ TEST_F(RichSong, LoadedSongWritesTheSameBytes)
 TEST_F(RichSong, DrumMissingFromTheLibraryIsEmbeddedEvenWithoutEmbedAll)
 {
     song.SetEmbedAllAudio(0);
-    const Bytes file = WriteSong(song, library.Get());
+    const Bytes file = SongBytes(song, library.Get());
     CSong loaded;
-    ReadSong(file, loaded, library.Get());
+    SongFromBytes(file, loaded, library.Get());
     const CEmbeddedAudioStore& store = library.Get().GetEmbeddedStore();
     ASSERT_EQ(store.GetCount(), 1);
     EXPECT_EQ(store.GetEntry(0).fileName, "gone.wav");
@@ -172,11 +172,11 @@ TEST_F(RichSong, DrumMissingFromTheLibraryIsEmbeddedEvenWithoutEmbedAll)
 TEST_F(RichSong, EmbeddedSongOpensWithAnEmptyLibrary)
 {
     song.SetEmbedAllAudio(1);
-    const Bytes file = WriteSong(song, library.Get());
+    const Bytes file = SongBytes(song, library.Get());
 
     records::Library empty;
     CSong loaded;
-    ReadSong(file, loaded, empty.Get());
+    SongFromBytes(file, loaded, empty.Get());
     const CEmbeddedAudioStore& store = empty.Get().GetEmbeddedStore();
     ASSERT_EQ(store.GetCount(), 2); // the two drums on a.wav share one entry
     EXPECT_EQ(store.GetEntry(0).folder, "Kit/");
@@ -198,12 +198,12 @@ TEST_F(RichSong, DrumFoundNowhereFailsTheLoadWithItsName)
 {
     // a.wav is in the library, so without embed-all only gone.wav travels in the file.
     song.SetEmbedAllAudio(0);
-    const Bytes file = WriteSong(song, library.Get());
+    const Bytes file = SongBytes(song, library.Get());
     records::Library elsewhere;
     CSong loaded;
     try
     {
-        ReadSong(file, loaded, elsewhere.Get());
+        SongFromBytes(file, loaded, elsewhere.Get());
         FAIL() << "no error";
     }
     catch (const std::runtime_error& error)
@@ -214,13 +214,13 @@ TEST_F(RichSong, DrumFoundNowhereFailsTheLoadWithItsName)
 
 TEST_F(RichSong, LoadingReplacesTheListsAndEmptiesTheClipboard)
 {
-    const Bytes file = WriteSong(song, library.Get());
+    const Bytes file = SongBytes(song, library.Get());
     CSong target;
     for (int i = 0; i < 5; ++i)
         target.AddPattern();
     target.GetClipboard().CopyBlock(target, 0, 0, 0, 1);
     ASSERT_FALSE(target.GetClipboard().IsEmpty());
-    ReadSong(file, target, library.Get());
+    SongFromBytes(file, target, library.Get());
     EXPECT_EQ(target.GetPatternCount(), 2);
     EXPECT_EQ(target.GetTrackCount(), 3);
     EXPECT_EQ(target.GetSoundCount(), 3);

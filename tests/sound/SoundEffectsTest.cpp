@@ -9,7 +9,7 @@
 
 namespace
 {
-CSampleBuffer MakeConstant(int32_t frames, int16_t left, int16_t right)
+CSampleBuffer ConstantSample(int32_t frames, int16_t left, int16_t right)
 {
     CSampleBuffer buffer;
     buffer.Allocate(frames);
@@ -82,7 +82,7 @@ TEST(SoundEffects, SlotsRunInOrderEachResetBeforeItProcessesTheWholeBlock)
 {
     std::vector<std::string> log;
     CSound sound;
-    sound.SetSample(MakeConstant(100, 10, 20));
+    sound.SetSample(ConstantSample(100, 10, 20));
     sound.PlaceEffect(1, std::make_unique<CProbeEffect>("second", &log, 150, 1000));
     sound.PlaceEffect(0, std::make_unique<CProbeEffect>("first", &log, -1, 1));
     log.clear();
@@ -117,7 +117,7 @@ TEST(SoundEffects, LongTailsAreCutAndFadedOut)
     for (const auto& c : cases)
     {
         CSound sound;
-        sound.SetSample(MakeConstant(c.soundFrames, 100, -100));
+        sound.SetSample(ConstantSample(c.soundFrames, 100, -100));
         // The effect lifts the silence after the sound too, so the fade is visible there.
         sound.PlaceEffect(0, std::make_unique<CProbeEffect>("tail", nullptr, c.askedFrames, 4000));
         const CSampleBuffer version = sound.GetProcessed(120);
@@ -142,7 +142,7 @@ TEST(SoundEffects, LongTailsAreCutAndFadedOut)
 TEST(SoundEffects, TailFadeRoundsNegativeSamplesDown)
 {
     CSound sound;
-    sound.SetSample(MakeConstant(44100, 0, 0));
+    sound.SetSample(ConstantSample(44100, 0, 0));
     sound.PlaceEffect(0, std::make_unique<CProbeEffect>("tail", nullptr, 441000, -3));
     const CSampleBuffer version = sound.GetProcessed(120);
     ASSERT_EQ(version.GetFrameCount(), 176400);
@@ -154,7 +154,7 @@ TEST(SoundEffects, TailFadeRoundsNegativeSamplesDown)
 TEST(SoundEffects, VersionTakesTheLengthOfABlockTheEffectPutInItsPlace)
 {
     CSound sound;
-    sound.SetSample(MakeConstant(1000, 1, 2));
+    sound.SetSample(ConstantSample(1000, 1, 2));
     sound.PlaceEffect(0, std::make_unique<CReplacingEffect>(30));
     const CSampleBuffer version = sound.GetProcessed(120);
     ASSERT_EQ(version.GetFrameCount(), 30);
@@ -165,7 +165,7 @@ TEST(SoundEffects, VersionTakesTheLengthOfABlockTheEffectPutInItsPlace)
 TEST(SoundEffects, SetEffectCreatesTheClassCopiesTheSourceAndReprocesses)
 {
     CSound sound;
-    sound.SetSample(MakeConstant(50, 1000, -1000));
+    sound.SetSample(ConstantSample(50, 1000, -1000));
     EXPECT_EQ(sound.GetProcessed(120)[0].left, 1000);
 
     // A new effect starts at its minimum: mix 0 passes the sound unchanged.
@@ -193,7 +193,7 @@ TEST(SoundEffects, SetEffectCreatesTheClassCopiesTheSourceAndReprocesses)
 TEST(SoundEffects, ReapplyRebuildsStageTwoOfEveryVersionAndKeepsStageOne)
 {
     CSound sound;
-    sound.SetSample(MakeConstant(44100, 1000, 1000));
+    sound.SetSample(ConstantSample(44100, 1000, 1000));
     sound.SetStretch(16, 0, 8);
     sound.SetEffect(0, &Quieten());
     EXPECT_EQ(sound.GetProcessed(120).GetFrameCount(), 44100);
@@ -217,7 +217,7 @@ TEST(SoundEffects, ReapplyWhileAnotherThreadMixesNeverShowsAHalfBuiltVersion)
     constexpr int32_t kFrames = 20000;
     CSound sound;
     sound.SetVolume(256);
-    sound.SetSample(MakeConstant(kFrames, 1024, -1024));
+    sound.SetSample(ConstantSample(kFrames, 1024, -1024));
     sound.SetEffect(0, &Quieten());
 
     std::atomic<bool> stop{false};
@@ -272,7 +272,7 @@ TEST(SoundEffects, ReapplyMeetsVersionsBuiltForNewTemposMeanwhile)
     // the values already set.
     CSound sound;
     sound.SetVolume(256);
-    sound.SetSample(MakeConstant(4410, 1024, 1024));
+    sound.SetSample(ConstantSample(4410, 1024, 1024));
     sound.SetStretch(1, 0, 1);
     sound.SetEffect(0, &Quieten());
 

@@ -1,3 +1,4 @@
+#include "TestColours.h"
 #include "toolkit/CGraphicFont.h"
 #include "toolkit/CGraphicImage.h"
 
@@ -8,8 +9,6 @@
 
 namespace
 {
-constexpr GraphicColour kWhite = 0xFFFFFF;
-
 struct InkBounds
 {
     int32_t left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;

@@ -1,3 +1,4 @@
+#include "TestColours.h"
 #include "toolkit/CGraphicAlphaImage.h"
 #include "toolkit/CGraphicImage.h"
 
@@ -5,9 +6,6 @@
 
 namespace
 {
-constexpr GraphicColour kBlack = 0x000000;
-constexpr GraphicColour kWhite = 0xFFFFFF;
-
 // Every pixel a different colour, so that a block copied from the wrong place shows.
 void Paint(CGraphicImage& image)
 {

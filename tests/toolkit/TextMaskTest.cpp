@@ -1,3 +1,4 @@
+#include "TestColours.h"
 #include "toolkit/CGraphicAlphaImage.h"
 #include "toolkit/CGraphicImage.h"
 #include "toolkit/CTextMask.h"
@@ -8,8 +9,6 @@
 
 namespace
 {
-constexpr GraphicColour kWhite = 0xFFFFFF;
-
 // Inks text pixels given relative to the text's first column (the mask's 8-pixel margin added here).
 CTextMask MaskWith(int32_t textWidth, int32_t height, std::initializer_list<std::pair<int32_t, int32_t>> ink)
 {

@@ -43,6 +43,11 @@ struct Frame
     bool operator==(const Frame&) const = default;
 };
 
+inline bool IsSilent(const Frame& f)
+{
+    return f.left == 0 && f.right == 0;
+}
+
 // Frames that are never silent and differ from their neighbours, so that a dropped, repeated or
 // reordered frame shows, and so that leading silence can be told from the first frame.
 inline Frame PatternFrame(int32_t seed, int32_t i)

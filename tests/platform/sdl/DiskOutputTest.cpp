@@ -1,7 +1,7 @@
 #include "AudioTestSupport.h"
+#include "platform/TickCount.h"
 #include "platform/sdl/CAudioSystem.h"
 #include "platform/sdl/CSoundOutput.h"
-#include "platform/TickCount.h"
 #include "sound/CSampleBuffer.h"
 
 #include <atomic>
@@ -40,11 +40,6 @@ protected:
     ScopedEnvironment m_file{"SDL_DISKAUDIOFILE", m_path};
     CAudioSystem m_system;
 };
-
-bool IsSilent(const Frame& f)
-{
-    return f.left == 0 && f.right == 0;
-}
 
 // Splits a recording into the runs of sound between stretches of silence. The test audio has
 // no silent frames, so each run is one stretch of queued audio played without a gap.

@@ -79,11 +79,6 @@ protected:
     CRecordingObserver m_observer;
 };
 
-bool IsSilent(const Frame& f)
-{
-    return f.left == 0 && f.right == 0;
-}
-
 size_t FirstSound(const std::vector<Frame>& frames)
 {
     size_t i = 0;
