@@ -69,11 +69,11 @@ struct MidiSong
 
         // A: kick on 1 and 3, snare on 2 and an accented 4, the tom (muted) on 2, the hat on 1,
         // a 1024th after it (3.75 ticks, so the nearest tick 4), and quarter triplets over 3-4.
-        Hit(*a, kKick, 0);
-        Hit(*a, kKick, 32);
-        Hit(*a, kSnare, 16);
-        Hit(*a, kSnare, 48, true);
-        Hit(*a, kTom, 16);
+        rendertest::Hit(*a, kKick, 0);
+        rendertest::Hit(*a, kKick, 32);
+        rendertest::Hit(*a, kSnare, 16);
+        rendertest::Hit(*a, kSnare, 48, true);
+        rendertest::Hit(*a, kTom, 16);
         CBeat* hatStart = Leaf(*a, kHat, 0);
         hatStart->Subdivide(2);
         hatStart->GetChild(0)->GetChild(0)->SetHit(1);
@@ -86,8 +86,8 @@ struct MidiSong
                    {kHat, 4, 64},  {kHat, 1920, 64},  {kHat, 2560, 64},   {kHat, 3200, 64}};
 
         // B (3 beats): kick on 1, snare on the "and" of 1, sixteenth triplets at the start of 2.
-        Hit(*b, kKick, 0);
-        Hit(*b, kSnare, 8);
+        rendertest::Hit(*b, kKick, 0);
+        rendertest::Hit(*b, kSnare, 8);
         CBeat* beat = b->GetLine(kHat)->GetRoot()->GetChild(1);
         beat->MakeTriplet(beat->GetChild(0));
         for (int32_t i = 0; i < 3; ++i)
@@ -95,7 +95,7 @@ struct MidiSong
         hits[b] = {{kKick, 0, 64}, {kSnare, 480, 100}, {kHat, 960, 64}, {kHat, 1120, 64}, {kHat, 1280, 64}};
 
         // C: a kick on 1 only.
-        Hit(*c, kKick, 0);
+        rendertest::Hit(*c, kKick, 0);
         hits[c] = {{kKick, 0, 64}};
 
         CTrack* first = song->GetTrack(0);

@@ -90,7 +90,7 @@ TEST(WriteSize, AMidiFileIsEstimatedFromItsHitsNotItsLength)
 
     // Sixteen hits a bar are 6400 notes of about eight bytes each.
     for (int32_t sixteenth = 0; sixteenth < 16; ++sixteenth)
-        Hit(*song->GetPattern(0), 0, sixteenth * 4);
+        rendertest::Hit(*song->GetPattern(0), 0, sixteenth * 4);
     EXPECT_EQ(FormatWriteSizeText(*song, 1, 0, 4), "(Size of file 50 KB)");
     EXPECT_EQ(FormatWriteSizeText(*song, 2, 0, 4), "(Size of file 100 KB)");
 }

@@ -12,7 +12,6 @@
 
 namespace
 {
-constexpr int32_t kArrangerTop = 39;
 constexpr int32_t kDrumListTop = 184;
 constexpr int32_t kBrowserTop = 39;
 constexpr const char* kLongName = "Groove for the second chorus";

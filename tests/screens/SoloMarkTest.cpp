@@ -6,7 +6,6 @@
 
 namespace
 {
-constexpr int32_t kArrangerTop = 39;
 constexpr GraphicColour kMarkColour = 0x1E61FF;
 
 class SoloMarkTest : public ViewFixture

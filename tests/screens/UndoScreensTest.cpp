@@ -36,7 +36,6 @@ namespace
 using Bytes = std::vector<std::uint8_t>;
 
 // Where each section sits in the view at the nominal size.
-constexpr int32_t kArrangerY = 39;
 constexpr int32_t kListY = 184;
 constexpr int32_t kEditorX = 324;
 constexpr int32_t kEditorY = 184;
@@ -202,7 +201,7 @@ protected:
         m_view->RouteButtonUp(button, sx + x, sy + y);
     }
     void GridClick(Qt::MouseButton button, int32_t x) { Click(kEditorX, kEditorY, button, x, kGridRow0); }
-    void ArrangerClick(Qt::MouseButton button, int32_t x, int32_t y) { Click(0, kArrangerY, button, x, y); }
+    void ArrangerClick(Qt::MouseButton button, int32_t x, int32_t y) { Click(0, kArrangerTop, button, x, y); }
 
     // Fills bars [0, bars) of the first track with the first pattern.
     void Lengthen(int32_t bars)
@@ -427,10 +426,10 @@ TEST_F(UndoScreensTest, EveryEditIsUndoneAndRedoneToTheFileBytes)
              ArrangerClick(Qt::LeftButton, CellX(1), RowY(0));
              // Copying changes nothing that the song file holds.
              Press(S::kSelect);
-             m_view->RouteMouseMove(CellX(0), kArrangerY + RowY(0));
-             m_view->RouteButtonDown(Qt::LeftButton, CellX(0), kArrangerY + RowY(0), false);
-             m_view->RouteMouseMove(CellX(1), kArrangerY + RowY(0));
-             m_view->RouteButtonUp(Qt::LeftButton, CellX(1), kArrangerY + RowY(0));
+             m_view->RouteMouseMove(CellX(0), kArrangerTop + RowY(0));
+             m_view->RouteButtonDown(Qt::LeftButton, CellX(0), kArrangerTop + RowY(0), false);
+             m_view->RouteMouseMove(CellX(1), kArrangerTop + RowY(0));
+             m_view->RouteButtonUp(Qt::LeftButton, CellX(1), kArrangerTop + RowY(0));
          },
          [this]()
          {
@@ -473,11 +472,11 @@ TEST_F(UndoScreensTest, EveryEditIsUndoneAndRedoneToTheFileBytes)
          },
          [this]()
          {
-             m_view->RouteMouseMove(CellX(0), kArrangerY + 31 + 1);
-             m_view->RouteButtonDown(Qt::LeftButton, CellX(0), kArrangerY + 31 + 1, false);
+             m_view->RouteMouseMove(CellX(0), kArrangerTop + 31 + 1);
+             m_view->RouteButtonDown(Qt::LeftButton, CellX(0), kArrangerTop + 31 + 1, false);
              for (int32_t step = 1; step <= 5; ++step)
-                 m_view->RouteMouseMove(CellX(0) + 10 * step, kArrangerY + 31 + 1 + step);
-             m_view->RouteButtonUp(Qt::LeftButton, CellX(0) + 50, kArrangerY + 31 + 6);
+                 m_view->RouteMouseMove(CellX(0) + 10 * step, kArrangerTop + 31 + 1 + step);
+             m_view->RouteButtonUp(Qt::LeftButton, CellX(0) + 50, kArrangerTop + 31 + 6);
          }},
         {"level envelope point removed",
          [this]()
@@ -763,11 +762,11 @@ TEST_F(UndoDragTest, AContinuousDragIsOneStep)
          },
          [this]()
          {
-             m_view->RouteMouseMove(CellX(0), kArrangerY + 31 + 1);
-             m_view->RouteButtonDown(Qt::LeftButton, CellX(0), kArrangerY + 31 + 1, false);
+             m_view->RouteMouseMove(CellX(0), kArrangerTop + 31 + 1);
+             m_view->RouteButtonDown(Qt::LeftButton, CellX(0), kArrangerTop + 31 + 1, false);
          },
-         [this](int32_t step) { m_view->RouteMouseMove(CellX(0) + 8 * step, kArrangerY + 31 + 1 + step); },
-         [this]() { m_view->RouteButtonUp(Qt::LeftButton, CellX(0) + 48, kArrangerY + 31 + 7); }},
+         [this](int32_t step) { m_view->RouteMouseMove(CellX(0) + 8 * step, kArrangerTop + 31 + 1 + step); },
+         [this]() { m_view->RouteButtonUp(Qt::LeftButton, CellX(0) + 48, kArrangerTop + 31 + 7); }},
     };
     for (const Drag& drag : drags)
     {

@@ -37,6 +37,8 @@ inline int32_t LineX(int32_t boundary)
     return 128 + 49 * boundary;
 }
 inline constexpr int32_t kNameX = 50;
+// The arranger's top in the view, below the control bar.
+inline constexpr int32_t kArrangerTop = 39;
 
 // What a section was told, one line per call, with section-local coordinates.
 struct SectionLog

@@ -15,7 +15,6 @@
 namespace
 {
 // Section corners in the view at the nominal size.
-constexpr int32_t kArrangerY = 39;
 constexpr int32_t kDrumsY = 184;
 constexpr int32_t kPatternX = 324;
 constexpr int32_t kPatternY = 184;
@@ -90,7 +89,7 @@ TEST_F(WheelScrollTest, TheArrangerScrollsItsBarsAndItsTracksOnlyWhereTheyOverfl
     auto& bars = Get<CGraphicHScroll>(CSongHandler::kHScroll);
     auto& tracks = Get<CGraphicVScroll>(CSongHandler::kVScroll);
     const int32_t cellX = 128 + 49 * 2 + 24;
-    const int32_t rowY = kArrangerY + 31 + 17 + 7;
+    const int32_t rowY = kArrangerTop + 31 + 17 + 7;
 
     // Two tracks fit: the wheel over their rows scrolls the bars, one bar a notch.
     Notches(cellX, rowY, -1);
@@ -106,7 +105,7 @@ TEST_F(WheelScrollTest, TheArrangerScrollsItsBarsAndItsTracksOnlyWhereTheyOverfl
     // Shift, or a place outside the rows (the tempo line), takes the bars again.
     Notches(cellX, rowY, -1, Qt::ShiftModifier);
     EXPECT_EQ(bars.GetPos(), 98);
-    Notches(cellX, kArrangerY + 101, 1);
+    Notches(cellX, kArrangerTop + 101, 1);
     EXPECT_EQ(bars.GetPos(), 49);
     EXPECT_EQ(tracks.GetPos(), 1);
 }
