@@ -66,9 +66,12 @@ void CGraphicCheckbox::mouseReleaseEvent(QMouseEvent* event)
     }
 }
 
-void CGraphicCheckbox::mouseDoubleClickEvent(QMouseEvent*)
+void CGraphicCheckbox::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    // Ignored; the release that follows still toggles, because the pointer was on the box.
+    // The second press of a double-click is a press like any other, so that two quick clicks
+    // (such as Ctrl+clicks that solo a drum and clear the solo again) both toggle. Qt may also
+    // take a first click on this box for the second of a double-click begun elsewhere.
+    mousePressEvent(event);
 }
 
 void CGraphicCheckbox::hideEvent(QHideEvent* event)

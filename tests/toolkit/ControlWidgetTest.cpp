@@ -258,6 +258,24 @@ TEST_F(ControlWidgets, HeldScrollArrowRepeatsAfterAPauseAndStopsOnRelease)
     EXPECT_EQ(bar->GetPos(), static_cast<int32_t>(atRelease));
 }
 
+TEST_F(ControlWidgets, ACheckboxWhoseFirstPressComesAsADoubleClickStillToggles)
+{
+    // Qt makes a double-click of a press that follows one elsewhere closely enough; the box must
+    // take it as the press it is.
+    auto* box = new CGraphicCheckbox(m_window.get(), 2002, QRect(20, 100, 60, 12), m_normal, QPoint(0, 0),
+                                     m_over, QPoint(0, 0), m_pressed, QPoint(0, 0), m_over, QPoint(0, 0));
+    ShowWindow();
+    const QPointF at(10, 5);
+    QMouseEvent second(QEvent::MouseButtonDblClick, at, box->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                       Qt::NoModifier);
+    QApplication::sendEvent(box, &second);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, box->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(box, &release);
+    EXPECT_EQ(m_window->commands, std::vector<int32_t>{2002});
+    EXPECT_TRUE(box->GetCheck());
+}
+
 TEST_F(ControlWidgets, DoubleClickOnAScrollArrowStepsTwice)
 {
     auto* bar = new CGraphicVScroll(m_window.get(), 3021, 300, 20, 200, m_normal, QPoint(300, 20));
