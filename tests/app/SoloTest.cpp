@@ -8,6 +8,7 @@
 #include "toolkit/CGraphicCheckbox.h"
 #include "toolkit/CGraphicHScroll.h"
 
+#include <QCursor>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <vector>
@@ -45,6 +46,9 @@ protected:
 
         CBrixPulseView& view = MakeView();
         view.OnInitialUpdate();
+        // The pointer of an earlier test may rest where this view puts a button, which would take
+        // the hover capture as it is shown; these tests start with the pointer away from the window.
+        QCursor::setPos(QPoint(5000, 5000));
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
         m_document.SetModifiedFlag(false);
