@@ -18,11 +18,6 @@ namespace
 constexpr int32_t kSectionTop = 39;
 constexpr int32_t kRowX = 50;
 
-int32_t RowY(int32_t row)
-{
-    return 31 + 17 * row + 7;
-}
-
 // A stereo 16-bit file of the given number of frames, each sample holding the frame's index.
 void WriteWav(const std::filesystem::path& path, int32_t frames)
 {
