@@ -3,9 +3,9 @@
 function(brix_layer name dir)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
-  # Adapters to Qt and SDL live in platform/qt and platform/sdl, outside the core.
+  # The Qt adapter lives in platform/qt, outside the core.
   if(dir STREQUAL "platform")
-    list(FILTER _srcs EXCLUDE REGEX "/platform/(qt|sdl)/")
+    list(FILTER _srcs EXCLUDE REGEX "/platform/qt/")
   endif()
   if(NOT _srcs)
     # A layer that has no classes yet still has to exist for the layers above it.
@@ -21,7 +21,7 @@ endfunction()
 function(brix_test_dir name dir)
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(dir STREQUAL "platform")
-    list(FILTER _srcs EXCLUDE REGEX "/platform/(qt|sdl)/")
+    list(FILTER _srcs EXCLUDE REGEX "/platform/qt/")
   endif()
   if(NOT _srcs)
     return()

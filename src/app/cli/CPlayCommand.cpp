@@ -4,9 +4,9 @@
 #include "app/cli/CStopSignals.h"
 #include "engine/TerminalPlayback.h"
 #include "platform/CSynchLock.h"
-#include "platform/sdl/CAudioSystem.h"
-#include "platform/sdl/CSoundOutput.h"
-#include "platform/sdl/CSoundOutputError.h"
+#include "audio/CAudioSystem.h"
+#include "audio/CSoundOutput.h"
+#include "audio/CSoundOutputError.h"
 #include "song/CSong.h"
 
 #include <iostream>

@@ -1,4 +1,4 @@
-#include "platform/sdl/CSoundRing.h"
+#include "audio/CSoundRing.h"
 
 #include "effects/CAudioBlock.h"
 

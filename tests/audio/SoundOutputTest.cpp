@@ -1,8 +1,8 @@
 #include "AudioTestSupport.h"
 #include "platform/TickCount.h"
-#include "platform/sdl/CAudioSystem.h"
-#include "platform/sdl/CSoundOutput.h"
-#include "platform/sdl/CSoundOutputError.h"
+#include "audio/CAudioSystem.h"
+#include "audio/CSoundOutput.h"
+#include "audio/CSoundOutputError.h"
 #include "sound/CSampleBuffer.h"
 
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "platform/sdl/CPreviewFeeder.h"
+#include "audio/CPreviewFeeder.h"
 
 #include "effects/CAudioBlock.h"
 

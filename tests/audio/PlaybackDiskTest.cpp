@@ -1,8 +1,8 @@
 #include "AudioTestSupport.h"
 #include "engine/CPlayback.h"
 #include "engine/PlaybackTestSupport.h"
-#include "platform/sdl/CAudioSystem.h"
-#include "platform/sdl/CSoundOutput.h"
+#include "audio/CAudioSystem.h"
+#include "audio/CSoundOutput.h"
 
 #include <atomic>
 #include <filesystem>

@@ -1,6 +1,6 @@
-#include "platform/sdl/CAudioSystem.h"
+#include "audio/CAudioSystem.h"
 
-#include "platform/sdl/CSoundOutputError.h"
+#include "audio/CSoundOutputError.h"
 
 #include <SDL.h>
 

@@ -1,5 +1,5 @@
 #include "AudioTestSupport.h"
-#include "platform/sdl/CSoundRing.h"
+#include "audio/CSoundRing.h"
 
 #include <gtest/gtest.h>
 #include <thread>

@@ -1,7 +1,7 @@
 #include "AudioTestSupport.h"
 #include "platform/TickCount.h"
-#include "platform/sdl/CAudioSystem.h"
-#include "platform/sdl/CSoundOutput.h"
+#include "audio/CAudioSystem.h"
+#include "audio/CSoundOutput.h"
 #include "sound/CSampleBuffer.h"
 
 #include <atomic>

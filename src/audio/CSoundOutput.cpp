@@ -1,9 +1,9 @@
-#include "platform/sdl/CSoundOutput.h"
+#include "audio/CSoundOutput.h"
 
 #include "effects/CAudioBlock.h"
 #include "platform/TickCount.h"
-#include "platform/sdl/CPreviewFeeder.h"
-#include "platform/sdl/CSoundOutputError.h"
+#include "audio/CPreviewFeeder.h"
+#include "audio/CSoundOutputError.h"
 #include "sound/CSampleBuffer.h"
 
 #include <SDL.h>

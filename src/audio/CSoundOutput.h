@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/ISoundOutput.h"
-#include "platform/sdl/CSoundRing.h"
+#include "audio/CSoundRing.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,5 +1,5 @@
 #include "AudioTestSupport.h"
-#include "platform/sdl/CPreviewFeeder.h"
+#include "audio/CPreviewFeeder.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
