@@ -1,25 +1,17 @@
 #include "engine/CMidiNoteMap.h"
 
+#include "platform/TextCase.h"
 #include "song/CSong.h"
 #include "sound/CSound.h"
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <charconv>
 #include <fstream>
 #include <sstream>
 
 namespace
 {
-std::string Lower(std::string_view text)
-{
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
-
 std::string_view Trim(std::string_view text)
 {
     const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -106,7 +98,7 @@ int32_t FreeNote(const std::array<bool, 128>& taken)
 
 int32_t CMidiNoteMap::GeneralMidiNote(std::string_view name)
 {
-    const std::string lower = Lower(name);
+    const std::string lower = ToLowerAscii(name);
     for (const Rule& rule : Rules())
     {
         if (std::all_of(rule.groups.begin(), rule.groups.end(),
@@ -145,7 +137,7 @@ CMidiNoteMap CMidiNoteMap::Parse(std::string_view text, const std::string& sourc
         if (value.empty() || error != std::errc() || rest != value.data() + value.size() || note < 0 ||
             note > 127)
             BadLine(source, number, "the note '" + std::string(value) + "' is not a number from 0 to 127");
-        map.m_notes.emplace_back(Lower(name), note);
+        map.m_notes.emplace_back(ToLowerAscii(name), note);
     }
     return map;
 }
@@ -180,7 +172,7 @@ std::vector<int32_t> CMidiNoteMap::ChooseNotes(const CSong& song) const
     // The user's own notes are placed first, so that no guessed note can take one of them.
     for (int32_t i = 0; i < count; ++i)
     {
-        const int32_t note = Find(Lower(song.GetSound(i)->GetDisplayName()));
+        const int32_t note = Find(ToLowerAscii(song.GetSound(i)->GetDisplayName()));
         if (note >= 0)
         {
             notes[static_cast<size_t>(i)] = note;

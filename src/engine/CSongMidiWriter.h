@@ -18,7 +18,7 @@ public:
     // A 32nd note at the file's resolution.
     static constexpr int32_t kNoteTicks = 120;
 
-    // One note as written, for the window's size estimate and for tests.
+    // One note as written, for tests and tools that compare a file with the song.
     struct Note
     {
         int64_t tick;

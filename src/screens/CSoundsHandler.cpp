@@ -1,5 +1,6 @@
 #include "screens/CSoundsHandler.h"
 
+#include "platform/TextCase.h"
 #include "screens/CAudioHandler.h"
 #include "screens/CBrixPulseView.h"
 #include "screens/CDrumsHandler.h"
@@ -17,7 +18,6 @@
 #include <QMessageBox>
 #include <QUrl>
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <stdexcept>
 
@@ -40,16 +40,6 @@ constexpr GraphicColour kGrey = 0x808080;
 constexpr int32_t kOpaque = 256;
 constexpr int32_t kRowOpacity = 153;
 constexpr int32_t kMarkedOpacity = 51;
-
-bool EndsWithIgnoringCase(const std::string& text, const char* suffix)
-{
-    const std::string end(suffix);
-    if (text.size() < end.size())
-        return false;
-    return std::equal(end.begin(), end.end(), text.end() - static_cast<std::ptrdiff_t>(end.size()),
-                      [](char wanted, char actual)
-                      { return std::tolower(static_cast<unsigned char>(actual)) == wanted; });
-}
 
 // What the list shows for a file: its name without the sample extension.
 std::string ListedName(const std::string& fileName)

@@ -1,5 +1,6 @@
 #include "sound/CSndfileReader.h"
 
+#include "platform/TextCase.h"
 #include "sound/CSampleConverter.h"
 #include "sound/CSampleLoadError.h"
 
@@ -18,19 +19,6 @@ namespace
 // Decoded input is fed to the converter in blocks of about this many bytes, so that a file with
 // an absurd channel count still decodes through a small buffer.
 constexpr size_t SndfileDecodeBlockBytes = 256 * 1024;
-
-bool EndsWithIgnoringCase(const std::string& text, const std::string& ending)
-{
-    if (text.size() < ending.size())
-        return false;
-    return std::equal(ending.begin(), ending.end(), text.end() - static_cast<std::ptrdiff_t>(ending.size()),
-                      [](char a, char b)
-                      {
-                          const auto lower = [](unsigned char c)
-                          { return static_cast<char>(std::tolower(c)); };
-                          return lower(a) == lower(b);
-                      });
-}
 
 uint32_t ReadBe32(const uint8_t* p)
 {

@@ -1,5 +1,6 @@
 #include "sound/CSound.h"
 
+#include "platform/TextCase.h"
 #include "sound/CSoundLibrary.h"
 #include "sound/CSoundPath.h"
 #include "sound/CVersionBudget.h"
@@ -7,7 +8,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cctype>
 #include <stdexcept>
 #include <utility>
 
@@ -38,15 +38,8 @@ std::string CSound::GetDisplayName() const
 {
     // The four characters of ".wav", ".ogg" and ".aif" go; the longer ".flac" and ".aiff" take
     // their fifth with them, so that "kick.flac" shows as "kick" and not "kick.".
-    size_t ending = 4;
-    if (m_fileName.size() >= 5)
-    {
-        std::string last(m_fileName.end() - 5, m_fileName.end());
-        for (char& c : last)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (last == ".flac" || last == ".aiff")
-            ending = 5;
-    }
+    const size_t ending =
+        EndsWithIgnoringCase(m_fileName, ".flac") || EndsWithIgnoringCase(m_fileName, ".aiff") ? 5 : 4;
     if (m_fileName.size() <= ending)
         return std::string();
     return m_fileName.substr(0, m_fileName.size() - ending);

@@ -1,5 +1,6 @@
 #include "sound/CWavFile.h"
 
+#include "platform/TextCase.h"
 #include "sound/CFlacWriter.h"
 #include "sound/COggReader.h"
 #include "sound/COggWriter.h"
@@ -11,7 +12,6 @@
 #include <array>
 #include <bit>
 #include <cassert>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -466,13 +466,10 @@ std::string CWavFile::GetMessage(Return code)
 std::string CWavFile::GetMessage(Return code, const std::string& path)
 {
     std::string message = GetMessage(code);
-    std::string lower = path.substr(path.size() > 5 ? path.size() - 5 : 0);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     const char* kind = nullptr;
-    if (lower.ends_with(".flac"))
+    if (EndsWithIgnoringCase(path, ".flac"))
         kind = "FLAC file";
-    else if (lower.ends_with(".aif") || lower.ends_with(".aiff"))
+    else if (EndsWithIgnoringCase(path, ".aif") || EndsWithIgnoringCase(path, ".aiff"))
         kind = "AIFF file";
     if (kind == nullptr)
         return message;
@@ -520,14 +517,7 @@ CWavFile::Return CWavFile::ReadInto(const FrameReader& read, CSampleBuffer& fram
 
 CSampleBuffer CWavFile::LoadSampleFile(const std::string& path)
 {
-    bool isOgg = false;
-    if (path.size() >= 4)
-    {
-        std::string ending = path.substr(path.size() - 4);
-        std::transform(ending.begin(), ending.end(), ending.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        isOgg = ending == ".ogg";
-    }
+    const bool isOgg = EndsWithIgnoringCase(path, ".ogg");
     CSampleBuffer buffer;
     Return code = Return::Success;
     if (isOgg)

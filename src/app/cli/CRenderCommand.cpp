@@ -8,26 +8,23 @@
 #include "engine/CWriteAudioError.h"
 #include "engine/WriteRequest.h"
 #include "platform/CSynchLock.h"
+#include "platform/TextCase.h"
 #include "song/CSong.h"
 #include "sound/CSoundLibrary.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 int32_t CRenderCommand::FormatForName(const std::string& fileName)
 {
-    std::string lower = fileName;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (lower.ends_with(".ogg"))
+    if (EndsWithIgnoringCase(fileName, ".ogg"))
         return WriteRequest::kOggHigh;
-    if (lower.ends_with(".flac"))
+    if (EndsWithIgnoringCase(fileName, ".flac"))
         return WriteRequest::kFlac;
-    if (lower.ends_with(".mid") || lower.ends_with(".midi"))
+    if (EndsWithIgnoringCase(fileName, ".mid") || EndsWithIgnoringCase(fileName, ".midi"))
         return WriteRequest::kMidi;
     return WriteRequest::kWav;
 }
