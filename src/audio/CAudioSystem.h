@@ -1,14 +1,32 @@
 #pragma once
 
-// Keeps the sound library's audio subsystem running for as long as it lives. The program makes
-// one near the start of main and hands it to whatever opens a sound output; the driver is picked
-// when it is made (SDL_AUDIODRIVER is read then), so a change to the environment needs a new one.
+#include <string>
+#include <vector>
+
+// Keeps the sound library's audio subsystem running, on one driver, for as long as it lives. The
+// program makes one when it first needs sound and hands it to whatever opens a sound output; to
+// change driver, every output is closed and a new system made.
 class CAudioSystem
 {
 public:
-    // Raises CSoundOutputError when there is no usable sound system.
-    CAudioSystem();
+    // The driver by name, or for an empty name the one SDL_AUDIODRIVER names or the library picks.
+    // A named driver that will not start falls back to that default, and GetNotice says so.
+    // Raises CSoundOutputError when no driver at all will start.
+    explicit CAudioSystem(const std::string& driver = {});
     ~CAudioSystem();
     CAudioSystem(const CAudioSystem&) = delete;
     CAudioSystem& operator=(const CAudioSystem&) = delete;
+
+    // The driver running, as the library names it.
+    std::string GetDriverName() const;
+    // Why the driver asked for is not the one running; empty when it is.
+    const std::string& GetNotice() const noexcept { return m_notice; }
+    // The output devices the running driver offers by name; a driver with only a default device
+    // offers none.
+    std::vector<std::string> ListDevices() const;
+    // Every driver built into the library, whether or not it can start here.
+    static std::vector<std::string> ListDrivers();
+
+private:
+    std::string m_notice;
 };

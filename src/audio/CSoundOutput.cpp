@@ -87,7 +87,12 @@ void RunPreview(const CAudioSystem& system, const CAudioBlock& sample,
 }
 } // namespace
 
-CSoundOutput::CSoundOutput(const CAudioSystem& system) : m_system(&system) {}
+CSoundOutput::CSoundOutput(const CAudioSystem& system) : CSoundOutput(system, Config{}) {}
+
+CSoundOutput::CSoundOutput(const CAudioSystem& system, Config config)
+    : m_system(&system), m_config(std::move(config))
+{
+}
 
 CSoundOutput::~CSoundOutput()
 {

@@ -40,8 +40,17 @@ public:
     // Shows a message to the user: the text and the caption of its box.
     using MessageHandler = std::function<void(const std::string& text, const std::string& caption)>;
 
+    // Which device to open and how large a buffer to ask of it.
+    struct Config
+    {
+        // The device by name; empty for the driver's default.
+        std::string device;
+        int32_t deviceFrames = DeviceFrames;
+    };
+
     // The audio system must outlive the output.
     explicit CSoundOutput(const CAudioSystem& system);
+    CSoundOutput(const CAudioSystem& system, Config config);
     ~CSoundOutput() override;
     CSoundOutput(const CSoundOutput&) = delete;
     CSoundOutput& operator=(const CSoundOutput&) = delete;
@@ -92,6 +101,7 @@ private:
     void AwaitDevice(uint32_t ms, const char* message, CProgress& progress) const;
 
     const CAudioSystem* m_system;
+    Config m_config;
     std::unique_ptr<CSoundRing> m_ring;
     uint32_t m_device = 0;
     uint32_t m_deviceBufferBytes = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/PlaybackMode.h"
 #include "song/SongPosition.h"
 
 #include <atomic>
@@ -47,6 +48,7 @@ public:
         // Raise the playback thread above ordinary threads while it plays. Left off where a
         // simulated clock lets the thread run without ever sleeping.
         bool raisePriority = true;
+        PlaybackMode mode;
     };
 
     // The frames [start, start + length) of one sixteenth of a bar.
@@ -83,6 +85,9 @@ public:
     // Whether a run is under way. It is over, and a new start is taken, from just before the
     // observer hears of the end.
     bool IsRunning() const noexcept { return m_running.load(std::memory_order_acquire); }
+    // Blocks that reached the card too late in the current run, or in the last one once it ended.
+    uint32_t GetLateBlocks() const noexcept { return m_lateBlocks.load(std::memory_order_acquire); }
+    const Options& GetOptions() const noexcept { return m_options; }
 
     // How much audio playback keeps queued ahead of the card for a song whose slowest tempo is
     // minTempo: 250 ms, or one four-beat sixteenth plus 100 ms when that is longer.
@@ -115,6 +120,7 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_stopRequested{false};
     std::atomic<bool> m_running{false};
+    std::atomic<uint32_t> m_lateBlocks{0};
     // Set by the thread itself, so that calls from the observer can tell they are on it.
     std::atomic<std::thread::id> m_threadId{};
 

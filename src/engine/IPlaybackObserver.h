@@ -22,4 +22,10 @@ public:
     virtual void OnPlaybackError(const std::string& message, const std::string& caption) = 0;
     // Playback has ended, for whatever reason; the song's playing flag is already clear.
     virtual void OnPlaybackStopped() = 0;
+    // Something the user should know that does not stop playback, such as the output falling
+    // back to the default device. Comes without the song lock.
+    virtual void OnPlaybackNotice(const std::string& /*text*/) {}
+    // Blocks reached the card too late and the listener heard a gap; total counts them since
+    // this run began. Comes without the song lock, each time the total grows.
+    virtual void OnLateBlocks(uint32_t /*total*/) {}
 };

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class CAudioBlock;
 
@@ -24,4 +25,16 @@ public:
     // Returns once everything queued has been heard, then stops as StopOutput does.
     virtual void Drain() = 0;
     virtual void Close() noexcept = 0;
+
+    // Frames queued and not yet heard, the device's own buffer included, read now; -1 where the
+    // output cannot tell, and the end time is the only measure.
+    virtual int64_t GetUnheardFrames() const noexcept { return -1; }
+    // The frames the device itself holds between the queue and the ear; 0 when unknown.
+    virtual int32_t GetDeviceBufferFrames() const noexcept { return 0; }
+    // How many times since Open the device ran out of queued audio while it should have been
+    // playing, so that the listener heard a gap.
+    virtual uint32_t GetUnderrunCount() const noexcept { return 0; }
+    // What the user should be told about how Open went, such as a fallback to the default device
+    // because the chosen one could not be opened; empty for nothing. Reading clears it.
+    virtual std::string TakeNotice() { return {}; }
 };
