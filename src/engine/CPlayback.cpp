@@ -21,6 +21,7 @@
 
 namespace
 {
+constexpr int64_t kSampleRate = 44100;
 // The smallest latency target, enough for a scheduler hiccup at ordinary tempos.
 constexpr uint32_t kMinLatencyMs = 250;
 // Added to a slow song's sixteenth so that a whole block is queued ahead of the card.
@@ -212,32 +213,66 @@ void CPlayback::Play(ISoundOutput& output)
     std::fill(std::begin(m_blockEnds), std::end(m_blockEnds), 0u);
     m_levelIndex = 0;
     m_blocksQueued = 0;
+    m_segments.clear();
+    m_firstSegment = 0;
+    m_segmentCount = 0;
+    m_streamFrames = 0;
+    m_lateBlocks.store(0, std::memory_order_release);
+    m_underrunsAtOpen = output.GetUnderrunCount();
+    const std::string notice = output.TakeNotice();
+    if (!notice.empty() && m_observer)
+        m_observer->OnPlaybackNotice(notice);
+
     SongPosition position;
     {
         CSynchLock lock(m_song.GetLock());
         position = m_song.GetSelectionStart();
         m_latencyTarget = GetLatencyTarget(m_song.GetMinTempo());
     }
+    if (m_options.mode.latency == LatencyMode::Low)
+        PlayLow(output, position);
+    else
+        PlayStandard(output, position);
+}
+
+bool CPlayback::IsEndOfPlay(const SongPosition& position)
+{
+    // A visit without a tempo has no length to play; it ends playback like the end of the song
+    // rather than dividing by zero.
+    return position.IsEmpty() || position.IsSameVisit(m_song.GetSelectionEnd()) ||
+           GetBarLength(position) <= 0;
+}
+
+SongPosition CPlayback::GetNextVisit(const SongPosition& position)
+{
+    // The turn comes at the first pass of the last selected bar, so repeats that would jump back
+    // from it are not heard while playing a selection.
+    if (position.IsSameVisit(m_song.GetLastSelectedPosition()))
+        return m_song.GetLoop() != 0 ? m_song.GetSelectionStart() : SongPosition{};
+    return m_song.GetNextPosition(position, true);
+}
+
+void CPlayback::PlayStandard(ISoundOutput& output, SongPosition position)
+{
     int32_t sixteenth = 0;
     CSampleBuffer rendered;
 
     for (;;)
     {
         CSynchLock lock(m_song.GetLock());
-        // A visit without a tempo has no length to play; it ends playback like the end of the
-        // song rather than dividing by zero.
-        const int32_t barLength = GetBarLength(position);
-        if (position.IsEmpty() || position.IsSameVisit(m_song.GetSelectionEnd()) || barLength <= 0)
+        if (IsEndOfPlay(position))
         {
             lock.Unlock();
             output.Drain();
             return;
         }
-        const BlockSpan span = GetBlockSpan(barLength, sixteenth);
+        const BlockSpan span = GetBlockSpan(GetBarLength(position), sixteenth);
         if (rendered.GetFrameCount() < span.length)
             rendered.Allocate(span.length);
         const SoloLists solo{m_song.GetSoloDrums(), m_song.GetSoloTracks()};
-        const int32_t peak = m_song.MixBlock(rendered, 0, position, span.start, span.length, solo);
+        // The ramps of the level envelopes are those of the whole bar, so that what is heard is
+        // what writing the song to a file gives, frame for frame.
+        const int32_t peak = m_song.MixBarBlock(rendered, 0, position, span.start, span.length, solo);
         lock.Unlock();
 
         m_levels[m_levelIndex] = peak;
@@ -245,6 +280,7 @@ void CPlayback::Play(ISoundOutput& output)
         output.Queue(MakeStereoBlock(rendered, span.length));
         m_blockEnds[(m_levelIndex + kLevelHistorySize - 1) % kLevelHistorySize] = output.GetEndTime();
         m_blocksQueued = std::min(m_blocksQueued + 1, kLevelHistorySize);
+        CheckLate(output);
 
         if (output.GetEndTime() != 0)
             AwaitQueue(output, position, sixteenth, span.length);
@@ -253,12 +289,7 @@ void CPlayback::Play(ISoundOutput& output)
         if (++sixteenth == kBlocksPerBar)
         {
             sixteenth = 0;
-            // The turn comes at the first pass of the last selected bar, so repeats that would
-            // jump back from it are not heard while playing a selection.
-            if (position.IsSameVisit(m_song.GetLastSelectedPosition()))
-                position = m_song.GetLoop() != 0 ? m_song.GetSelectionStart() : SongPosition{};
-            else
-                position = m_song.GetNextPosition(position, true);
+            position = GetNextVisit(position);
         }
         lock.Unlock();
 
@@ -268,6 +299,155 @@ void CPlayback::Play(ISoundOutput& output)
             return;
         }
     }
+}
+
+void CPlayback::PlayLow(ISoundOutput& output, SongPosition position)
+{
+    const int32_t blockFrames = PlaybackMode::ClampBlockFrames(m_options.mode.blockFrames);
+    const int64_t targetFrames =
+        static_cast<int64_t>(std::max(0, output.GetDeviceBufferFrames())) + 2 * blockFrames;
+    // Enough room for every segment still unheard at the target, with bar ends cutting blocks in
+    // two, and some to spare; a song of bars shorter than a block only loses position reports.
+    m_segments.assign(static_cast<size_t>(2 * (targetFrames / blockFrames + 4)), Segment{});
+    CSampleBuffer rendered;
+    rendered.Allocate(blockFrames);
+    int32_t barOffset = 0;
+
+    for (;;)
+    {
+        CSynchLock lock(m_song.GetLock());
+        const SoloLists solo{m_song.GetSoloDrums(), m_song.GetSoloTracks()};
+        // A block is filled from as many visits as it takes; a short last one ends the song.
+        int32_t filled = 0;
+        bool ended = false;
+        while (filled < blockFrames)
+        {
+            if (IsEndOfPlay(position))
+            {
+                ended = true;
+                break;
+            }
+            const int32_t barLength = GetBarLength(position);
+            const int32_t count = std::min(blockFrames - filled, barLength - barOffset);
+            Segment segment;
+            segment.streamStart = m_streamFrames + filled;
+            segment.frames = count;
+            segment.position = position;
+            segment.barOffset = barOffset;
+            segment.barLength = barLength;
+            segment.peak = m_song.MixBarBlock(rendered, filled, position, barOffset, count, solo);
+            const size_t index = (m_firstSegment + m_segmentCount) % m_segments.size();
+            m_segments[index] = segment;
+            if (m_segmentCount < m_segments.size())
+                ++m_segmentCount;
+            else
+                m_firstSegment = (m_firstSegment + 1) % m_segments.size();
+            filled += count;
+            barOffset += count;
+            if (barOffset == barLength)
+            {
+                barOffset = 0;
+                position = GetNextVisit(position);
+            }
+        }
+        lock.Unlock();
+
+        if (filled > 0)
+        {
+            output.Queue(MakeStereoBlock(rendered, filled));
+            m_streamFrames += filled;
+            CheckLate(output);
+        }
+        if (ended)
+        {
+            output.Drain();
+            return;
+        }
+        AwaitLowQueue(output, targetFrames, blockFrames);
+        if (IsStopRequested())
+        {
+            output.StopOutput();
+            return;
+        }
+    }
+}
+
+int64_t CPlayback::GetUnheard(ISoundOutput& output, uint32_t now) const
+{
+    const int64_t unheard = output.GetUnheardFrames();
+    if (unheard >= 0)
+        return unheard;
+    if (output.GetEndTime() == 0)
+        return 0;
+    const auto ahead = static_cast<int32_t>(output.GetEndTime() - now);
+    return ahead > 0 ? static_cast<int64_t>(ahead) * kSampleRate / 1000 : 0;
+}
+
+void CPlayback::AwaitLowQueue(ISoundOutput& output, int64_t targetFrames, int32_t blockFrames)
+{
+    for (;;)
+    {
+        const uint32_t now = m_clock->GetTickCount();
+        if (output.GetEndTime() != 0 &&
+            static_cast<int32_t>(output.GetEndTime() - now) > static_cast<int32_t>(kMaxWaitMs))
+            throw CSoundDeviceError(kWaitTooHighText);
+        const int64_t unheard = std::min(GetUnheard(output, now), m_streamFrames);
+        ReportLowPosition(m_streamFrames - unheard);
+        if (unheard <= targetFrames || IsStopRequested())
+            return;
+        // Sleep until about the moment the queue is down to the target, in whole milliseconds,
+        // never longer than a block and never zero, so that a clock that has not moved can.
+        const int64_t excess = std::min<int64_t>(unheard - targetFrames, blockFrames);
+        m_clock->Sleep(std::max<uint32_t>(1, static_cast<uint32_t>(excess * 1000 / kSampleRate)));
+    }
+}
+
+void CPlayback::ReportLowPosition(int64_t heardFrame)
+{
+    // Segments wholly heard are let go; the oldest one left holds the frame being heard.
+    while (m_segmentCount > 1)
+    {
+        const Segment& oldest = m_segments[m_firstSegment];
+        if (oldest.streamStart + oldest.frames > heardFrame)
+            break;
+        m_firstSegment = (m_firstSegment + 1) % m_segments.size();
+        --m_segmentCount;
+    }
+    if (m_segmentCount == 0)
+        return;
+    const Segment& heard = m_segments[m_firstSegment];
+    if (heard.streamStart > heardFrame)
+        return;
+    const auto frame = static_cast<int32_t>(
+        std::min<int64_t>(heard.barOffset + (heardFrame - heard.streamStart), heard.barLength - 1));
+    auto sixteenth = static_cast<int32_t>(static_cast<int64_t>(frame) * kBlocksPerBar / heard.barLength);
+    while (sixteenth + 1 < kBlocksPerBar && GetBlockSpan(heard.barLength, sixteenth + 1).start <= frame)
+        ++sixteenth;
+    while (sixteenth > 0 && GetBlockSpan(heard.barLength, sixteenth).start > frame)
+        --sixteenth;
+
+    // The meter shows the loudest of what has been rendered of that sixteenth, since a block is
+    // far too short to stand for it.
+    const BlockSpan span = GetBlockSpan(heard.barLength, sixteenth);
+    int32_t level = 0;
+    for (size_t i = 0; i < m_segmentCount; ++i)
+    {
+        const Segment& segment = m_segments[(m_firstSegment + i) % m_segments.size()];
+        if (segment.position.IsSameVisit(heard.position) && segment.barOffset < span.start + span.length &&
+            segment.barOffset + segment.frames > span.start)
+            level = std::max(level, segment.peak);
+    }
+    ReportPosition(heard.position.bar, sixteenth, level);
+}
+
+void CPlayback::CheckLate(const ISoundOutput& output)
+{
+    const uint32_t late = output.GetUnderrunCount() - m_underrunsAtOpen;
+    if (late == m_lateBlocks.load(std::memory_order_acquire))
+        return;
+    m_lateBlocks.store(late, std::memory_order_release);
+    if (m_observer)
+        m_observer->OnLateBlocks(late);
 }
 
 void CPlayback::AwaitQueue(ISoundOutput& output, const SongPosition& position, int32_t sixteenth,

@@ -9,18 +9,24 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 class CSong;
 class IPlaybackClock;
 class IPlaybackObserver;
 class ISoundOutput;
 
-// Live playback of a song's selected bars on a thread of its own. The thread renders each bar
-// visit of the play order in sixteen blocks under the song lock, queues them to a sound output
-// without the lock, keeps between the latency target and one block more of audio ahead of the
-// card, and tells its observer which sixteenth of which bar is being heard. The editor keeps
-// working meanwhile: every block takes the song lock, so an edit is heard from the next block,
-// and the thread finds its place in a rebuilt play order by step, bar and pass.
+// Live playback of a song's selected bars on a thread of its own. The thread renders the bar
+// visits of the play order block by block under the song lock, queues each block to a sound
+// output without the lock, and tells its observer which sixteenth of which bar is being heard.
+// The editor keeps working meanwhile: every block takes the song lock, so an edit is heard from
+// the next block, and the thread finds its place in a rebuilt play order by step, bar and pass.
+//
+// Two modes set how far ahead it runs. Standard renders a sixteenth of a bar at a time and keeps
+// between the latency target and one block more queued ahead of the card. Low latency renders
+// blocks of a fixed number of frames, across bar ends, and keeps about two of them queued beyond
+// the device's own buffer, so an edit reaches the ear within three blocks and that buffer. Both
+// mix each frame exactly as writing the song to a file does.
 //
 // One playback runs per song at a time (the song's playing flag says so); each run opens an
 // output of its own from the factory and closes it at the end. A failure ends the run: a
@@ -29,7 +35,7 @@ class ISoundOutput;
 // kDeviceErrorCaption. The thread never queues more than the latency target plus one block, so
 // an output whose ring is smaller than that (only very slow, long bars come near 65536 frames)
 // must wait for room in Queue rather than overwrite audio not yet heard, as the sound card's
-// output does.
+// output does. Gaps the output reports (blocks that came too late) are counted and passed on.
 class CPlayback
 {
 public:
@@ -98,8 +104,34 @@ public:
     static int32_t GetBarLength(const SongPosition& position) noexcept;
 
 private:
+    // One bar visit's share of a low-latency block, kept until it has been heard so that the
+    // position being heard can be named.
+    struct Segment
+    {
+        int64_t streamStart = 0;
+        int32_t frames = 0;
+        SongPosition position;
+        int32_t barOffset = 0;
+        int32_t barLength = 0;
+        int32_t peak = 0;
+    };
+
     void PlaybackThread();
     void Play(ISoundOutput& output);
+    void PlayStandard(ISoundOutput& output, SongPosition position);
+    void PlayLow(ISoundOutput& output, SongPosition position);
+    // The visit after this one, turning back to the selection start when looping; empty at the
+    // end. The caller holds the song lock.
+    SongPosition GetNextVisit(const SongPosition& position);
+    // Whether playback has reached the end at this visit. The caller holds the song lock.
+    bool IsEndOfPlay(const SongPosition& position);
+    // Waits until at most the target of unheard frames is left, reporting the audible position.
+    void AwaitLowQueue(ISoundOutput& output, int64_t targetFrames, int32_t blockFrames);
+    // Frames queued and not yet heard: the output's own count, or its end time read on our clock.
+    int64_t GetUnheard(ISoundOutput& output, uint32_t now) const;
+    void ReportLowPosition(int64_t heardFrame);
+    // Hands on any new gaps the output has counted since the run began.
+    void CheckLate(const ISoundOutput& output);
     // Waits while more than the latency target is queued, reporting the audible position.
     void AwaitQueue(ISoundOutput& output, const SongPosition& position, int32_t sixteenth,
                     int32_t blockFrames);
@@ -132,4 +164,11 @@ private:
     // Blocks in the history so far, at most its size.
     int32_t m_blocksQueued = 0;
     uint32_t m_latencyTarget = 0;
+    // Low latency: the segments not yet known to be heard, oldest first, in a ring.
+    std::vector<Segment> m_segments;
+    size_t m_firstSegment = 0;
+    size_t m_segmentCount = 0;
+    // Frames queued since the run began.
+    int64_t m_streamFrames = 0;
+    uint32_t m_underrunsAtOpen = 0;
 };

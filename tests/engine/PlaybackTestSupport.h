@@ -1,10 +1,12 @@
 #pragma once
 
 #include "effects/CAudioBlock.h"
+#include "engine/CPlayback.h"
 #include "engine/CSoundDeviceError.h"
 #include "engine/IPlaybackClock.h"
 #include "engine/IPlaybackObserver.h"
 #include "engine/ISoundOutput.h"
+#include "platform/CSynchLock.h"
 #include "song/CBeat.h"
 #include "song/CPattern.h"
 #include "song/CPatternLine.h"
@@ -29,6 +31,16 @@
 
 namespace playbacktest
 {
+// Options for a playback on a simulated clock, which must not raise its priority: it never
+// sleeps in real time and would starve the test.
+inline CPlayback::Options SimulatedOptions(PlaybackMode mode = {})
+{
+    CPlayback::Options options;
+    options.raisePriority = false;
+    options.mode = mode;
+    return options;
+}
+
 // A clock that moves only when the playback thread sleeps, so that every wait is exact and a
 // run gives the same reports each time. It starts a few seconds before the 32-bit tick count
 // wraps, so that every run also crosses the wrap.
@@ -77,6 +89,8 @@ struct OutputEvent
     // For a queued block: how much audio was still queued ahead of it, in ms.
     uint32_t leadMs = 0;
     int64_t sleepCount = 0;
+    // For a queued block: when its first frame is heard, in frames on the clock.
+    int64_t earFrameTime = 0;
 };
 
 // Everything the fake outputs of a test were asked to do, in order, with the audio queued.
@@ -156,13 +170,21 @@ struct FakeFaults
     uint32_t endTimeSkewMs = 0;
 };
 
+// How the fake output plays: a device buffer of this many frames in front of the ear, counted
+// in the unheard frames it reports. Without exact counts it only offers its end time.
+struct FakeDevice
+{
+    int32_t bufferFrames = 0;
+    bool countsFrames = false;
+};
+
 // An output that plays in simulated time: queued audio ends 44.1 frames per simulated ms after
 // whichever is later, the clock's time or the end of what was queued before.
 class CFakeOutput final : public ISoundOutput
 {
 public:
-    CFakeOutput(CSimulatedClock& clock, COutputLog& log, FakeFaults faults = {})
-        : m_clock(clock), m_log(log), m_faults(faults)
+    CFakeOutput(CSimulatedClock& clock, COutputLog& log, FakeFaults faults = {}, FakeDevice device = {})
+        : m_clock(clock), m_log(log), m_faults(faults), m_device(device)
     {
     }
 
@@ -179,12 +201,25 @@ public:
             throw std::runtime_error(m_faults.queueError);
         const int64_t now = NowFrameTime();
         const int64_t lead = std::max<int64_t>(0, m_endFrameTime - now);
+        // The audio ran out before this block came: the listener heard a gap.
+        if (m_queuedAny && lead == 0)
+            ++m_underruns;
+        const int64_t start = std::max(m_endFrameTime, now);
         m_log.Add({OutputEvent::Queue, block->GetFrameCount(), static_cast<uint32_t>(lead * 10 / 441),
-                   m_clock.GetSleepCount()},
+                   m_clock.GetSleepCount(), start},
                   block.get());
-        m_endFrameTime = std::max(m_endFrameTime, now) + block->GetFrameCount();
+        m_endFrameTime = start + block->GetFrameCount();
         m_queuedAny = true;
     }
+
+    int64_t GetUnheardFrames() const noexcept override
+    {
+        if (!m_device.countsFrames)
+            return -1;
+        return std::max<int64_t>(0, m_endFrameTime - NowFrameTime());
+    }
+    int32_t GetDeviceBufferFrames() const noexcept override { return m_device.bufferFrames; }
+    uint32_t GetUnderrunCount() const noexcept override { return m_underruns; }
 
     uint32_t GetEndTime() const noexcept override
     {
@@ -204,7 +239,9 @@ private:
     CSimulatedClock& m_clock;
     COutputLog& m_log;
     FakeFaults m_faults;
+    FakeDevice m_device;
     int64_t m_endFrameTime = 0;
+    uint32_t m_underruns = 0;
     bool m_queuedAny = false;
     int32_t m_blocks = 0;
 };
@@ -244,6 +281,26 @@ public:
         ++m_stopped;
         m_changed.notify_all();
     }
+    void OnLateBlocks(uint32_t total) override
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_lateBlocks.push_back(total);
+    }
+    void OnPlaybackNotice(const std::string& text) override
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_notices.push_back(text);
+    }
+    std::vector<uint32_t> LateBlocks() const
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        return m_lateBlocks;
+    }
+    std::vector<std::string> Notices() const
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        return m_notices;
+    }
 
     std::vector<Report> Reports() const
     {
@@ -274,6 +331,8 @@ private:
     std::vector<Report> m_reports;
     std::vector<std::pair<std::string, std::string>> m_errors;
     int32_t m_stopped = 0;
+    std::vector<uint32_t> m_lateBlocks;
+    std::vector<std::string> m_notices;
     std::function<void(size_t)> m_onReport;
 };
 
@@ -320,5 +379,87 @@ inline CPattern* PlaceHits(CSong& song, int32_t bar, const std::vector<int32_t>&
         FirstLeaf(*pattern->GetLine(0), beat)->SetHit(1);
     song.GetTrack(0)->SetPattern(bar, pattern);
     return pattern;
+}
+
+struct EditToEar
+{
+    // For each edit, the frames from the edit to the moment its first changed frame is heard.
+    std::vector<int64_t> framesToEar;
+};
+
+// Plays two bars of a drum that sounds without a break, once untouched and then once per edit,
+// where each edit changes the drum's volume at a different moment. The first frame that differs
+// from the untouched run is the first the edit changed; the fake output says when it reaches the
+// ear. Everything runs on the simulated clock, so the figures are exact and repeatable.
+inline EditToEar MeasureEditToEar(PlaybackMode mode, int32_t tempo, int32_t deviceBufferFrames, int32_t edits)
+{
+    auto makeSong = [tempo]
+    {
+        auto song = MakeSong(2, tempo);
+        const int32_t beatFrames = CSong::kFramesPerMinute / tempo;
+        GiveDrumASample(*song, beatFrames + 100);
+        PlaceHits(*song, 0, {0, 1, 2, 3});
+        PlaceHits(*song, 1, {0, 1, 2, 3});
+        song->SetLoop(0);
+        song->SetSelectionEndBar(2);
+        return song;
+    };
+    struct Result
+    {
+        std::vector<int16_t> audio;
+        std::vector<OutputEvent> queued;
+        int64_t editFrameTime = -1;
+    };
+    auto play = [&](int64_t editAtSleep)
+    {
+        auto song = makeSong();
+        COutputLog log;
+        CSimulatedClock clock;
+        Result result;
+        clock.OnSleep(
+            [&](int64_t count)
+            {
+                if (count != editAtSleep)
+                    return;
+                CSynchLock lock(song->GetLock());
+                result.editFrameTime = static_cast<int64_t>(clock.NowMs()) * 441 / 10;
+                song->GetSound(0)->SetVolume(song->GetSound(0)->GetVolume() / 2);
+            });
+        CPlayback playback(
+            *song,
+            [&] {
+                return std::make_unique<CFakeOutput>(clock, log, FakeFaults{},
+                                                     FakeDevice{deviceBufferFrames, true});
+            },
+            nullptr, &clock, SimulatedOptions(mode));
+        playback.StartPlayback();
+        playback.WaitUntilEnded();
+        result.audio = log.Audio();
+        result.queued = log.Of(OutputEvent::Queue);
+        return result;
+    };
+
+    EditToEar measured;
+    const Result untouched = play(-1);
+    for (int32_t edit = 0; edit < edits; ++edit)
+    {
+        const Result edited = play(20 + 7 * edit);
+        if (edited.editFrameTime < 0 || edited.audio.size() != untouched.audio.size())
+            continue;
+        const auto differs = std::mismatch(edited.audio.begin(), edited.audio.end(), untouched.audio.begin());
+        if (differs.first == edited.audio.end())
+            continue;
+        int64_t frame = (differs.first - edited.audio.begin()) / 2;
+        for (const OutputEvent& block : edited.queued)
+        {
+            if (frame < block.frames)
+            {
+                measured.framesToEar.push_back(block.earFrameTime + frame - edited.editFrameTime);
+                break;
+            }
+            frame -= block.frames;
+        }
+    }
+    return measured;
 }
 } // namespace playbacktest

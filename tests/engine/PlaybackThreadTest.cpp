@@ -126,7 +126,7 @@ TEST_F(PlaybackThreadTest, QueueIsKeptJustUnderTheLatencyTarget)
         auto song = MakeSong(1, c.tempo);
         CPlayback playback(
             *song, [&] { return std::make_unique<CFakeOutput>(clock, log); }, nullptr, &clock,
-            CPlayback::Options{false});
+            SimulatedOptions());
         ASSERT_TRUE(playback.StartPlayback());
         ASSERT_TRUE(log.WaitForBlocks(40));
         playback.StopPlayback();
@@ -171,7 +171,7 @@ TEST_F(PlaybackThreadTest, ReportsMoveForwardOneSixteenthAtATimeAndWrapAtTheLoop
         song->SetLoop(1);
         CPlayback playback(
             *song, [&] { return std::make_unique<CFakeOutput>(m_clock, log); }, &observer, &m_clock,
-            CPlayback::Options{false});
+            SimulatedOptions());
         ASSERT_TRUE(playback.StartPlayback());
         const size_t rounds = 3;
         ASSERT_TRUE(observer.WaitForReports(rounds * c.cycle.size() * 16 + 8));
@@ -316,7 +316,7 @@ TEST_F(PlaybackThreadTest, TurnComesAtTheFirstPassOfTheLastSelectedBar)
         song->SetLoop(loop);
         CPlayback playback(
             *song, [&] { return std::make_unique<CFakeOutput>(m_clock, log); }, &observer, &m_clock,
-            CPlayback::Options{false});
+            SimulatedOptions());
         ASSERT_TRUE(playback.StartPlayback());
         if (loop == 0)
         {
@@ -421,7 +421,7 @@ TEST_F(PlaybackThreadTest, FailuresEndPlaybackWithTheirMessageAndCaption)
         auto song = MakeSong(2);
         CPlayback playback(
             *song, [&] { return std::make_unique<CFakeOutput>(m_clock, log, c.faults); }, &observer, &m_clock,
-            CPlayback::Options{false});
+            SimulatedOptions());
         ASSERT_TRUE(playback.StartPlayback());
         playback.WaitUntilEnded();
 

@@ -1,0 +1,232 @@
+#include "PlaybackTestSupport.h"
+
+#include "engine/CPlayback.h"
+#include "song/SoloLists.h"
+
+#include <gtest/gtest.h>
+
+using namespace playbacktest;
+
+namespace
+{
+PlaybackMode LowMode(int32_t blockFrames)
+{
+    return {LatencyMode::Low, blockFrames};
+}
+
+// Three bars with a tempo and metre change, hits on every beat and a track envelope whose
+// ramps cross the places where playback cuts its blocks.
+std::unique_ptr<CSong> MakeEnvelopeSong()
+{
+    auto song = MakeSong(3, 120, 4);
+    song->GetTempoChange(1)->SetTempo(97);
+    song->GetTempoChange(1)->SetBeatsPerBar(3);
+    song->GetTempoChange(2)->SetTempo(133);
+    GiveDrumASample(*song, 9000);
+    PlaceHits(*song, 0, {0, 1, 2, 3});
+    PlaceHits(*song, 1, {0, 1, 2});
+    PlaceHits(*song, 2, {0, 2, 3});
+    CVariableParameter& envelope = song->GetTrack(0)->GetEnvelope();
+    envelope.SetPoint(0, 0, 40);
+    envelope.SetPoint(0, 199, 251);
+    envelope.SetPoint(1, 77, 13);
+    envelope.SetPoint(2, 255, 200);
+    song->RebuildPlayOrder();
+    song->SetLoop(0);
+    song->SetSelectionStartBar(0);
+    song->SetSelectionEndBar(3);
+    return song;
+}
+
+// What writing the selection to a file gives: each visit mixed whole.
+std::vector<int16_t> RenderSelection(CSong& song)
+{
+    std::vector<int16_t> audio;
+    const SoloLists solo{song.GetSoloDrums(), song.GetSoloTracks()};
+    for (SongPosition p = song.GetSelectionStart(); !p.IsEmpty() && !p.IsSameVisit(song.GetSelectionEnd());
+         p = song.GetNextPosition(p, true))
+    {
+        CSampleBuffer bar;
+        bar.Allocate(CPlayback::GetBarLength(p));
+        song.MixBlock(bar, 0, p, 0, bar.GetFrameCount(), solo);
+        for (int32_t i = 0; i < bar.GetFrameCount(); ++i)
+        {
+            audio.push_back(bar[i].left);
+            audio.push_back(bar[i].right);
+        }
+    }
+    return audio;
+}
+
+struct LowRun
+{
+    std::unique_ptr<COutputLog> log = std::make_unique<COutputLog>();
+    std::unique_ptr<CSimulatedClock> clock = std::make_unique<CSimulatedClock>();
+    std::unique_ptr<CRecordingObserver> observer = std::make_unique<CRecordingObserver>();
+    std::unique_ptr<CPlayback> playback;
+
+    LowRun(CSong& song, PlaybackMode mode, FakeDevice device = {})
+    {
+        playback = std::make_unique<CPlayback>(
+            song, [this, device] { return std::make_unique<CFakeOutput>(*clock, *log, FakeFaults{}, device); },
+            observer.get(), clock.get(), SimulatedOptions(mode));
+    }
+};
+} // namespace
+
+TEST(PlaybackLowLatencyTest, EveryModeQueuesExactlyTheFramesAFileWouldHold)
+{
+    struct Case
+    {
+        const char* name;
+        PlaybackMode mode;
+        FakeDevice device;
+    };
+    const Case cases[] = {
+        {"standard", {}, {}},
+        {"low 256", LowMode(256), {256, true}},
+        {"low 64, end time only", LowMode(64), {0, false}},
+        {"low 2048", LowMode(2048), {512, true}},
+        {"low 1000, not a power of two", LowMode(1000), {1000, true}},
+    };
+    auto song = MakeEnvelopeSong();
+    const std::vector<int16_t> expected = RenderSelection(*song);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LowRun run(*song, c.mode, c.device);
+        ASSERT_TRUE(run.playback->StartPlayback());
+        run.playback->WaitUntilEnded();
+        EXPECT_TRUE(run.observer->Errors().empty());
+        const std::vector<int16_t> heard = run.log->Audio();
+        ASSERT_EQ(heard.size(), expected.size());
+        EXPECT_TRUE(heard == expected);
+        EXPECT_EQ(run.log->Count(OutputEvent::Drain), 1u);
+        if (c.mode.latency == LatencyMode::Low)
+        {
+            // Blocks run across bar ends at one fixed size; only the song's end cuts one short.
+            const auto lengths = run.log->BlockLengths();
+            for (size_t i = 0; i + 1 < lengths.size(); ++i)
+                ASSERT_EQ(lengths[i], c.mode.blockFrames) << "block " << i;
+            EXPECT_LE(lengths.back(), c.mode.blockFrames);
+        }
+    }
+}
+
+TEST(PlaybackLowLatencyTest, QueueStaysWithinTwoBlocksBeyondTheDeviceBuffer)
+{
+    auto song = MakeSong(2);
+    song->SetLoop(1);
+    LowRun run(*song, LowMode(256), {256, true});
+    ASSERT_TRUE(run.playback->StartPlayback());
+    ASSERT_TRUE(run.log->WaitForBlocks(400));
+    run.playback->StopPlayback();
+
+    // Once primed, each block is queued when at most the device buffer and two blocks are left,
+    // and never so late that the queue ran dry.
+    const auto queued = run.log->Of(OutputEvent::Queue);
+    for (size_t i = 8; i < queued.size(); ++i)
+    {
+        EXPECT_LE(queued[i].leadMs, (256 + 2 * 256) * 10 / 441 + 1) << "block " << i;
+        EXPECT_GT(queued[i].leadMs, 0u) << "block " << i;
+    }
+    EXPECT_EQ(run.playback->GetLateBlocks(), 0u);
+}
+
+TEST(PlaybackLowLatencyTest, ReportsNameEverySixteenthInTurnThroughTheDeviceBuffer)
+{
+    for (const int32_t tempo : {60, 120, 240})
+    {
+        SCOPED_TRACE(tempo);
+        auto song = MakeSong(3, tempo);
+        song->SetSelectionStartBar(1);
+        song->SetSelectionEndBar(3);
+        song->SetLoop(1);
+        LowRun run(*song, LowMode(256), {512, true});
+        ASSERT_TRUE(run.playback->StartPlayback());
+        ASSERT_TRUE(run.observer->WaitForReports(3 * 2 * 16 + 1));
+        run.playback->StopPlayback();
+
+        const auto reports = run.observer->Reports();
+        // The start itself is taken as reported; from there every sixteenth of bars 1 and 2 comes
+        // once, in order, round and round.
+        for (size_t i = 0; i < 3 * 2 * 16; ++i)
+        {
+            const auto step = static_cast<int32_t>((i + 1) % 32);
+            ASSERT_EQ(reports[i].bar, 1 + step / 16) << "report " << i;
+            ASSERT_EQ(reports[i].sixteenth, step % 16) << "report " << i;
+        }
+    }
+}
+
+TEST(PlaybackLowLatencyTest, LevelIsTheLoudestOfTheSixteenthHeard)
+{
+    auto song = MakeSong(1);
+    GiveDrumASample(*song, 300, 8000);
+    PlaceHits(*song, 0, {1});
+    song->SetLoop(0);
+    LowRun run(*song, LowMode(64), {64, true});
+    ASSERT_TRUE(run.playback->StartPlayback());
+    run.playback->WaitUntilEnded();
+    int32_t hitLevel = -1;
+    for (const Report& r : run.observer->Reports())
+    {
+        if (r.sixteenth == 4)
+            hitLevel = r.level;
+        else
+            EXPECT_EQ(r.level, 0) << "sixteenth " << r.sixteenth;
+    }
+    // The hit lasts five blocks of 64 frames; its loudest frame, not its first block's, counts.
+    const SongPosition bar = song->GetSelectionStart();
+    const CPlayback::BlockSpan sixteenth = CPlayback::GetBlockSpan(CPlayback::GetBarLength(bar), 4);
+    CSampleBuffer frames;
+    frames.Allocate(sixteenth.length);
+    const SoloLists solo{song->GetSoloDrums(), song->GetSoloTracks()};
+    const int32_t firstBlockPeak = song->MixBlock(frames, 0, bar, sixteenth.start, 64, solo);
+    const int32_t sixteenthPeak = song->MixBlock(frames, 0, bar, sixteenth.start, sixteenth.length, solo);
+    ASSERT_LT(firstBlockPeak, sixteenthPeak);
+    EXPECT_EQ(hitLevel, sixteenthPeak);
+}
+
+TEST(PlaybackLowLatencyTest, AnEditIsHeardWithinThreeBlocksAndTheDeviceBuffer)
+{
+    for (const int32_t tempo : {60, 120, 240})
+    {
+        SCOPED_TRACE(tempo);
+        const EditToEar result = MeasureEditToEar(LowMode(256), tempo, 256, 6);
+        ASSERT_FALSE(result.framesToEar.empty());
+        for (const int64_t frames : result.framesToEar)
+            EXPECT_LE(frames, 3 * 256 + 256 + 45);
+    }
+}
+
+TEST(PlaybackLowLatencyTest, LateBlocksAreCountedAndReported)
+{
+    struct Case
+    {
+        const char* name;
+        PlaybackMode mode;
+        uint32_t stallMs;
+    };
+    for (const Case c : {Case{"standard", {}, 600}, Case{"low", LowMode(256), 30}})
+    {
+        SCOPED_TRACE(c.name);
+        auto song = MakeSong(2);
+        song->SetLoop(1);
+        LowRun run(*song, c.mode, {256, true});
+        std::atomic<bool> stalled{false};
+        // The thread is held up once, well past what it keeps queued: as a page fault or a busy
+        // machine would.
+        run.clock->OnSleep(
+            [&](int64_t count)
+            {
+                if (count == 40 && !stalled.exchange(true))
+                    run.clock->Advance(c.stallMs);
+            });
+        ASSERT_TRUE(run.playback->StartPlayback());
+        ASSERT_TRUE(run.log->WaitForBlocks(100));
+        run.playback->StopPlayback();
+        EXPECT_EQ(run.playback->GetLateBlocks(), 1u);
+        EXPECT_EQ(run.observer->LateBlocks(), std::vector<uint32_t>{1u});
+    }
+}
