@@ -1,5 +1,4 @@
 #include "PlaybackTestSupport.h"
-
 #include "engine/CPlayback.h"
 #include "song/SoloLists.h"
 
@@ -68,7 +67,8 @@ struct LowRun
     LowRun(CSong& song, PlaybackMode mode, FakeDevice device = {})
     {
         playback = std::make_unique<CPlayback>(
-            song, [this, device] { return std::make_unique<CFakeOutput>(*clock, *log, FakeFaults{}, device); },
+            song,
+            [this, device] { return std::make_unique<CFakeOutput>(*clock, *log, FakeFaults{}, device); },
             observer.get(), clock.get(), SimulatedOptions(mode));
     }
 };

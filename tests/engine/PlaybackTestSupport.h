@@ -53,6 +53,7 @@ public:
 
     void Sleep(uint32_t ms) override
     {
+        m_sleepStart = m_now.load();
         m_now += ms;
         const int64_t count = ++m_sleeps;
         if (m_onSleep)
@@ -62,6 +63,9 @@ public:
     }
 
     uint64_t NowMs() const { return m_now.load(); }
+    // When the last sleep began: an edit made by another thread during that sleep is seen by
+    // the playback thread only once it wakes, as if it had been made at this moment.
+    uint64_t SleepStartMs() const { return m_sleepStart.load(); }
     int64_t GetSleepCount() const { return m_sleeps.load(); }
     void Advance(uint64_t ms) { m_now += ms; }
     // Runs on the playback thread after each sleep, outside the song lock: where a real editor
@@ -70,6 +74,7 @@ public:
 
 private:
     std::atomic<uint64_t> m_now{kStartMs};
+    std::atomic<uint64_t> m_sleepStart{kStartMs};
     std::atomic<int64_t> m_sleeps{0};
     std::function<void(int64_t)> m_onSleep;
 };
@@ -422,7 +427,9 @@ inline EditToEar MeasureEditToEar(PlaybackMode mode, int32_t tempo, int32_t devi
                 if (count != editAtSleep)
                     return;
                 CSynchLock lock(song->GetLock());
-                result.editFrameTime = static_cast<int64_t>(clock.NowMs()) * 441 / 10;
+                // The edit counts from the start of the sleep, the earliest moment a user could have
+                // made it and still had it seen only now.
+                result.editFrameTime = static_cast<int64_t>(clock.SleepStartMs()) * 441 / 10;
                 song->GetSound(0)->SetVolume(song->GetSound(0)->GetVolume() / 2);
             });
         CPlayback playback(
