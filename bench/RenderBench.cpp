@@ -8,10 +8,14 @@
 #include "sound/CSampleBuffer.h"
 #include "sound/CSound.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <numeric>
 #include <sys/resource.h>
+#include <vector>
 
 namespace
 {
@@ -113,4 +117,48 @@ void BM_RenderDenseSongBySixteenth(benchmark::State& state)
     ReportRealTime(state, static_cast<int64_t>(kBars) * kBar);
 }
 BENCHMARK(BM_RenderDenseSongBySixteenth)->Unit(benchmark::kMillisecond);
+
+// Fixed blocks, as low-latency playback renders them, with the envelope ramps of the whole bar.
+// Besides the rate, the slowest single block is reported against the time the block lasts: the
+// render must stay far inside that deadline.
+void BM_RenderDenseSongInLowLatencyBlocks(benchmark::State& state)
+{
+    const auto blockFrames = static_cast<int32_t>(state.range(0));
+    auto song = MakeDenseSong();
+    CSampleBuffer block;
+    block.Allocate(blockFrames);
+    // Playback prepares the drums' versions before its first block; so does this.
+    {
+        CSampleBuffer bar;
+        bar.Allocate(kBar);
+        song->MixBarBlock(bar, 0, song->GetPlayOrder().front(), 0, kBar, {});
+    }
+    std::vector<double> blockUs;
+    for (auto _ : state)
+    {
+        for (const SongPosition& p : song->GetPlayOrder())
+        {
+            for (int32_t start = 0; start < kBar; start += blockFrames)
+            {
+                const int32_t count = std::min(blockFrames, kBar - start);
+                const auto before = std::chrono::steady_clock::now();
+                benchmark::DoNotOptimize(song->MixBarBlock(block, 0, p, start, count, {}));
+                benchmark::ClobberMemory();
+                const std::chrono::duration<double, std::micro> took =
+                    std::chrono::steady_clock::now() - before;
+                blockUs.push_back(took.count());
+            }
+        }
+    }
+    ReportRealTime(state, static_cast<int64_t>(kBars) * kBar);
+    // The slowest blocks on a busy machine are mostly the scheduler's doing, so the 99.9th
+    // percentile is given beside the worst.
+    std::sort(blockUs.begin(), blockUs.end());
+    state.counters["worst_block_us"] = blockUs.back();
+    state.counters["p999_block_us"] = blockUs[blockUs.size() * 999 / 1000];
+    state.counters["mean_block_us"] =
+        std::accumulate(blockUs.begin(), blockUs.end(), 0.0) / static_cast<double>(blockUs.size());
+    state.counters["deadline_us"] = blockFrames * 1e6 / 44100.0;
+}
+BENCHMARK(BM_RenderDenseSongInLowLatencyBlocks)->Arg(64)->Arg(256)->Arg(2048)->Unit(benchmark::kMillisecond);
 } // namespace
