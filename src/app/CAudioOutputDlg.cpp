@@ -67,7 +67,10 @@ CAudioOutputDlg::CAudioOutputDlg(CSettingsStore& store, const AudioSettings& cur
     form->addRow(QStringLiteral("&Driver:"), m_driver);
     form->addRow(QStringLiteral("D&evice:"), m_device);
     form->addRow(QStringLiteral("&Mode:"), m_mode);
-    form->addRow(QStringLiteral("&Block size:"), blockRow);
+    // A row of several widgets gets no label of its own that takes the mnemonic to the size box.
+    auto* blockLabel = new QLabel(QStringLiteral("&Block size:"), this);
+    blockLabel->setBuddy(m_block);
+    form->addRow(blockLabel, blockRow);
 
     auto* explanation = new QLabel(
         QStringLiteral("Low latency plays edits within milliseconds but needs a machine that keeps up; "
@@ -78,17 +81,22 @@ CAudioOutputDlg::CAudioOutputDlg(CSettingsStore& store, const AudioSettings& cur
     m_status->setWordWrap(true);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
+    // Test stands apart at the left, away from the buttons that close the dialog.
+    m_test = new QPushButton(QStringLiteral("&Test"), this);
+    m_test->setAutoDefault(false);
     auto* buttons = new QDialogButtonBox(this);
-    m_test = buttons->addButton(QStringLiteral("&Test"), QDialogButtonBox::ActionRole);
     m_ok = buttons->addButton(QDialogButtonBox::Ok);
     m_cancel = buttons->addButton(QDialogButtonBox::Cancel);
-    m_test->setAutoDefault(false);
+    auto* bottom = new QHBoxLayout();
+    bottom->addWidget(m_test);
+    bottom->addStretch();
+    bottom->addWidget(buttons);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(explanation);
     layout->addWidget(m_status);
-    layout->addWidget(buttons);
+    layout->addLayout(bottom);
     setMinimumWidth(fontMetrics().averageCharWidth() * 60);
 
     FillNames(*m_driver, m_services.listDrivers ? m_services.listDrivers() : std::vector<std::string>(),

@@ -435,7 +435,7 @@ void CBrixPulseApp::OpenAudioSystem(const std::string& driver)
     m_audioDriver = driver;
 }
 
-void CBrixPulseApp::ReleaseAudioSystem()
+void CBrixPulseApp::StopSound()
 {
     if (m_frame && m_frame->GetView().IsPlaying())
         m_frame->GetView().StopPlayback();
@@ -444,6 +444,11 @@ void CBrixPulseApp::ReleaseAudioSystem()
     m_playbackSong = nullptr;
     StopPreviews();
     JoinFinishedPreviews(true);
+}
+
+void CBrixPulseApp::ReleaseAudioSystem()
+{
+    StopSound();
     m_audio.reset();
     m_audioDriver.clear();
 }
@@ -491,18 +496,14 @@ void CBrixPulseApp::RunAudioOutputDialog()
 
 void CBrixPulseApp::ApplyAudioSettings(const AudioSettings& settings)
 {
-    if (m_frame && m_frame->GetView().IsPlaying())
-        m_frame->GetView().StopPlayback();
-    StopPreviews();
-    JoinFinishedPreviews(true);
-    // The next Play makes a playback object with the new output and mode.
-    m_playback.reset();
-    m_playbackSong = nullptr;
+    if (settings == m_audioSettings)
+        return;
+    // The next Play makes a playback object with the new output and mode, and on another driver
+    // a new sound system first.
     if (settings.driver != m_audioDriver)
-    {
-        m_audio.reset();
-        m_audioDriver.clear();
-    }
+        ReleaseAudioSystem();
+    else
+        StopSound();
     m_audioSettings = settings;
 }
 

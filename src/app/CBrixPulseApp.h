@@ -87,8 +87,9 @@ public:
 
     // The sounds screen's Audio button: the dialog, and its choice applied once it is saved.
     void RunAudioOutputDialog();
-    // Makes a saved choice of sound output the one the next Play and sound test use: playback and
-    // test sounds stop, and the playback object, and with another driver the sound system, go.
+    // Makes a saved choice of sound output the one the next Play and sound test use. When it
+    // differs from the last, playback and test sounds stop, and the playback object, and with
+    // another driver the sound system, go.
     void ApplyAudioSettings(const AudioSettings& settings);
     const AudioSettings& GetAudioSettings() const noexcept { return m_audioSettings; }
     // The driver the open sound system runs; empty while there is none.
@@ -121,7 +122,9 @@ private:
     bool EnsureAudioSystem(const std::string& driver);
     // The same without the box: raises CSoundOutputError when no driver will start.
     void OpenAudioSystem(const std::string& driver);
-    // Stops everything that sounds and lets the sound system go.
+    // Stops playback and every test sound and lets the playback object go.
+    void StopSound();
+    // The same, and the sound system goes too.
     void ReleaseAudioSystem();
     // Whether playback or a test sound is playing now.
     bool IsSoundPlaying() const;
