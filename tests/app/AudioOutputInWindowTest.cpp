@@ -179,3 +179,22 @@ TEST_F(AudioOutputInWindowTest, ASavedDriverIsTheOneTheNextPlayUsesAndACancelled
         });
     EXPECT_EQ(PlayOnce(), "dummy");
 }
+
+// A saved change stops what plays, so that nothing keeps sounding through the output given up; OK
+// on the choice as it was leaves the rhythm playing.
+TEST_F(AudioOutputInWindowTest, OnlyAChangedChoiceStopsPlayback)
+{
+    ASSERT_TRUE(View().StartPlayback());
+    RunDialog([](CAudioOutputDlg& dialog) { dialog.GetOkButton()->click(); });
+    EXPECT_TRUE(View().IsPlaying());
+    RunDialog(
+        [](CAudioOutputDlg& dialog)
+        {
+            dialog.GetModeBox()->setCurrentIndex(
+                dialog.GetModeBox()->findText(QString::fromLatin1(CAudioOutputDlg::kLowName)));
+            dialog.GetOkButton()->click();
+        });
+    EXPECT_FALSE(View().IsPlaying());
+    EXPECT_EQ(m_app->GetAudioSettings().mode.latency, LatencyMode::Low);
+    EXPECT_EQ(m_app->GetPlaybackMode(), std::nullopt);
+}
