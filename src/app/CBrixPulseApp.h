@@ -94,7 +94,8 @@ public:
     const AudioSettings& GetAudioSettings() const noexcept { return m_audioSettings; }
     // The driver the open sound system runs; empty while there is none.
     std::string GetRunningAudioDriver() const;
-    // The latency of the playback object the last Play made; empty before there is one.
+    // The mode of the playback object the last Play made; none before the first Play and after a
+    // change of output.
     std::optional<PlaybackMode> GetPlaybackMode() const;
     // The output a sound of the given settings opens: low latency asks the device for buffers of
     // the block size, standard for the output's usual size.
