@@ -6,16 +6,18 @@
 #include "app/CSongSaveDialog.h"
 #include "app/CWriteCommand.h"
 #include "app/cli/ProgramDirectory.h"
+#include "audio/CAudioSystem.h"
+#include "audio/CSoundOutput.h"
+#include "audio/CSoundOutputError.h"
+#include "effects/CAudioBlock.h"
 #include "effects/OscillatorTables.h"
 #include "engine/CPlayback.h"
 #include "platform/qt/CQtSettingsStore.h"
 #include "platform/qt/CSingleInstanceChannel.h"
-#include "audio/CAudioSystem.h"
-#include "audio/CSoundOutput.h"
-#include "audio/CSoundOutputError.h"
 #include "screens/CAudioHandler.h"
 #include "screens/CBrixPulseView.h"
 #include "screens/CControlHandler.h"
+#include "screens/CSoundsHandler.h"
 #include "screens/CViewPlaybackObserver.h"
 #include "song/CSong.h"
 #include "sound/CSoundLibrary.h"
@@ -137,6 +139,7 @@ void CBrixPulseApp::InitInstance(CSingleInstanceChannel* channel)
     if (auto palette = CGraphicPalette::FromResource())
         m_palette = std::make_unique<CGraphicPalette>(*palette);
     m_library = std::make_unique<CSoundLibrary>(m_settings.get(), ProgramDirectory());
+    m_audioSettings = AudioSettings::Load(*m_settings);
     InitOscillatorTables();
     for (int i = 0; i < kRecentFileCount; ++i)
     {
@@ -210,6 +213,8 @@ void CBrixPulseApp::CreateFrame()
     static_cast<CAudioHandler&>(view.GetSection(CBrixPulseView::kAudioSettings))
         .SetPreviewPlayer([this](const CSampleBuffer& sample) { PlayPreview(sample); },
                           [this]() { StopPreviews(); }, [this]() { return IsPreviewPlaying(); });
+    static_cast<CSoundsHandler&>(view.GetSection(CBrixPulseView::kSoundBrowser))
+        .SetAudioOutputRunner([this]() { RunAudioOutputDialog(); });
     connect(&view, &CBrixPulseView::DocumentSaved, this, [this]() { AfterSave(); });
     const int32_t seconds = m_settings->GetInt(kAutosaveSection, kAutosaveIntervalKey, 0);
     if (seconds > 0)
@@ -405,13 +410,11 @@ void CBrixPulseApp::Close()
     QCoreApplication::quit();
 }
 
-bool CBrixPulseApp::EnsureAudioSystem()
+bool CBrixPulseApp::EnsureAudioSystem(const std::string& driver)
 {
-    if (m_audio)
-        return true;
     try
     {
-        m_audio = std::make_unique<CAudioSystem>();
+        OpenAudioSystem(driver);
     }
     catch (const CSoundOutputError& error)
     {
@@ -420,6 +423,138 @@ bool CBrixPulseApp::EnsureAudioSystem()
         return false;
     }
     return true;
+}
+
+void CBrixPulseApp::OpenAudioSystem(const std::string& driver)
+{
+    if (m_audio && m_audioDriver == driver)
+        return;
+    // The library runs one driver at a time, so the old system goes before the new one starts.
+    ReleaseAudioSystem();
+    m_audio = std::make_unique<CAudioSystem>(driver);
+    m_audioDriver = driver;
+}
+
+void CBrixPulseApp::StopSound()
+{
+    if (m_frame && m_frame->GetView().IsPlaying())
+        m_frame->GetView().StopPlayback();
+    // The playback object's output factory and every test sound hold on to the system.
+    m_playback.reset();
+    m_playbackSong = nullptr;
+    StopPreviews();
+    JoinFinishedPreviews(true);
+}
+
+void CBrixPulseApp::ReleaseAudioSystem()
+{
+    StopSound();
+    m_audio.reset();
+    m_audioDriver.clear();
+}
+
+bool CBrixPulseApp::IsSoundPlaying() const
+{
+    return (m_frame && m_frame->GetView().IsPlaying()) || IsPreviewPlaying();
+}
+
+void CBrixPulseApp::ShowAudioNotice() const
+{
+    if (m_audio && m_frame)
+        m_frame->GetView().ShowNotice(QString::fromStdString(m_audio->GetNotice()));
+}
+
+std::string CBrixPulseApp::GetRunningAudioDriver() const
+{
+    return m_audio ? m_audio->GetDriverName() : std::string();
+}
+
+std::optional<PlaybackMode> CBrixPulseApp::GetPlaybackMode() const
+{
+    if (!m_playback)
+        return std::nullopt;
+    return m_playback->GetOptions().mode;
+}
+
+CSoundOutput::Config CBrixPulseApp::OutputConfig(const AudioSettings& settings)
+{
+    const bool low = settings.mode.latency == LatencyMode::Low;
+    return {settings.device, low ? settings.mode.blockFrames : CSoundOutput::DeviceFrames};
+}
+
+void CBrixPulseApp::RunAudioOutputDialog()
+{
+    CAudioOutputDlg::Services services;
+    services.listDrivers = []() { return CAudioSystem::ListDrivers(); };
+    services.listDevices = [this](const std::string& driver) { return ListAudioDevices(driver); };
+    services.playTest = [this](const AudioSettings& choice, CPreviewPlayer::Report report)
+    { PlayTestClick(choice, std::move(report)); };
+    CAudioOutputDlg dialog(*m_settings, m_audioSettings, std::move(services), m_frame.get());
+    if (dialog.exec() == QDialog::Accepted)
+        ApplyAudioSettings(dialog.GetChoice());
+}
+
+void CBrixPulseApp::ApplyAudioSettings(const AudioSettings& settings)
+{
+    if (settings == m_audioSettings)
+        return;
+    // The next Play makes a playback object with the new output and mode, and on another driver
+    // a new sound system first.
+    if (settings.driver != m_audioDriver)
+        ReleaseAudioSystem();
+    else
+        StopSound();
+    m_audioSettings = settings;
+}
+
+CAudioOutputDlg::DeviceList CBrixPulseApp::ListAudioDevices(const std::string& driver)
+{
+    if (m_audio && m_audioDriver == driver)
+        return {true, m_audio->ListDevices(), m_audio->GetNotice()};
+    // Starting another driver would silence what plays now.
+    if (IsSoundPlaying())
+        return {false, {}, "Stop playback and sound tests to see the devices of another driver."};
+    try
+    {
+        OpenAudioSystem(driver);
+    }
+    catch (const CSoundOutputError& error)
+    {
+        return {true, {}, error.what()};
+    }
+    return {true, m_audio->ListDevices(), m_audio->GetNotice()};
+}
+
+void CBrixPulseApp::PlayTestClick(const AudioSettings& choice, CPreviewPlayer::Report report)
+{
+    JoinFinishedPreviews(false);
+    if (choice.driver != m_audioDriver || !m_audio)
+    {
+        if (IsSoundPlaying())
+        {
+            report(true, "Stop playback and sound tests before testing another driver.");
+            return;
+        }
+        try
+        {
+            OpenAudioSystem(choice.driver);
+        }
+        catch (const CSoundOutputError& error)
+        {
+            report(true, error.what());
+            return;
+        }
+    }
+    // The report ends with what the sound system had to say about the driver, when anything.
+    const std::string notice = m_audio->GetNotice();
+    StartPreview(CPreviewPlayer::MakeTestClick(), choice,
+                 [report = std::move(report), notice](bool failed, const std::string& text)
+                 {
+                     const std::string both = notice.empty() || failed ? text
+                                              : text.empty()           ? notice
+                                                                       : notice + " " + text;
+                     report(failed, both);
+                 });
 }
 
 void CBrixPulseApp::JoinFinishedPreviews(bool all)
@@ -441,22 +576,40 @@ void CBrixPulseApp::JoinFinishedPreviews(bool all)
 void CBrixPulseApp::PlayPreview(const CSampleBuffer& sample)
 {
     JoinFinishedPreviews(false);
-    if (!EnsureAudioSystem())
+    if (!EnsureAudioSystem(m_audioSettings.driver))
         return;
-    // A failure is found on the preview's thread; the box belongs to the window's thread.
-    auto report = [this](const std::string& text, const std::string& caption)
-    {
-        QMetaObject::invokeMethod(
-            this,
-            [this, text, caption]() {
-                QMessageBox::warning(m_frame.get(), QString::fromStdString(caption),
-                                     QString::fromStdString(text));
-            },
-            Qt::QueuedConnection);
-    };
+    ShowAudioNotice();
+    // A failure is found on the preview's thread; the box and the strip belong to the window's.
+    StartPreview(CPreviewPlayer::FromSample(sample), m_audioSettings,
+                 [this](bool failed, const std::string& text)
+                 {
+                     QMetaObject::invokeMethod(
+                         this,
+                         [this, failed, text]()
+                         {
+                             if (!failed)
+                             {
+                                 m_frame->GetView().ShowNotice(QString::fromStdString(text));
+                                 return;
+                             }
+                             // The user gets the one explanation that covers the usual cause, a card
+                             // already busy with the rhythm or another test; the library's own
+                             // reason would not help them.
+                             QMessageBox::warning(m_frame.get(),
+                                                  QString::fromLatin1(CSoundOutput::PreviewFailedCaption),
+                                                  QString::fromLatin1(CSoundOutput::PreviewFailedText));
+                         },
+                         Qt::QueuedConnection);
+                 });
+}
+
+void CBrixPulseApp::StartPreview(std::unique_ptr<CAudioBlock> sound, const AudioSettings& settings,
+                                 CPreviewPlayer::Report report)
+{
     auto done = std::make_shared<std::atomic<bool>>(false);
     auto stop = std::make_shared<std::atomic<bool>>(false);
-    std::thread player = CSoundOutput::PlayPreview(*m_audio, sample, report, stop);
+    std::thread player =
+        CPreviewPlayer::Start(*m_audio, OutputConfig(settings), std::move(sound), std::move(report), stop);
     // The player is joined by a small waiter, so that the window only has to look at a flag.
     std::thread waiter(
         [player = std::move(player), done]() mutable
@@ -481,15 +634,21 @@ bool CBrixPulseApp::IsPreviewPlaying() const
 
 bool CBrixPulseApp::StartPlayback()
 {
-    if (!EnsureAudioSystem())
+    if (!EnsureAudioSystem(m_audioSettings.driver))
         return false;
+    // The view cleared the strip for this run; a driver that fell back is still worth knowing.
+    ShowAudioNotice();
     CSong& song = m_document->GetSong();
     if (!m_playback || m_playbackSong != &song)
     {
         m_playback.reset();
         const CAudioSystem& system = *m_audio;
+        const CSoundOutput::Config config = OutputConfig(m_audioSettings);
+        CPlayback::Options options;
+        options.mode = m_audioSettings.mode;
         m_playback = std::make_unique<CPlayback>(
-            song, [&system]() { return std::make_unique<CSoundOutput>(system); }, m_observer.get());
+            song, [&system, config]() { return std::make_unique<CSoundOutput>(system, config); },
+            m_observer.get(), nullptr, options);
         m_playbackSong = &song;
     }
     return m_playback->StartPlayback();

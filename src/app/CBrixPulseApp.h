@@ -1,5 +1,9 @@
 #pragma once
 
+#include "app/CAudioOutputDlg.h"
+#include "app/CPreviewPlayer.h"
+#include "audio/AudioSettings.h"
+#include "audio/CSoundOutput.h"
 #include "song/CBrixPulseDoc.h"
 
 #include <QObject>
@@ -10,9 +14,11 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
+class CAudioBlock;
 class CAudioSystem;
 class CSampleBuffer;
 class CGraphicPalette;
@@ -79,6 +85,22 @@ public:
     // The list after a file was opened or saved: that file first, no repeats, at most four.
     static QStringList UpdateRecentFiles(QStringList files, const QString& opened);
 
+    // The sounds screen's Audio button: the dialog, and its choice applied once it is saved.
+    void RunAudioOutputDialog();
+    // Makes a saved choice of sound output the one the next Play and sound test use. When it
+    // differs from the last, playback and test sounds stop, and the playback object, and with
+    // another driver the sound system, go.
+    void ApplyAudioSettings(const AudioSettings& settings);
+    const AudioSettings& GetAudioSettings() const noexcept { return m_audioSettings; }
+    // The driver the open sound system runs; empty while there is none.
+    std::string GetRunningAudioDriver() const;
+    // The mode of the playback object the last Play made; none before the first Play and after a
+    // change of output.
+    std::optional<PlaybackMode> GetPlaybackMode() const;
+    // The output a sound of the given settings opens: low latency asks the device for buffers of
+    // the block size, standard for the output's usual size.
+    static CSoundOutput::Config OutputConfig(const AudioSettings& settings);
+
 private:
     void ProcessCommandLine();
     void CreateFrame();
@@ -96,10 +118,28 @@ private:
     void Close();
     void TakeScreenshot();
     bool StartPlayback();
-    // Opens the sound system at its first use; false (after telling the user) when it cannot.
-    bool EnsureAudioSystem();
+    // Opens the sound system on the driver at its first use, or again on another driver; false
+    // (after telling the user) when it cannot.
+    bool EnsureAudioSystem(const std::string& driver);
+    // The same without the box: raises CSoundOutputError when no driver will start.
+    void OpenAudioSystem(const std::string& driver);
+    // Stops playback and every test sound and lets the playback object go.
+    void StopSound();
+    // The same, and the sound system goes too.
+    void ReleaseAudioSystem();
+    // Whether playback or a test sound is playing now.
+    bool IsSoundPlaying() const;
+    // Writes what the sound system had to say about its driver into the window's strip.
+    void ShowAudioNotice() const;
     // The sounds screen's test buttons: the sample plays on a thread of its own.
     void PlayPreview(const CSampleBuffer& sample);
+    // Plays a sound on a device of the settings' driver and reports how it went; the sound system
+    // must be running on that driver.
+    void StartPreview(std::unique_ptr<CAudioBlock> sound, const AudioSettings& settings,
+                      CPreviewPlayer::Report report);
+    // The dialog's services.
+    CAudioOutputDlg::DeviceList ListAudioDevices(const std::string& driver);
+    void PlayTestClick(const AudioSettings& choice, CPreviewPlayer::Report report);
     // Silences every test sound still playing (the sound browser's second right click).
     void StopPreviews();
     bool IsPreviewPlaying() const;
@@ -123,6 +163,9 @@ private:
     std::unique_ptr<CMainFrame> m_frame;
     // The sound system is opened at the first Play, so a machine without sound can still edit.
     std::unique_ptr<CAudioSystem> m_audio;
+    // The driver m_audio was asked for, which may differ from the one running after a fallback.
+    std::string m_audioDriver;
+    AudioSettings m_audioSettings;
     // Test sounds still playing or not yet joined; each must end before the sound system goes.
     struct Preview
     {

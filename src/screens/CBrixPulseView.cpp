@@ -11,6 +11,7 @@
 #include "screens/CTipAdapter.h"
 #include "song/CBrixPulseDoc.h"
 #include "song/CSong.h"
+#include "toolkit/CGraphicFont.h"
 #include "toolkit/CGraphicOption.h"
 #include "toolkit/CGraphicScreenImage.h"
 #include "toolkit/CGraphicalProducer.h"
@@ -47,6 +48,13 @@ constexpr int32_t kPlayCommand = 1001;
 constexpr int32_t kStopCommand = 1008;
 constexpr int32_t kAudioShortcutA = 5001;
 constexpr int32_t kAudioShortcutB = 5002;
+
+// The status line in the bottom strip: from its left edge up to well before the program's name,
+// which the strip carries at its right, in the warm accent of the skin.
+constexpr int32_t kStatusX = 8;
+constexpr int32_t kStatusRoom = 540;
+constexpr GraphicColour kStatusColour = MakeColour(255, 97, 30);
+constexpr const char* kNoticeSeparator = "  \u00b7  ";
 } // namespace
 
 CBrixPulseView::CBrixPulseView(CBrixPulseDoc& document, QWidget* parent)
@@ -94,6 +102,7 @@ CBrixPulseView::CBrixPulseView(CBrixPulseDoc& document, const SectionFactory& fa
     m_strip = std::make_unique<CGraphicImage>(kStripWidth, kStripHeight);
     m_strip->FillRect(0, 0, kStripWidth, kStripHeight, 0xFFFFFF);
     m_strip->Load("Copyright");
+    m_stripFont = std::make_unique<CGraphicFont>("Verdana", 9);
 
     m_autosaveTimer = startTimer(kAutosavePeriodMs);
     m_commitTimer.setSingleShot(true);
@@ -324,7 +333,52 @@ void CBrixPulseView::SetPlaybackHooks(std::function<bool()> start, std::function
 
 bool CBrixPulseView::StartPlayback()
 {
+    // Cleared before the start, so that what the start itself has to say (a driver that fell
+    // back) stays on show.
+    if (!m_notice.isEmpty() || m_lateBlocks != 0)
+    {
+        m_notice.clear();
+        m_lateBlocks = 0;
+        InvalidateStrip();
+    }
     return m_startPlayback && m_startPlayback();
+}
+
+void CBrixPulseView::ShowNotice(const QString& text)
+{
+    // A driver and a device may both have fallen back; each is told once.
+    if (text.isEmpty() || m_notice.contains(text))
+        return;
+    m_notice += (m_notice.isEmpty() ? QString() : QString::fromUtf8(kNoticeSeparator)) + text;
+    InvalidateStrip();
+}
+
+void CBrixPulseView::ShowLateBlocks(uint32_t total)
+{
+    m_lateBlocks = total;
+    InvalidateStrip();
+}
+
+QString CBrixPulseView::LateBlocksText(uint32_t total)
+{
+    const QString times = total == 1 ? QStringLiteral("once") : QStringLiteral("%1 times").arg(total);
+    return QStringLiteral("Playback fell behind %1: a larger block size in Audio output may help").arg(times);
+}
+
+QString CBrixPulseView::GetStatusText() const
+{
+    // The strip keeps to one line: the notice first, since it says which output was heard.
+    QString text = m_notice;
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (m_lateBlocks != 0)
+        text +=
+            (text.isEmpty() ? QString() : QString::fromUtf8(kNoticeSeparator)) + LateBlocksText(m_lateBlocks);
+    return text;
+}
+
+void CBrixPulseView::InvalidateStrip()
+{
+    update(0, height() - kStripHeight, width(), kStripHeight);
 }
 
 void CBrixPulseView::StopPlayback()
@@ -786,6 +840,10 @@ void CBrixPulseView::paintEvent(QPaintEvent* event)
         // at its left edge, so that the skin's line and shading run on unbroken.
         for (int32_t row = 0; row < kStripHeight; ++row)
             m_canvas->FillRect(0, ch - kStripHeight + row, cw - kStripWidth, 1, m_strip->GetPixel(0, row));
+        const QString status = GetStatusText();
+        if (!status.isEmpty())
+            m_stripFont->DrawTextWithin(*m_canvas, kStatusX, ch - kStripHeight + 1,
+                                        cw - kStripWidth + kStatusRoom, status.toStdString(), kStatusColour);
     }
     QPainter painter(this);
     m_canvas->CopyToDC(painter, clip.x(), clip.y(), clip.x(), clip.y(), clip.width(), clip.height());

@@ -17,6 +17,7 @@
 #include <typeinfo>
 
 class CBrixPulseDoc;
+class CGraphicFont;
 class CGraphicImage;
 class CGraphicScreenImage;
 class CSectionHandler;
@@ -96,6 +97,7 @@ public:
 
     // The transport: the window supplies how playback starts and stops.
     void SetPlaybackHooks(std::function<bool()> start, std::function<void()> stop);
+    // Clears the notices of the last run before it starts the next.
     bool StartPlayback();
     void StopPlayback();
     bool IsPlaying() const;
@@ -121,6 +123,16 @@ public:
     void SetHelpSeams(UrlOpener opener, MessageSink message);
 
     void SetTickSource(TickSource ticks) { m_ticks = std::move(ticks); }
+
+    // Short news about the sound that must not stop the user with a box (a driver or device that
+    // fell back to the default, playback that fell behind) is written over the left of the
+    // bottom strip, on both screens, until the next Play. Notices add up, each told once.
+    void ShowNotice(const QString& text);
+    // Playback's count of late blocks in the current run; 0 takes the warning away.
+    void ShowLateBlocks(uint32_t total);
+    // The line the strip shows now; empty for none.
+    QString GetStatusText() const;
+    static QString LateBlocksText(uint32_t total);
 
     // Undo and redo. A section reports each edit through NoteEdit: the song is marked modified at
     // once and becomes one undo step when the user's action is complete, that is once no mouse
@@ -192,6 +204,7 @@ private:
     void ModifierKeysChanged();
     void AfterHistoryMove(const CSongHistory::Change& change);
     void ReportUndoState();
+    void InvalidateStrip();
 
     CBrixPulseDoc& m_document;
     // Made before the sections, whose controls it watches, and gone after them.
@@ -205,6 +218,9 @@ private:
     bool m_ignoreLeftRelease = false;
     bool m_ignoreRightRelease = false;
     std::unique_ptr<CGraphicImage> m_strip;
+    std::unique_ptr<CGraphicFont> m_stripFont;
+    QString m_notice;
+    uint32_t m_lateBlocks = 0;
     std::unique_ptr<CGraphicScreenImage> m_canvas;
     int m_autosaveTimer = 0;
     QString m_autosaveProblem;

@@ -93,6 +93,8 @@ void CSoundsHandler::Create(CBrixPulseView* view, int32_t x, int32_t y)
     AddButton(kRefresh, 8, 441, 60, 12, normal, over, pressed);
     AddButton(kOptions, 72, 441, 59, 12, normal, over, pressed);
     AddButton(kOpen, 25, 457, 43, 12, normal, over, pressed);
+    // Under Options, left of the way back to the song.
+    AddButton(kAudioOutput, 72, 457, 39, 12, normal, over, pressed);
     AddButton(kBack, 115, 466, 50, 12, normal, over, pressed);
     m_vScroll = AddVScroll(kVScroll, 144, kListY, kListHeight, *m_background);
     m_vScroll->SetWheelLines(kWheelRows);
@@ -231,6 +233,11 @@ std::string CSoundsHandler::GetTipAt(int32_t x, int32_t y) const
         return {};
     const std::string name = RowName(rows[static_cast<size_t>(index)]);
     return m_font->Elide(name, NameRoom(rows[static_cast<size_t>(index)])) == name ? std::string() : name;
+}
+
+std::string CSoundsHandler::GetControlTip(int32_t id) const
+{
+    return id == kAudioOutput ? kAudioOutputTip : std::string();
 }
 
 void CSoundsHandler::OnMouseMove(int32_t x, int32_t y)
@@ -444,6 +451,10 @@ void CSoundsHandler::OnCommand(int32_t id)
         else
             CFolderOptionsDlg::Run(*this);
         OnCommand(kRefresh);
+        break;
+    case kAudioOutput:
+        if (m_runAudioOutput)
+            m_runAudioOutput();
         break;
     case kBack:
         GetView()->ShowSongScreen();

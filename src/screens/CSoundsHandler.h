@@ -24,6 +24,7 @@ public:
     static constexpr int32_t kOptions = 4002;
     static constexpr int32_t kBack = 4003;
     static constexpr int32_t kOpen = 4004;
+    static constexpr int32_t kAudioOutput = 4005;
     static constexpr int32_t kVScroll = 4010;
 
     static constexpr int32_t kListX = 8;
@@ -46,6 +47,9 @@ public:
     using FolderOpener = std::function<bool(const QUrl&)>;
     // Runs the folder options dialog to its end.
     using OptionsRunner = std::function<void()>;
+    // Runs the Audio output dialog to its end; the window owns the sound system it changes.
+    using AudioOutputRunner = std::function<void()>;
+    static constexpr const char* kAudioOutputTip = "Audio output: sound driver, device and latency";
 
     CSoundsHandler();
     ~CSoundsHandler() override;
@@ -70,6 +74,7 @@ public:
     bool OnKeyDown(int key) override;
     void OnMouseMove(int32_t x, int32_t y) override;
     std::string GetTipAt(int32_t x, int32_t y) const override;
+    std::string GetControlTip(int32_t id) const override;
     void OnMouseLeave() override;
     void OnMouseWheel(int32_t x, int32_t y, int32_t notches, bool across) override;
     void OnSongChanged() override;
@@ -94,6 +99,8 @@ public:
     // Tests replace the message box, the desktop's file browser and the modal dialog, which would
     // otherwise leave the test run.
     void SetSeams(MessageSink message, FolderOpener opener, OptionsRunner options);
+    // The Audio button does nothing until the window says how to run the dialog.
+    void SetAudioOutputRunner(AudioOutputRunner runner) { m_runAudioOutput = std::move(runner); }
 
     // The sample whose row is marked as current.
     const std::string& GetCurrentFolder() const noexcept { return m_currentFolder; }
@@ -146,4 +153,5 @@ private:
     MessageSink m_message;
     FolderOpener m_openFolder;
     OptionsRunner m_runOptions;
+    AudioOutputRunner m_runAudioOutput;
 };

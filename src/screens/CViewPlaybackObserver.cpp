@@ -32,3 +32,22 @@ void CViewPlaybackObserver::OnPlaybackStopped()
     if (m_view)
         m_view->PostPlayStopped();
 }
+
+void CViewPlaybackObserver::OnPlaybackNotice(const std::string& text)
+{
+    CBrixPulseView* view = m_view.data();
+    if (view == nullptr)
+        return;
+    QMetaObject::invokeMethod(
+        view, [view, notice = QString::fromStdString(text)]() { view->ShowNotice(notice); },
+        Qt::QueuedConnection);
+}
+
+void CViewPlaybackObserver::OnLateBlocks(uint32_t total)
+{
+    CBrixPulseView* view = m_view.data();
+    if (view == nullptr)
+        return;
+    QMetaObject::invokeMethod(
+        view, [view, total]() { view->ShowLateBlocks(total); }, Qt::QueuedConnection);
+}

@@ -16,6 +16,9 @@ public:
     void OnPlayPosition(int32_t bar, int32_t sixteenth, int32_t level) override;
     void OnPlaybackError(const std::string& message, const std::string& caption) override;
     void OnPlaybackStopped() override;
+    // Both end up in the bottom strip of the window; the playback thread only posts them.
+    void OnPlaybackNotice(const std::string& text) override;
+    void OnLateBlocks(uint32_t total) override;
 
 private:
     QPointer<CBrixPulseView> m_view;

@@ -6,6 +6,7 @@
 #include "toolkit/CGraphicFont.h"
 #include "toolkit/CGraphicVScroll.h"
 
+#include <QTest>
 #include <QUrl>
 #include <algorithm>
 #include <cstdint>
@@ -507,9 +508,8 @@ TEST_F(SoundBrowserTest, TheButtonsSitInTheirPlacesAndReachTheirCommandsThroughT
         int32_t id, x, y, w, h;
     };
     const Case cases[] = {
-        {CSoundsHandler::kRefresh, 8, 441, 60, 12},
-        {CSoundsHandler::kOptions, 72, 441, 59, 12},
-        {CSoundsHandler::kOpen, 25, 457, 43, 12},
+        {CSoundsHandler::kRefresh, 8, 441, 60, 12}, {CSoundsHandler::kOptions, 72, 441, 59, 12},
+        {CSoundsHandler::kOpen, 25, 457, 43, 12},   {CSoundsHandler::kAudioOutput, 72, 457, 39, 12},
         {CSoundsHandler::kBack, 115, 466, 50, 12},
     };
     for (const Case& c : cases)
@@ -525,6 +525,27 @@ TEST_F(SoundBrowserTest, TheButtonsSitInTheirPlacesAndReachTheirCommandsThroughT
     m_view->OnControlCommand(CSoundsHandler::kBack, m_view->GetControl(CSoundsHandler::kBack));
     QCoreApplication::processEvents();
     EXPECT_TRUE(m_view->IsSongScreen());
+}
+
+TEST_F(SoundBrowserTest, AClickOnAudioRunsTheAudioOutputDialogAndTheButtonCoversNoOtherControl)
+{
+    QWidget* audio = m_view->GetControl(CSoundsHandler::kAudioOutput);
+    ASSERT_NE(audio, nullptr);
+    for (const int32_t other : {CSoundsHandler::kRefresh, CSoundsHandler::kOptions, CSoundsHandler::kOpen,
+                                CSoundsHandler::kBack, CSoundsHandler::kVScroll})
+        EXPECT_FALSE(audio->geometry().intersects(m_view->GetControl(other)->geometry())) << other;
+    EXPECT_EQ(m_view->GetControlTip(CSoundsHandler::kAudioOutput), CSoundsHandler::kAudioOutputTip);
+
+    // Without a runner the button does nothing; the window gives it the dialog.
+    QTest::mouseClick(audio, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    int runs = 0;
+    Sounds().SetAudioOutputRunner([&runs]() { ++runs; });
+    QTest::mouseClick(audio, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(m_optionsRuns, 0);
+    EXPECT_FALSE(m_view->IsSongScreen());
 }
 
 TEST_F(SoundBrowserTest, TheScrollbarCoversTheRowsBeyondOnePageAndScrollingMovesTheRows)

@@ -102,6 +102,7 @@ SOUND_BROWSER = Section("SoundBrowser", (0, 0), (167, 486), [
     Control(4001, "button", 8, 441, 60, 12, "REFRESH"),
     Control(4002, "button", 72, 441, 59, 12, "OPTIONS"),
     Control(4004, "button", 25, 457, 43, 12, "OPEN"),
+    Control(4005, "button", 72, 457, 39, 12, "AUDIO"),
     Control(4003, "button", 115, 466, 50, 12, "SONG", "back"),
     Control(4010, "vscroll", 144, 31, 406, 15),
 ])

@@ -377,11 +377,11 @@ def drum_screen(skin, state, with_sample=True):
         vals[5100 + kk] = (0, 100, 10, (40, 70, 10)[kk])
         vals[5200 + kk] = (0, 100, 10, (25, 55, 35)[kk])
     checked = {5010, 5012}
-    visible_ids = {4001, 4002, 4003, 4004, 4010, 5001, 5002, 5003, 5004, 5005, 5013, 5010, 5011, 5012,
+    visible_ids = {4001, 4002, 4003, 4004, 4005, 4010, 5001, 5002, 5003, 5004, 5005, 5013, 5010, 5011, 5012,
                    5020, 5021, 5022, 5023, 5040, 5041, 5042, 5043, 5050, 5060, 5061, 5062, 5063,
                    5100, 5101, 5102, 5200, 5201, 5202, 5300}
     if not with_sample:
-        visible_ids = {4001, 4002, 4003, 4004, 4010, 5003, 5004, 5005}
+        visible_ids = {4001, 4002, 4003, 4004, 4005, 4010, 5003, 5004, 5005}
     for section in (SOUND_BROWSER, AUDIO_SETTINGS):
         part = type(section)(section.name, section.origin, section.size,
                              [c for c in section.controls if c.id in visible_ids])
