@@ -3,6 +3,7 @@
 #include "app/CLogoWnd.h"
 #include "app/CMainFrame.h"
 #include "app/COneShotDialog.h"
+#include "app/CPlaybackLog.h"
 #include "app/CSongSaveDialog.h"
 #include "app/CWriteCommand.h"
 #include "app/cli/ProgramDirectory.h"
@@ -90,6 +91,7 @@ CBrixPulseApp::~CBrixPulseApp()
     // A test sound still playing would keep the window waiting until its end.
     StopPreviews();
     JoinFinishedPreviews(true);
+    m_playbackLog.reset();
     m_observer.reset();
     m_frame.reset();
     m_document.reset();
@@ -209,6 +211,7 @@ void CBrixPulseApp::CreateFrame()
     view.SetSaveAsHandler([this]() { SaveAsInteractive(); });
     view.SetHelpFile(QString::fromStdString((ProgramDirectory() / CBrixPulseView::kHelpFileName).string()));
     m_observer = std::make_unique<CViewPlaybackObserver>(view);
+    m_playbackLog = std::make_unique<CPlaybackLog>(*m_observer);
     view.SetPlaybackHooks([this]() { return StartPlayback(); }, [this]() { StopPlayback(); });
     static_cast<CAudioHandler&>(view.GetSection(CBrixPulseView::kAudioSettings))
         .SetPreviewPlayer([this](const CSampleBuffer& sample) { PlayPreview(sample); },
@@ -648,9 +651,13 @@ bool CBrixPulseApp::StartPlayback()
         options.mode = m_audioSettings.mode;
         m_playback = std::make_unique<CPlayback>(
             song, [&system, config]() { return std::make_unique<CSoundOutput>(system, config); },
-            m_observer.get(), nullptr, options);
+            m_playbackLog.get(), nullptr, options);
         m_playbackSong = &song;
     }
+    // A run still ending has its summary written already; the next one starts counting now.
+    if (m_playback->IsRunning())
+        return false;
+    m_playbackLog->Begin(m_audioSettings.mode, GetRunningAudioDriver());
     return m_playback->StartPlayback();
 }
 

@@ -20,6 +20,7 @@
 
 class CAudioBlock;
 class CAudioSystem;
+class CPlaybackLog;
 class CSampleBuffer;
 class CGraphicPalette;
 class CLogoWnd;
@@ -175,6 +176,8 @@ private:
     };
     std::vector<Preview> m_previews;
     std::unique_ptr<CViewPlaybackObserver> m_observer;
+    // Between playback and the window's observer, naming each run's late blocks on stderr.
+    std::unique_ptr<CPlaybackLog> m_playbackLog;
     std::unique_ptr<CPlayback> m_playback;
     // The song the playback object was made for: opening a song may give the document a new one.
     const CSong* m_playbackSong = nullptr;
