@@ -102,7 +102,8 @@ uint32_t CSoundRing::WriteSilence(uint32_t bytes) noexcept
     const uint32_t first = std::min(count, RingBytes - offset);
     std::memset(&m_bytes[offset], 0, first);
     std::memset(&m_bytes[0], 0, count - first);
-    m_silenceEnd.store(written + count, std::memory_order_relaxed);
+    if (count > 0)
+        m_silenceEnd.store(written + count, std::memory_order_relaxed);
     m_written.store(written + count, std::memory_order_release);
     return count;
 }
@@ -123,7 +124,9 @@ uint32_t CSoundRing::Play(uint8_t* output, uint32_t bytes) noexcept
     // out negative.
     m_handedBefore.store(played, std::memory_order_release);
     m_played.store(played + count, std::memory_order_release);
-    CountDrySpell(written, count<bytes, count> 0);
+    const bool ranShort = count < bytes;
+    const bool tookAudio = count > 0;
+    CountDrySpell(written, ranShort, tookAudio);
     return count;
 }
 
