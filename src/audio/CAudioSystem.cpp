@@ -6,6 +6,21 @@
 
 CAudioSystem::CAudioSystem(const std::string& driver)
 {
+    if (!driver.empty() && SDL_WasInit(SDL_INIT_AUDIO) == 0)
+    {
+        // Started by name from the outset, a driver does not depend on the default one working:
+        // a machine without a sound server still reaches the disk or the dummy driver.
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
+        const bool started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        m_driverFailure = started ? std::string() : std::string(SDL_GetError());
+        SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+        if (started)
+            return;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+            throw CSoundOutputError(CSoundOutputError::NoSoundSystem, m_driverFailure);
+        SetFallbackNotice(driver);
+        return;
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         throw CSoundOutputError(CSoundOutputError::NoSoundSystem, SDL_GetError());
     if (driver.empty())
@@ -17,14 +32,19 @@ CAudioSystem::CAudioSystem(const std::string& driver)
     // the default is started again, so the user still hears something.
     if (SDL_AudioInit(driver.c_str()) == 0)
         return;
-    const std::string reason = SDL_GetError();
+    m_driverFailure = SDL_GetError();
     if (SDL_AudioInit(nullptr) != 0)
     {
-        const std::string detail = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        throw CSoundOutputError(CSoundOutputError::NoSoundSystem, detail);
+        // The user asked for that driver, so its own reason is the one that helps them.
+        throw CSoundOutputError(CSoundOutputError::NoSoundSystem, m_driverFailure);
     }
-    m_notice = "The sound driver \"" + driver + "\" could not be started (" + reason +
+    SetFallbackNotice(driver);
+}
+
+void CAudioSystem::SetFallbackNotice(const std::string& driver)
+{
+    m_notice = "The sound driver \"" + driver + "\" could not be started (" + m_driverFailure +
                "), so the default driver \"" + GetDriverName() + "\" is used instead.";
 }
 
@@ -41,10 +61,13 @@ std::string CAudioSystem::GetDriverName() const
 
 std::vector<std::string> CAudioSystem::ListDevices() const
 {
+    // A driver with only a default device lists that device under this name; it is the default,
+    // which the user chooses with an empty name, not a device of its own.
+    constexpr const char* kLoneDefault = "System audio output device";
     std::vector<std::string> devices;
     const int count = SDL_GetNumAudioDevices(0);
     for (int i = 0; i < count; ++i)
-        if (const char* name = SDL_GetAudioDeviceName(i, 0))
+        if (const char* name = SDL_GetAudioDeviceName(i, 0); name && std::string(name) != kLoneDefault)
             devices.emplace_back(name);
     return devices;
 }

@@ -21,6 +21,9 @@ public:
     std::string GetDriverName() const;
     // Why the driver asked for is not the one running; empty when it is.
     const std::string& GetNotice() const noexcept { return m_notice; }
+    // The library's reason the driver asked for did not start; empty when it did. When no driver
+    // starts at all, the error raised carries this reason.
+    const std::string& GetDriverFailure() const noexcept { return m_driverFailure; }
     // The output devices the running driver offers by name; a driver with only a default device
     // offers none.
     std::vector<std::string> ListDevices() const;
@@ -28,5 +31,8 @@ public:
     static std::vector<std::string> ListDrivers();
 
 private:
+    void SetFallbackNotice(const std::string& driver);
+
     std::string m_notice;
+    std::string m_driverFailure;
 };

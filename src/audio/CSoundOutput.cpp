@@ -1,9 +1,9 @@
 #include "audio/CSoundOutput.h"
 
-#include "effects/CAudioBlock.h"
-#include "platform/TickCount.h"
 #include "audio/CPreviewFeeder.h"
 #include "audio/CSoundOutputError.h"
+#include "effects/CAudioBlock.h"
+#include "platform/TickCount.h"
 #include "sound/CSampleBuffer.h"
 
 #include <SDL.h>
@@ -11,6 +11,7 @@
 #include <cassert>
 #include <chrono>
 #include <new>
+#include <utility>
 
 namespace
 {
@@ -111,37 +112,60 @@ void CSoundOutput::Open()
         throw CSoundOutputError(CSoundOutputError::BufferCreateFailed, "out of memory");
     }
 
+    m_notice.clear();
+    uint32_t bufferFrames = 0;
+    SDL_AudioDeviceID device = 0;
+    if (!m_config.device.empty())
+    {
+        device = OpenDevice(m_config.device.c_str(), bufferFrames);
+        // A device that was unplugged or renamed since it was chosen should not cost the user
+        // their sound: the default plays instead, and they are told why.
+        if (device == 0)
+            m_notice = "The sound device \"" + m_config.device + "\" could not be opened (" + SDL_GetError() +
+                       "), so the default device is used instead.";
+    }
+    if (device == 0)
+        device = OpenDevice(nullptr, bufferFrames);
+    if (device == 0)
+    {
+        m_ring.reset();
+        m_notice.clear();
+        const char* driver = SDL_GetCurrentAudioDriver();
+        throw CSoundOutputError(CSoundOutputError::DeviceOpenFailed,
+                                std::string(driver ? driver : "no driver") + ": " + SDL_GetError());
+    }
+    m_device = device;
+    m_deviceBufferBytes = bufferFrames * CSoundRing::BytesPerFrame;
+    m_endTime = 0;
+    m_closedUnderruns = 0;
+}
+
+uint32_t CSoundOutput::OpenDevice(const char* name, uint32_t& bufferFrames)
+{
     SDL_AudioSpec wanted{};
     wanted.freq = SampleRate;
     wanted.format = AUDIO_S16LSB;
     wanted.channels = 2;
-    wanted.samples = DeviceFrames;
+    wanted.samples = static_cast<Uint16>(m_config.deviceFrames);
     wanted.callback = PlayFromRing;
     wanted.userdata = m_ring.get();
     SDL_AudioSpec obtained{};
     // No changes allowed: the library converts for the device when its own format differs, so
     // the ring's byte arithmetic always holds.
-    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(name, 0, &wanted, &obtained, 0);
     if (device == 0)
-    {
-        m_ring.reset();
-        {
-            const char* driver = SDL_GetCurrentAudioDriver();
-            throw CSoundOutputError(CSoundOutputError::DeviceOpenFailed,
-                                    std::string(driver ? driver : "no driver") + ": " + SDL_GetError());
-        }
-    }
+        return 0;
     if (obtained.freq != SampleRate || obtained.format != AUDIO_S16LSB || obtained.channels != 2)
     {
         SDL_CloseAudioDevice(device);
         m_ring.reset();
+        m_notice.clear();
         throw CSoundOutputError(CSoundOutputError::FormatRefused,
                                 "the device offers " + std::to_string(obtained.freq) + " Hz, " +
                                     std::to_string(obtained.channels) + " channels");
     }
-    m_device = device;
-    m_deviceBufferBytes = static_cast<uint32_t>(obtained.samples) * CSoundRing::BytesPerFrame;
-    m_endTime = 0;
+    bufferFrames = obtained.samples;
+    return device;
 }
 
 void CSoundOutput::Queue(std::unique_ptr<CAudioBlock> block)
@@ -217,8 +241,30 @@ void CSoundOutput::Close() noexcept
         SDL_CloseAudioDevice(m_device);
         m_device = 0;
     }
+    if (m_ring)
+        m_closedUnderruns = m_ring->GetUnderrunCount();
     m_ring.reset();
     m_deviceBufferBytes = 0;
+}
+
+int64_t CSoundOutput::GetUnheardFrames() const noexcept
+{
+    return m_ring ? m_ring->GetUnheardBytes() / CSoundRing::BytesPerFrame : 0;
+}
+
+int32_t CSoundOutput::GetDeviceBufferFrames() const noexcept
+{
+    return static_cast<int32_t>(m_deviceBufferBytes / CSoundRing::BytesPerFrame);
+}
+
+uint32_t CSoundOutput::GetUnderrunCount() const noexcept
+{
+    return m_ring ? m_ring->GetUnderrunCount() : m_closedUnderruns;
+}
+
+std::string CSoundOutput::TakeNotice()
+{
+    return std::exchange(m_notice, {});
 }
 
 uint32_t CSoundOutput::GetWriteOffset() const noexcept

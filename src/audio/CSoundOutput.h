@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/ISoundOutput.h"
 #include "audio/CSoundRing.h"
+#include "engine/ISoundOutput.h"
 
 #include <atomic>
 #include <cstdint>
@@ -14,7 +14,8 @@ class CAudioBlock;
 class CAudioSystem;
 class CSampleBuffer;
 
-// Plays a stream of 16-bit stereo 44.1 kHz blocks on the default sound device. Blocks go into a
+// Plays a stream of 16-bit stereo 44.1 kHz blocks on a sound device, the driver's default unless
+// the config names one. Blocks go into a
 // ring of our own at its write offset; the device's callback plays from the ring and hears
 // silence once it has caught up, so the caller keeps it fed before the end time it reports.
 // One thread uses an output; the device's callback is the only other party, and it touches
@@ -55,7 +56,9 @@ public:
     CSoundOutput(const CSoundOutput&) = delete;
     CSoundOutput& operator=(const CSoundOutput&) = delete;
 
-    // Opens the default device, paused, with an empty ring; write offset and end time start at 0.
+    // Opens the configured device, paused, with an empty ring; write offset and end time start at
+    // 0. A named device that cannot be opened gives way to the default device, and TakeNotice
+    // says so; only when the default fails too is that an error.
     void Open() override;
     // Appends the block at the write offset and keeps the device playing. If the ring is too
     // full for the whole block, waits for the device to make room rather than overwrite audio
@@ -71,6 +74,14 @@ public:
     void Drain() override;
     // Closes the device; the output may be opened again.
     void Close() noexcept override;
+
+    // The ring's audio not yet heard, the buffer the device took last included; 0 while closed.
+    int64_t GetUnheardFrames() const noexcept override;
+    // The buffer the device was given, which may differ from the one asked for; 0 while closed.
+    int32_t GetDeviceBufferFrames() const noexcept override;
+    // Dry spells since Open; after Close, those of the run that ended.
+    uint32_t GetUnderrunCount() const noexcept override;
+    std::string TakeNotice() override;
 
     bool IsOpen() const noexcept { return m_device != 0; }
     // The ring's byte offsets, 0 while closed.
@@ -94,6 +105,8 @@ private:
         uint32_t sinceTick;
     };
 
+    // Opens the device by name (null for the default) for the ring; 0 when the library refuses.
+    uint32_t OpenDevice(const char* name, uint32_t& bufferFrames);
     void StartPlaying();
     void CheckDevice(const char* message) const;
     // Sleeps, then raises an error with the message if the device has stopped or has taken no
@@ -106,4 +119,6 @@ private:
     uint32_t m_device = 0;
     uint32_t m_deviceBufferBytes = 0;
     uint32_t m_endTime = 0;
+    uint32_t m_closedUnderruns = 0;
+    std::string m_notice;
 };

@@ -60,6 +60,11 @@ uint32_t CSoundRing::GetUnheardBytes() const noexcept
     return static_cast<uint32_t>(written - before);
 }
 
+uint32_t CSoundRing::GetUnderrunCount() const noexcept
+{
+    return m_underruns.load(std::memory_order_acquire);
+}
+
 int32_t CSoundRing::Write(const CAudioBlock& block, int32_t firstFrame) noexcept
 {
     assert(firstFrame >= 0 && firstFrame <= block.GetFrameCount());
@@ -97,6 +102,8 @@ uint32_t CSoundRing::WriteSilence(uint32_t bytes) noexcept
     const uint32_t first = std::min(count, RingBytes - offset);
     std::memset(&m_bytes[offset], 0, first);
     std::memset(&m_bytes[0], 0, count - first);
+    if (count > 0)
+        m_silenceEnd.store(written + count, std::memory_order_relaxed);
     m_written.store(written + count, std::memory_order_release);
     return count;
 }
@@ -117,11 +124,32 @@ uint32_t CSoundRing::Play(uint8_t* output, uint32_t bytes) noexcept
     // out negative.
     m_handedBefore.store(played, std::memory_order_release);
     m_played.store(played + count, std::memory_order_release);
+    const bool ranShort = count < bytes;
+    const bool tookAudio = count > 0;
+    CountDrySpell(written, ranShort, tookAudio);
     return count;
+}
+
+void CSoundRing::CountDrySpell(uint64_t written, bool ranShort, bool tookAudio) noexcept
+{
+    if (!ranShort)
+    {
+        m_dry.store(false, std::memory_order_relaxed);
+        return;
+    }
+    // Audio that arrived during a spell and ran out again within one Play is a gap of its own.
+    const bool newSpell = tookAudio || !m_dry.load(std::memory_order_relaxed);
+    m_dry.store(true, std::memory_order_relaxed);
+    // The silence mark was stored before the total it ends at, so it is current here.
+    const bool endedOnPurpose = written == 0 || m_silenceEnd.load(std::memory_order_relaxed) == written;
+    if (newSpell && !endedOnPurpose)
+        m_underruns.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void CSoundRing::Reset() noexcept
 {
+    m_dry.store(false, std::memory_order_relaxed);
+    m_silenceEnd.store(0, std::memory_order_relaxed);
     m_handedBefore.store(0, std::memory_order_release);
     m_played.store(0, std::memory_order_release);
     m_written.store(0, std::memory_order_release);

@@ -41,6 +41,12 @@ public:
     // the queued audio has run out is not counted. Read in one go, so that a Play running at the
     // same time can never have a buffer counted twice or not at all.
     uint32_t GetUnheardBytes() const noexcept;
+    // How many times the consumer ran out of queued audio while it should have been playing: a
+    // dry spell counts once however many Plays it lasts. Running dry before the first write
+    // after a Reset, or once the queue has ended in silence of WriteSilence, is the end of
+    // playback rather than a gap and does not count. Reset keeps the count, so it can still be
+    // read after the output stopped.
+    uint32_t GetUnderrunCount() const noexcept;
 
     // Producer side. Copies as many frames of the block, from firstFrame on, as there is room
     // for and returns how many it copied. A mono block is heard on both channels.
@@ -57,6 +63,9 @@ public:
     void Reset() noexcept;
 
 private:
+    // Consumer side: notes whether the Play that saw the given producer total ran out.
+    void CountDrySpell(uint64_t written, bool ranShort, bool tookAudio) noexcept;
+
     std::unique_ptr<uint8_t[]> m_bytes;
     // Written only by the producer (and Reset).
     std::atomic<uint64_t> m_written{0};
@@ -64,4 +73,10 @@ private:
     std::atomic<uint64_t> m_played{0};
     // The consumer's total before its last Play, written with it.
     std::atomic<uint64_t> m_handedBefore{0};
+    // The producer's total at the end of its last WriteSilence; the queue ran out into that
+    // silence on purpose when nothing was written after it.
+    std::atomic<uint64_t> m_silenceEnd{0};
+    // Written only by the consumer: whether its last Play ran out of audio, and the spells so far.
+    std::atomic<bool> m_dry{false};
+    std::atomic<uint32_t> m_underruns{0};
 };

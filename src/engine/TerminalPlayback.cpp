@@ -9,6 +9,7 @@
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -30,6 +31,8 @@ public:
         bool stopped = false;
         std::string error;
         std::string caption;
+        // Notices not yet shown, oldest first.
+        std::vector<std::string> notices;
     };
 
     void OnPlayPosition(int32_t bar, int32_t sixteenth, int32_t level) override
@@ -57,13 +60,22 @@ public:
         m_changed.notify_one();
     }
 
-    // Waits a little for news and takes it; the position is marked as seen.
+    void OnPlaybackNotice(const std::string& text) override
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_news.notices.push_back(text);
+        m_changed.notify_one();
+    }
+
+    // Waits a little for news and takes it; the position and the notices are marked as seen.
     News Take()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait_for(lock, kStopPoll, [this] { return m_news.moved || m_news.stopped; });
+        m_changed.wait_for(lock, kStopPoll,
+                           [this] { return m_news.moved || m_news.stopped || !m_news.notices.empty(); });
         News news = m_news;
         m_news.moved = false;
+        m_news.notices.clear();
         return news;
     }
 
@@ -110,6 +122,7 @@ int RunTerminalPlayback(CSong& song, const TerminalPlaybackOptions& options,
     CTerminalObserver observer;
     CPlayback::Options playbackOptions;
     playbackOptions.raisePriority = options.raisePriority;
+    playbackOptions.mode = options.mode;
     CPlayback playback(song, std::move(outputFactory), &observer, options.clock, playbackOptions);
     if (!playback.StartPlayback())
     {
@@ -117,11 +130,25 @@ int RunTerminalPlayback(CSong& song, const TerminalPlaybackOptions& options,
         return 1;
     }
 
+    // Whether the position line is on screen and not yet ended.
     bool shown = false;
     CTerminalObserver::News news;
+    const auto showNotices = [&out, &shown](const CTerminalObserver::News& taken)
+    {
+        for (const std::string& notice : taken.notices)
+        {
+            // The position line is ended first so that the notice is not drawn over; the next
+            // position starts a line of its own below it.
+            if (shown)
+                out << '\n';
+            shown = false;
+            out << notice << '\n' << std::flush;
+        }
+    };
     for (;;)
     {
         news = observer.Take();
+        showNotices(news);
         if (news.moved)
         {
             ShowPosition(out, news);
@@ -133,6 +160,7 @@ int RunTerminalPlayback(CSong& song, const TerminalPlaybackOptions& options,
         {
             playback.StopPlayback();
             news = observer.Take();
+            showNotices(news);
             break;
         }
     }
@@ -140,6 +168,7 @@ int RunTerminalPlayback(CSong& song, const TerminalPlaybackOptions& options,
 
     if (shown)
         out << '\n';
+    out << "late blocks: " << playback.GetLateBlocks() << '\n';
     if (!news.error.empty())
     {
         out << news.caption << ": " << news.error << '\n';

@@ -21,12 +21,16 @@ struct TerminalPlaybackOptions
     // The clock the playback waits by; null for the system clock.
     IPlaybackClock* clock = nullptr;
     bool raisePriority = true;
+    // How far ahead of the card the playback renders.
+    PlaybackMode mode;
 };
 
 // Plays the song's selection through an output from the factory and shows on the stream the
 // bar and sixteenth being heard (both counted from 1) with a level meter, on one line that is
 // rewritten as playback moves. Returns when the selection has played out without looping, when
 // the stop flag is set, or on a failure, whose caption and message are written to the stream.
+// Notices of the output, such as a fallback to the default device, get a line of their own, and
+// the run ends with a line that counts the blocks that reached the card too late.
 // Returns 0 after a clean end or stop, 1 after a failure or when there is nothing to play.
 int RunTerminalPlayback(CSong& song, const TerminalPlaybackOptions& options,
                         CPlayback::OutputFactory outputFactory, std::ostream& out);

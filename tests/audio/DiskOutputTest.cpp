@@ -1,7 +1,7 @@
 #include "AudioTestSupport.h"
-#include "platform/TickCount.h"
 #include "audio/CAudioSystem.h"
 #include "audio/CSoundOutput.h"
+#include "platform/TickCount.h"
 #include "sound/CSampleBuffer.h"
 
 #include <atomic>
@@ -111,7 +111,11 @@ TEST_F(DiskOutputTest, AudioThatRanOutIsFollowedBySilenceAndNotPlayedAgain)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         output.Queue(PatternBlock(4, 2205));
         output.Drain();
+        // The wait between the blocks was a gap the listener heard; the silence of the drain
+        // after the second one is not.
+        EXPECT_EQ(output.GetUnderrunCount(), 1u);
         output.Close();
+        EXPECT_EQ(output.GetUnderrunCount(), 1u) << "the count of the run outlives the device";
     }
 
     const auto runs = SoundRuns(Recorded());
@@ -178,4 +182,35 @@ TEST_F(DiskOutputTest, SoundTestPlaysTheWholeSample)
     const auto runs = SoundRuns(Recorded());
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_TRUE(runs[0] == FramesOf(*PatternBlock(8, 20000)));
+}
+
+// The disk driver takes a device name as the file to write, so a file in a folder that does not
+// exist is a device that cannot be opened; the output falls back to the default device, the file
+// the environment names, says so once, and still plays.
+TEST_F(DiskOutputTest, DeviceThatCannotBeOpenedGivesWayToTheDefaultWithANotice)
+{
+    constexpr const char* kMissing = "/nonexistent-folder/brix/device.raw";
+    const auto block = PatternBlock(9, 6000);
+    {
+        CSoundOutput output(m_system, {kMissing, 256});
+        output.Open();
+        const std::string notice = output.TakeNotice();
+        EXPECT_NE(notice.find("The sound device \"" + std::string(kMissing) + "\" could not be opened ("),
+                  std::string::npos)
+            << notice;
+        EXPECT_NE(notice.find("), so the default device is used instead."), std::string::npos) << notice;
+        EXPECT_EQ(output.TakeNotice(), "") << "a notice is given once";
+        EXPECT_EQ(output.GetDeviceBufferFrames(), 256) << "the default is opened with the buffer asked for";
+        EXPECT_EQ(output.GetUnheardFrames(), 0);
+
+        output.Queue(PatternBlock(9, 6000));
+        const int64_t unheard = output.GetUnheardFrames();
+        EXPECT_GT(unheard, 0);
+        EXPECT_LE(unheard, 6000);
+        output.Drain();
+        output.Close();
+    }
+    const auto runs = SoundRuns(Recorded());
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_TRUE(runs[0] == FramesOf(*block));
 }

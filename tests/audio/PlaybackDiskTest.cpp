@@ -1,8 +1,8 @@
 #include "AudioTestSupport.h"
-#include "engine/CPlayback.h"
-#include "engine/PlaybackTestSupport.h"
 #include "audio/CAudioSystem.h"
 #include "audio/CSoundOutput.h"
+#include "engine/CPlayback.h"
+#include "engine/PlaybackTestSupport.h"
 
 #include <atomic>
 #include <filesystem>
@@ -14,8 +14,9 @@ using namespace playbacktest;
 namespace
 {
 // Plays songs through the real sound output into the sound library's disk driver, which writes
-// every frame the device is given to a file at about the pace of a real card.
-class PlaybackDiskTest : public ::testing::Test
+// every frame the device is given to a file at about the pace of a real card; once in each
+// playback mode, with the device buffer the command line gives that mode.
+class PlaybackDiskTest : public ::testing::TestWithParam<PlaybackMode>
 {
 protected:
     static std::string MakePath()
@@ -62,8 +63,14 @@ protected:
 
     std::unique_ptr<CPlayback> MakePlayback(CSong& song)
     {
+        const PlaybackMode mode = GetParam();
+        const CSoundOutput::Config config{"", mode.latency == LatencyMode::Low ? mode.blockFrames
+                                                                               : CSoundOutput::DeviceFrames};
+        CPlayback::Options options;
+        options.mode = mode;
         return std::make_unique<CPlayback>(
-            song, [this] { return std::make_unique<CSoundOutput>(m_system); }, &m_observer);
+            song, [this, config] { return std::make_unique<CSoundOutput>(m_system, config); }, &m_observer,
+            nullptr, options);
     }
 
     std::vector<Frame> Recorded() const
@@ -96,7 +103,7 @@ size_t EndOfSound(const std::vector<Frame>& frames)
 }
 } // namespace
 
-TEST_F(PlaybackDiskTest, SelectionWithoutLoopIsHeardOnceExactlyAsRendered)
+TEST_P(PlaybackDiskTest, SelectionWithoutLoopIsHeardOnceExactlyAsRendered)
 {
     auto song = MakeTwoBarSong();
     song->SetLoop(0);
@@ -120,7 +127,7 @@ TEST_F(PlaybackDiskTest, SelectionWithoutLoopIsHeardOnceExactlyAsRendered)
     EXPECT_LE(EndOfSound(recording), start + expected.size());
 }
 
-TEST_F(PlaybackDiskTest, LoopingSelectionRepeatsWholeUntilStopped)
+TEST_P(PlaybackDiskTest, LoopingSelectionRepeatsWholeUntilStopped)
 {
     auto song = MakeTwoBarSong();
     song->SetLoop(1);
@@ -153,3 +160,15 @@ TEST_F(PlaybackDiskTest, LoopingSelectionRepeatsWholeUntilStopped)
     for (size_t i = 1; i < bars.size(); ++i)
         EXPECT_EQ(bars[i], 1 - bars[i - 1]);
 }
+
+// The smallest blocks are left out: a few milliseconds of slack is more than a shared test
+// machine can promise, and a late block would show here as a gap.
+INSTANTIATE_TEST_SUITE_P(Modes, PlaybackDiskTest,
+                         ::testing::Values(PlaybackMode{}, PlaybackMode{LatencyMode::Low, 256}),
+                         [](const ::testing::TestParamInfo<PlaybackMode>& info)
+                         {
+                             const std::string name = PlaybackMode::GetLatencyName(info.param.latency);
+                             return info.param.latency == LatencyMode::Low
+                                        ? name + std::to_string(info.param.blockFrames)
+                                        : name;
+                         });

@@ -1,8 +1,8 @@
 #include "AudioTestSupport.h"
-#include "platform/TickCount.h"
 #include "audio/CAudioSystem.h"
 #include "audio/CSoundOutput.h"
 #include "audio/CSoundOutputError.h"
+#include "platform/TickCount.h"
 #include "sound/CSampleBuffer.h"
 
 #include <chrono>
@@ -182,6 +182,28 @@ TEST_F(SoundOutputTest, SoundTestPlaysASampleWithoutComplaint)
     std::thread preview = CSoundOutput::PlayPreview(m_system, sample, messages.Handler());
     preview.join();
     EXPECT_TRUE(messages.shown.empty());
+}
+
+// Low latency asks for a small device buffer; the default config must open the device as before.
+TEST_F(SoundOutputTest, DeviceIsAskedForTheConfiguredBuffer)
+{
+    struct Case
+    {
+        CSoundOutput::Config config;
+        int32_t bufferFrames;
+    };
+    const Case cases[] = {
+        {{}, CSoundOutput::DeviceFrames}, {{"", 64}, 64}, {{"", 256}, 256}, {{"", 2048}, 2048}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.config.deviceFrames);
+        CSoundOutput output(m_system, c.config);
+        output.Open();
+        EXPECT_EQ(output.GetDeviceBufferFrames(), c.bufferFrames);
+        EXPECT_EQ(output.TakeNotice(), "") << "the default device opens without a word";
+        output.Close();
+        EXPECT_EQ(output.GetDeviceBufferFrames(), 0);
+    }
 }
 
 TEST(SoundOutputFailure, NoSoundSystemRaisesTheInstallMessage)

@@ -233,3 +233,82 @@ TEST(SoundRing, ProducerAndConsumerThreadsSeeOneUnbrokenStream)
     consumer.join();
     EXPECT_TRUE(heard == written);
 }
+
+// The consumer's history, step by step, and the dry spells it must count: a gap is a Play that
+// ran out of audio while more was expected, once however long it lasts; silence queued to end
+// playback, an empty ring before the first block and a ring just reset are no gaps.
+TEST(SoundRing, CountsEachDrySpellOnceWhileAudioIsExpected)
+{
+    enum class Op
+    {
+        Write,
+        Silence,
+        Play,
+        Reset
+    };
+    struct Step
+    {
+        Op op;
+        int32_t frames;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+        uint32_t underruns;
+    };
+    const Case cases[] = {
+        {"nothing queued yet", {{Op::Play, 512}, {Op::Play, 512}}, 0},
+        {"queue kept ahead", {{Op::Write, 1024}, {Op::Play, 512}, {Op::Write, 512}, {Op::Play, 512}}, 0},
+        {"one long spell", {{Op::Write, 300}, {Op::Play, 512}, {Op::Play, 512}, {Op::Play, 512}}, 1},
+        {"ran out exactly at a buffer's end", {{Op::Write, 512}, {Op::Play, 512}, {Op::Play, 512}}, 1},
+        {"refilled, then dry again",
+         {{Op::Write, 300},
+          {Op::Play, 512},
+          {Op::Play, 512},
+          {Op::Write, 1024},
+          {Op::Play, 512},
+          {Op::Play, 512},
+          {Op::Play, 512}},
+         2},
+        {"a short refill inside a spell is a gap of its own",
+         {{Op::Write, 300}, {Op::Play, 512}, {Op::Write, 100}, {Op::Play, 512}},
+         2},
+        {"drained into silence",
+         {{Op::Write, 300}, {Op::Silence, 600}, {Op::Play, 512}, {Op::Play, 512}, {Op::Play, 512}},
+         0},
+        {"audio after the silence runs dry",
+         {{Op::Write, 300}, {Op::Silence, 300}, {Op::Write, 100}, {Op::Play, 512}, {Op::Play, 512}},
+         1},
+        {"stopped", {{Op::Write, 300}, {Op::Reset, 0}, {Op::Play, 512}, {Op::Play, 512}}, 0},
+        {"the count outlives a reset",
+         {{Op::Write, 300}, {Op::Play, 512}, {Op::Reset, 0}, {Op::Play, 512}},
+         1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CSoundRing ring;
+        int32_t seed = 20;
+        for (const Step& step : c.steps)
+        {
+            switch (step.op)
+            {
+            case Op::Write:
+                WriteAll(ring, *PatternBlock(seed++, step.frames));
+                break;
+            case Op::Silence:
+                ASSERT_EQ(ring.WriteSilence(static_cast<uint32_t>(step.frames) * 4),
+                          static_cast<uint32_t>(step.frames) * 4);
+                break;
+            case Op::Play:
+                PlayFrames(ring, step.frames);
+                break;
+            case Op::Reset:
+                ring.Reset();
+                break;
+            }
+        }
+        EXPECT_EQ(ring.GetUnderrunCount(), c.underruns);
+    }
+}

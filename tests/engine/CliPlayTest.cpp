@@ -1,6 +1,7 @@
 #include "CliTestSupport.h"
 #include "engine/CPlayback.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace
@@ -40,5 +41,108 @@ TEST_F(CliPlayTest, WrongUsageAndUnopenableSongsComeBeforeTheSoundCard)
     EXPECT_EQ(Run({"play", cli::DemoSong("Shaped Kit").string(), "--loop", "twice"}, {}, noSound).status, 2);
     EXPECT_EQ(Run({"play", cli::DemoSong("Shaped Kit").string(), "--bars", "40"}, {}, noSound).status, 2);
     EXPECT_EQ(Run({"play", Scratch("missing.brixPulse2").string()}, {}, noSound).status, 3);
+}
+
+TEST_F(CliPlayTest, SoundOptionsInRangeReachTheSoundCard)
+{
+    // The environment's driver cannot start, so options the parser takes end at the sound card.
+    const cli::Environment noSound = {{"SDL_AUDIODRIVER", "no-such-driver"}};
+    const std::string song = cli::DemoSong("Shaped Kit").string();
+    const std::vector<std::vector<std::string>> cases = {
+        {"--latency", "low", "--block", "64"},
+        {"--latency=standard", "--block=2048"},
+        {"--driver", "default", "--device", "default"},
+    };
+    for (const auto& options : cases)
+    {
+        std::vector<std::string> arguments{"play", song};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        const cli::RunResult result = Run(arguments, {}, noSound);
+        EXPECT_EQ(result.status, 5) << options.front() << "\n" << result.err;
+    }
+}
+
+TEST_F(CliPlayTest, UnknownDriverIsWrongUsageThatNamesTheDrivers)
+{
+    const cli::RunResult result = Run({"play", cli::DemoSong("Shaped Kit").string(), "--driver", "nosuch"},
+                                      {}, {{"SDL_AUDIODRIVER", "dummy"}});
+    EXPECT_EQ(result.status, 2);
+    const std::string complaint = result.err.substr(0, result.err.find('\n'));
+    EXPECT_NE(complaint.find("'nosuch'"), std::string::npos) << complaint;
+    EXPECT_NE(complaint.find(" disk"), std::string::npos) << complaint;
+    EXPECT_NE(complaint.find(" dummy"), std::string::npos) << complaint;
+}
+
+// The frames of a 16-bit stereo WAV file's data chunk.
+std::vector<uint32_t> WavFrames(const std::filesystem::path& path)
+{
+    const std::string bytes = cli::ReadFile(path);
+    const auto le32 = [&bytes](size_t at)
+    {
+        return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) |
+               static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 8 |
+               static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 16 |
+               static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24;
+    };
+    std::vector<uint32_t> frames;
+    for (size_t at = 12; at + 8 <= bytes.size();)
+    {
+        const uint32_t size = le32(at + 4);
+        if (bytes.compare(at, 4, "data") == 0)
+        {
+            for (size_t i = at + 8; i + 4 <= at + 8 + size && i + 4 <= bytes.size(); i += 4)
+                frames.push_back(le32(i));
+            break;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return frames;
+}
+
+// The raw frames the disk driver wrote, 16-bit stereo as the device was given them.
+std::vector<uint32_t> RawFrames(const std::filesystem::path& path)
+{
+    const std::string bytes = cli::ReadFile(path);
+    std::vector<uint32_t> frames(bytes.size() / 4);
+    for (size_t i = 0; i < frames.size(); ++i)
+        for (size_t b = 0; b < 4; ++b)
+            frames[i] |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[4 * i + b])) << (8 * b);
+    return frames;
+}
+
+std::vector<uint32_t> WithoutSilentEnds(const std::vector<uint32_t>& frames)
+{
+    auto first = std::find_if(frames.begin(), frames.end(), [](uint32_t f) { return f != 0; });
+    auto last = std::find_if(frames.rbegin(), frames.rend(), [](uint32_t f) { return f != 0; }).base();
+    return first < last ? std::vector<uint32_t>(first, last) : std::vector<uint32_t>();
+}
+
+TEST_F(CliPlayTest, ChosenDriverPlaysTheRendersFramesInEitherLatency)
+{
+    const std::string song = cli::DemoSong("Straight Groove").string();
+    const std::filesystem::path rendered = Scratch("bar.wav");
+    ASSERT_EQ(Run({"render", song, "-o", rendered.string(), "--bars", "3", "--quiet"}).status, 0);
+    const std::vector<uint32_t> expected = WithoutSilentEnds(WavFrames(rendered));
+    ASSERT_GT(expected.size(), 44100u);
+
+    const std::vector<std::vector<std::string>> modes = {
+        {"--latency", "standard"},
+        {"--latency", "low", "--block", "256"},
+    };
+    for (const auto& mode : modes)
+    {
+        SCOPED_TRACE(mode[1]);
+        const std::filesystem::path heard = Scratch("heard-" + mode[1] + ".raw");
+        std::vector<std::string> arguments{"play", song, "--bars", "3", "--loop", "off", "--driver", "disk"};
+        arguments.insert(arguments.end(), mode.begin(), mode.end());
+        // The environment names another driver: the one on the command line must win.
+        const cli::RunResult result =
+            Run(arguments, {}, {{"SDL_AUDIODRIVER", "dummy"}, {"SDL_DISKAUDIOFILE", heard.string()}});
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_NE(result.err.find("\nlate blocks: "), std::string::npos) << result.err;
+        const std::vector<uint32_t> played = WithoutSilentEnds(RawFrames(heard));
+        EXPECT_EQ(played.size(), expected.size());
+        EXPECT_TRUE(played == expected) << "the bar must be heard as it is rendered, frame for frame";
+    }
 }
 } // namespace

@@ -52,6 +52,16 @@ TEST_F(CliUsageTest, WrongUsageExitsWithTwoAndShowsTheUsage)
         {{"render", song, "-o", out, "--quiet=yes"}, "--quiet takes no value"},
         {{"info"}, "needs a song"},
         {{"info", song, "--library"}, "--library needs a value"},
+        {{"play", song, "--latency", "medium"}, "--latency 'medium': expected standard or low"},
+        {{"play", song, "--latency", "Low"}, "--latency 'Low'"},
+        {{"play", song, "--block", "63"}, "--block '63': expected a number of frames from 64 to 2048"},
+        {{"play", song, "--block", "2049"}, "--block '2049'"},
+        {{"play", song, "--block", "-256"}, "--block '-256'"},
+        {{"play", song, "--block", "256x"}, "--block '256x'"},
+        {{"play", song, "--block="}, "--block ''"},
+        {{"play", song, "--driver", "nosuch"}, "--driver 'nosuch': expected default, "},
+        {{"play", song, "--device="}, "--device needs a name"},
+        {{"devices", song}, "devices takes no arguments"},
     };
     for (const UsageCase& usage : cases)
     {

@@ -12,6 +12,10 @@ source /usr/share/bash-completion/bash_completion || exit 1
 # shellcheck disable=SC1090
 source "$completion" || exit 1
 
+# The drivers for --driver come from the program's own list, as an installed program gives it.
+PATH=$(dirname "$program"):$PATH
+export SDL_AUDIODRIVER=dummy
+
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch" || exit 1
@@ -60,8 +64,10 @@ complete_line()
 
 # Each case: the command line, then the offers expected, exactly, separated by "|".
 cases=(
-  "brixpulse |LOUD.BRIXPULSE2|My Songs|Straight Groove.brixPulse2|info|kits|play|quiet.brixpulse2|render"
+  "brixpulse |LOUD.BRIXPULSE2|My Songs|Straight Groove.brixPulse2|devices|info|kits|play|quiet.brixpulse2|render"
   "brixpulse r|render"
+  "brixpulse d|devices"
+  "brixpulse devices |--help"
   "brixpulse --|--help|--version"
   "brixpulse render |LOUD.BRIXPULSE2|My Songs|Straight Groove.brixPulse2|kits|quiet.brixpulse2"
   "brixpulse info Str|Straight Groove.brixPulse2"
@@ -71,6 +77,12 @@ cases=(
   "brixpulse render x.brixPulse2 --format=o|ogg|ogg-web"
   "brixpulse render x.brixPulse2 --split=t|tracks"
   "brixpulse play x.brixPulse2 --loop |off|on"
+  "brixpulse play x.brixPulse2 --latency |low|standard"
+  "brixpulse play x.brixPulse2 --latency=l|low"
+  "brixpulse play x.brixPulse2 --driver d|default|disk|dummy"
+  "brixpulse play x.brixPulse2 --block |"
+  "brixpulse play x.brixPulse2 --device |"
+  "brixpulse play --driver disk |LOUD.BRIXPULSE2|My Songs|Straight Groove.brixPulse2|kits|quiet.brixpulse2"
   "brixpulse render x.brixPulse2 --library |My Songs|kits"
   "brixpulse info x.brixPulse2 --library=k|kits"
   "brixpulse render x.brixPulse2 -o |LOUD.BRIXPULSE2|My Songs|Straight Groove.brixPulse2|kits|map.txt|notes.txt|quiet.brixpulse2"
@@ -81,7 +93,7 @@ cases=(
   "brixpulse render x.brixPulse2 |--bars|--copies|--format|--help|--library|--midi-map|--output|--quiet|--split|-o"
   "brixpulse render x.brixPulse2 -o out.wav |--bars|--copies|--format|--help|--library|--midi-map|--output|--quiet|--split|-o"
   "brixpulse render -o out.wav |LOUD.BRIXPULSE2|My Songs|Straight Groove.brixPulse2|kits|quiet.brixpulse2"
-  "brixpulse play x.brixPulse2 --|--bars|--help|--library|--loop"
+  "brixpulse play x.brixPulse2 --|--bars|--block|--device|--driver|--help|--latency|--library|--loop"
   "brixpulse info --|--help|--library|--midi-map"
   "brixpulse Straight\\ Groove.brixPulse2 |"
   "brixpulse --version |"

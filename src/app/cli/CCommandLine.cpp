@@ -1,12 +1,16 @@
 #include "app/cli/CCommandLine.h"
 
 #include "app/cli/CCliError.h"
+#include "app/cli/CDevicesCommand.h"
 #include "app/cli/CInfoCommand.h"
 #include "app/cli/CPlayCommand.h"
 #include "app/cli/CRenderCommand.h"
+#include "audio/CAudioSystem.h"
 #include "engine/CMidiNoteMap.h"
+#include "engine/PlaybackMode.h"
 #include "engine/WriteRequest.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <exception>
@@ -22,7 +26,10 @@ const char* const CCommandLine::kUsage =
     "                        [--format wav|ogg|ogg-web|flac|mid] [--midi-map FILE]\n"
     "                        [--copies N] [--bars FIRST-LAST] [--library DIR]... [--quiet]\n"
     "       brixpulse info SONG [--midi-map FILE] [--library DIR]...\n"
-    "       brixpulse play SONG [--bars FIRST-LAST] [--loop on|off] [--library DIR]...\n"
+    "       brixpulse play SONG [--bars FIRST-LAST] [--loop on|off] [--driver NAME]\n"
+    "                      [--device NAME] [--latency standard|low] [--block FRAMES]\n"
+    "                      [--library DIR]...\n"
+    "       brixpulse devices\n"
     "       brixpulse --help | --version\n"
     "\n"
     "brixPulse is a drum machine and rhythm sequencer. Without a verb it opens its window, with\n"
@@ -51,6 +58,18 @@ const char* const CCommandLine::kUsage =
     "play     plays the song's selected bars through the sound card until they end or Ctrl+C.\n"
     "  --bars F-L        as for render\n"
     "  --loop on|off     start again after the last selected bar (default: the song's setting)\n"
+    "  --driver NAME     the sound driver, one that devices lists (default: the one\n"
+    "                    SDL_AUDIODRIVER names, else the first that starts); one that will not\n"
+    "                    start gives way to the default, with a notice\n"
+    "  --device NAME     the driver's device, as devices lists it (default: the driver's\n"
+    "                    default); one that cannot be opened gives way to the default\n"
+    "  --latency MODE    standard (about a quarter of a second queued, safe on any machine; the\n"
+    "                    default) or low (small blocks, so that an edit is heard at once)\n"
+    "  --block FRAMES    the block size of low latency, 64 to 2048 frames (default 256)\n"
+    "         Notices and, at the end, the count of blocks that reached the card late go to\n"
+    "         standard error.\n"
+    "devices  lists the sound drivers, the default one marked, and below each that starts\n"
+    "         here its devices (\"default\" first), one a line.\n"
     "\n"
     "  --library DIR     search DIR for the drums' samples instead of the default library, the\n"
     "                    \"Sounds\" folder among the program's data files; may be repeated.\n"
@@ -264,6 +283,43 @@ CInfoCommand::Options ParseInfo(const std::vector<std::string>& arguments)
     return options;
 }
 
+// The name "default" and an empty name both stand for the default driver or device.
+std::string DefaultToEmpty(const std::string& value)
+{
+    return value == "default" ? std::string() : value;
+}
+
+std::string ParseDriver(const std::string& option, const std::string& value)
+{
+    if (value.empty() || value == "default")
+        return {};
+    const std::vector<std::string> drivers = CAudioSystem::ListDrivers();
+    if (std::find(drivers.begin(), drivers.end(), value) != drivers.end())
+        return value;
+    std::string expected = "default";
+    for (const std::string& driver : drivers)
+        expected += (&driver == &drivers.back() ? " or " : ", ") + driver;
+    BadValue(option, value, expected);
+}
+
+int32_t ParseBlock(const std::string& option, const std::string& value)
+{
+    int32_t frames = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), frames);
+    if (error != std::errc() || end != value.data() + value.size() ||
+        frames < PlaybackMode::kMinBlockFrames || frames > PlaybackMode::kMaxBlockFrames)
+        BadValue(option, value,
+                 "a number of frames from " + std::to_string(PlaybackMode::kMinBlockFrames) + " to " +
+                     std::to_string(PlaybackMode::kMaxBlockFrames));
+    return frames;
+}
+
+void ParseDevices(const std::vector<std::string>& arguments)
+{
+    if (!arguments.empty())
+        throw CCliError(CCliError::kUsage, "devices takes no arguments ('" + arguments.front() + "')");
+}
+
 CPlayCommand::Options ParsePlay(const std::vector<std::string>& arguments)
 {
     CPlayCommand::Options options;
@@ -284,6 +340,29 @@ CPlayCommand::Options ParsePlay(const std::vector<std::string>& arguments)
                 options.loop = false;
             else
                 BadValue(argument, value, "on or off");
+        }
+        else if (argument == "--driver")
+        {
+            options.driver = ParseDriver(argument, reader.Value(argument));
+        }
+        else if (argument == "--device")
+        {
+            const std::string value = reader.Value(argument);
+            if (value.empty())
+                throw CCliError(CCliError::kUsage, "--device needs a name");
+            options.device = DefaultToEmpty(value);
+        }
+        else if (argument == "--latency")
+        {
+            const std::string value = reader.Value(argument);
+            const auto latency = PlaybackMode::ParseLatency(value);
+            if (!latency)
+                BadValue(argument, value, "standard or low");
+            options.mode.latency = *latency;
+        }
+        else if (argument == "--block")
+        {
+            options.mode.blockFrames = ParseBlock(argument, reader.Value(argument));
         }
         else if (!TakeLibrary(reader, argument, options.libraryFolders))
         {
@@ -311,6 +390,11 @@ int RunVerb(const std::string& verb, const std::vector<std::string>& arguments)
         return CRenderCommand::Run(ParseRender(arguments));
     if (verb == "play")
         return CPlayCommand::Run(ParsePlay(arguments));
+    if (verb == "devices")
+    {
+        ParseDevices(arguments);
+        return CDevicesCommand::Run();
+    }
     return CInfoCommand::Run(ParseInfo(arguments));
 }
 } // namespace
@@ -338,7 +422,7 @@ std::optional<int> CCommandLine::Run(const std::vector<std::string>& arguments)
         std::printf("brixPulse %s\n", BRIX_VERSION);
         return CCliError::kSuccess;
     }
-    if (first != "render" && first != "info" && first != "play")
+    if (first != "render" && first != "info" && first != "play" && first != "devices")
         return std::nullopt;
 
     const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());

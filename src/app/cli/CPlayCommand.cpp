@@ -2,11 +2,11 @@
 
 #include "app/cli/CCliError.h"
 #include "app/cli/CStopSignals.h"
-#include "engine/TerminalPlayback.h"
-#include "platform/CSynchLock.h"
 #include "audio/CAudioSystem.h"
 #include "audio/CSoundOutput.h"
 #include "audio/CSoundOutputError.h"
+#include "engine/TerminalPlayback.h"
+#include "platform/CSynchLock.h"
 #include "song/CSong.h"
 
 #include <iostream>
@@ -27,7 +27,7 @@ int CPlayCommand::Run(const Options& options)
     std::unique_ptr<CAudioSystem> audio;
     try
     {
-        audio = std::make_unique<CAudioSystem>();
+        audio = std::make_unique<CAudioSystem>(options.driver);
     }
     catch (const CSoundDeviceError& error)
     {
@@ -35,15 +35,26 @@ int CPlayCommand::Run(const Options& options)
                         std::string(CPlayback::kOpenFailureCaption) + "\n" + error.what());
     }
 
+    // A driver that would not start has given way to the default; the play goes on, and the
+    // user learns why it is not the driver they asked for.
+    if (!audio->GetNotice().empty())
+        std::cerr << audio->GetNotice() << '\n';
+
     TerminalPlaybackOptions playOptions;
     playOptions.loop = options.loop;
+    playOptions.mode = options.mode;
     // Ctrl+C, SIGTERM and SIGHUP end the sound cleanly instead of killing the program mid-block.
     CStopSignals stopSignals;
     playOptions.stop = &stopSignals.GetFlag();
     const CAudioSystem& system = *audio;
+    // Low latency asks the device for a buffer of one block, so that little waits beyond the
+    // blocks queued; standard playback opens the device as it always has.
+    const CSoundOutput::Config config{options.device, options.mode.latency == LatencyMode::Low
+                                                          ? options.mode.blockFrames
+                                                          : CSoundOutput::DeviceFrames};
     const int status = RunTerminalPlayback(
-        session.GetSong(), playOptions, [&system] { return std::make_unique<CSoundOutput>(system); },
-        std::cerr);
+        session.GetSong(), playOptions,
+        [&system, &config] { return std::make_unique<CSoundOutput>(system, config); }, std::cerr);
     // The playback has already shown the device's caption and message on the terminal.
     if (status != 0)
         throw CCliError(CCliError::kSoundDevice, "the sound device failed");

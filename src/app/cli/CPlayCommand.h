@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/cli/CSongSession.h"
+#include "engine/PlaybackMode.h"
 
 #include <optional>
 #include <string>
@@ -17,6 +18,10 @@ public:
         std::optional<CSongSession::BarRange> bars;
         std::optional<bool> loop;
         std::vector<std::string> libraryFolders;
+        // The sound driver and its device by name; empty for the default.
+        std::string driver;
+        std::string device;
+        PlaybackMode mode;
     };
 
     // Returns the exit status; failures travel as CCliError (kSoundDevice when the sound card
