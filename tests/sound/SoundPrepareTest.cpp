@@ -129,13 +129,15 @@ TEST(SoundPrepare, AnEditOvertakenByAnotherKeepsBothAndSoundsAsIfMadeInTurn)
 TEST(SoundPrepare, AJobOvertakenByAnEditIsNotPutInPlace)
 {
     CSound sound;
-    Prepare(sound);
+    sound.SetSample(MakeDistinct(4000));
+    sound.SetTuning(40);
+    sound.SetEffect(0, CEffectClassList::FindByName("CChorus"));
     CSound::VersionJob job = sound.TakeVersionJob({150});
     sound.SetTrim(0, 1500, 0, 0);
     CSound::BuildVersionJob(job);
     sound.InstallVersionJob(job);
-    EXPECT_TRUE(
-        Same(Mixed(sound, 150), Expected([](CSound&) {}, [](CSound& s) { s.SetTrim(0, 1500, 0, 0); }, 150)));
+    const auto trim = [](CSound& s) { s.SetTrim(0, 1500, 0, 0); };
+    EXPECT_TRUE(Same(Mixed(sound, 150), Expected([](CSound&) {}, trim, 150)));
 }
 
 TEST(SoundPrepare, WindowCopyOfAVersionIsBuiltAheadAndNotOnUse)
