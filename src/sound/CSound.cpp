@@ -357,7 +357,7 @@ CSound::PreparedEdit CSound::PrepareEdit(Change change)
         std::lock_guard guard(m_lock);
         job.setup = TakeSetup();
         job.generation = m_generation;
-        job.buildable = CopyEffects(job.effects);
+        job.buildable = ReadEffects(job.effects);
         held.reserve(m_versions.size());
         for (const Version& version : m_versions)
             held.push_back(version.tempoKey);
@@ -480,9 +480,11 @@ void CSound::ReapplyEffects()
     for (const int32_t key : keys)
     {
         // The effects run on copies: the renderer may build a new version with the slots'
-        // own effects (and their running state) while this pass works unlocked.
-        CSampleBuffer source;
-        EffectSlots effects;
+        // own effects (and their running state) while this pass works unlocked. A version that
+        // is the sample unchanged takes the sample itself, which never changes once made.
+        CSampleBuffer stage1;
+        std::shared_ptr<const CSampleBuffer> sample;
+        EffectCopies copies;
         uint64_t generation = 0;
         {
             std::lock_guard guard(m_lock);
@@ -490,7 +492,7 @@ void CSound::ReapplyEffects()
             if (index < 0)
                 continue;
             Version& version = m_versions[static_cast<size_t>(index)];
-            if (!CopyEffects(effects))
+            if (!ReadEffects(copies))
             {
                 // An effect of a class that cannot be copied runs in place, which is only safe
                 // while the renderer is kept out.
@@ -499,11 +501,16 @@ void CSound::ReapplyEffects()
                 RecountVersions();
                 continue;
             }
-            source = version.stage1.GetFrameCount() > 0 ? version.stage1 : Sample();
+            if (version.stage1.GetFrameCount() > 0)
+                stage1 = version.stage1;
+            else
+                sample = m_sample;
             generation = m_generation;
         }
 
-        CSampleBuffer processed = ProcessEffects(source, effects);
+        static const CSampleBuffer kNoSample;
+        const CSampleBuffer& source = stage1.GetFrameCount() > 0 ? stage1 : (sample ? *sample : kNoSample);
+        CSampleBuffer processed = ProcessEffects(source, MakeEffects(copies));
 
         std::lock_guard guard(m_lock);
         // A setting or slot that changed meanwhile has dropped or will rebuild this version
@@ -519,21 +526,34 @@ void CSound::ReapplyEffects()
     }
 }
 
-bool CSound::CopyEffects(EffectSlots& copies) const
+bool CSound::ReadEffects(EffectCopies& copies) const
 {
     for (size_t slot = 0; slot < m_effects.size(); ++slot)
     {
         const CEffect* effect = m_effects[slot].get();
+        copies[slot] = EffectCopy{};
         if (effect == nullptr)
             continue;
-        const CEffectClassList::Record* record = CEffectClassList::FindByEffect(*effect);
-        if (record == nullptr)
+        copies[slot].record = CEffectClassList::FindByEffect(*effect);
+        if (copies[slot].record == nullptr)
             return false;
-        // Its table is the whole persistent state; the running state is reset before use.
-        copies[slot] = CEffectClassList::Create(*record);
-        copies[slot]->ReplaceTable(effect->GetTable());
+        copies[slot].table = effect->GetTable();
     }
     return true;
+}
+
+CSound::EffectSlots CSound::MakeEffects(const EffectCopies& copies)
+{
+    EffectSlots effects;
+    for (size_t slot = 0; slot < copies.size(); ++slot)
+    {
+        if (copies[slot].record == nullptr)
+            continue;
+        // The table is the whole persistent state; the running state is reset before use.
+        effects[slot] = CEffectClassList::Create(*copies[slot].record);
+        effects[slot]->ReplaceTable(copies[slot].table);
+    }
+    return effects;
 }
 
 void CSound::ForgetVersions(std::vector<int32_t> tempos)
@@ -652,7 +672,7 @@ CSound::VersionJob CSound::TakeVersionJob(const std::vector<int32_t>& tempos)
         return job;
     job.setup = TakeSetup();
     job.generation = m_generation;
-    job.buildable = CopyEffects(job.effects);
+    job.buildable = ReadEffects(job.effects);
     return job;
 }
 
@@ -664,8 +684,9 @@ void CSound::BuildVersionJob(VersionJob& job)
     const CSampleBuffer& sample = job.setup.sample ? *job.setup.sample : kNoSample;
     try
     {
+        const EffectSlots effects = MakeEffects(job.effects);
         for (const int32_t key : job.keys)
-            job.versions.push_back(BuildVersion(sample, job.setup.shaping, job.effects, key));
+            job.versions.push_back(BuildVersion(sample, job.setup.shaping, effects, key));
     }
     catch (const std::bad_alloc&)
     {

@@ -81,6 +81,15 @@ public:
 
     static constexpr int kEffectSlotCount = 2;
     using EffectSlots = std::array<std::unique_ptr<CEffect>, kEffectSlotCount>;
+    // What it takes to make a fresh copy of a slot's effect: its class (null for an empty slot)
+    // and its table, which is its whole persistent state. Reading these under the lock is cheap;
+    // making the effect (which may allocate long delay lines) is left until the lock is released.
+    struct EffectCopy
+    {
+        const CEffectClassList::Record* record = nullptr;
+        CEffect::ParameterTable table;
+    };
+    using EffectCopies = std::array<EffectCopy, kEffectSlotCount>;
 
     // Everything an edit of the shaping may change: the sample as it is mixed (already turned
     // when reversed), where it came from, the reverse switch and the shaping settings.
@@ -101,8 +110,8 @@ public:
         // The drum's stamp when the job was taken; 0 for a job with nothing to build.
         uint64_t generation = 0;
         Setup setup;
-        // Fresh copies of the slots' effects, so that the build does not share running state.
-        EffectSlots effects;
+        // The slots' effects, made afresh for the build so that it shares no running state.
+        EffectCopies effects;
         std::vector<int32_t> keys;
         std::vector<Version> versions;
         // False when the build cannot be done apart from the drum (an effect of a class the
@@ -341,9 +350,11 @@ private:
     void ResetSettings();
     const CSampleBuffer& Sample() const noexcept;
     int32_t FindVersion(int32_t key) const;
-    // Fresh effects of the slots' classes with the slots' tables; false when a slot holds a
-    // class the class list cannot create.
-    bool CopyEffects(EffectSlots& copies) const;
+    // The classes and tables of the slots' effects; false when a slot holds a class the class
+    // list cannot create. The lock is held.
+    bool ReadEffects(EffectCopies& copies) const;
+    // Fresh effects made from what ReadEffects read; needs no lock.
+    static EffectSlots MakeEffects(const EffectCopies& copies);
     // Runs the slots over a source, as one version's effect stage; called with the lock held
     // for the drum's own slots and without it for copies.
     static CSampleBuffer ProcessEffects(const CSampleBuffer& source, const EffectSlots& effects);
