@@ -88,6 +88,13 @@ std::shared_ptr<const CSampleBuffer> CSound::GetSharedSample() const
     return m_sample;
 }
 
+std::shared_ptr<const CSampleBuffer> CSound::GetSharedSample(bool& reversed) const
+{
+    std::lock_guard guard(m_lock);
+    reversed = m_reversed != 0;
+    return m_sample;
+}
+
 void CSound::SetSharedSample(std::shared_ptr<const CSampleBuffer> sample)
 {
     ApplyEdit(PrepareEdit(

@@ -173,6 +173,9 @@ public:
     // switch included: the buffer is taken as already turned. Both take the drum's lock.
     // A buffer given here must come from GetSharedSample.
     std::shared_ptr<const CSampleBuffer> GetSharedSample() const;
+    // The same, with the reverse switch as it stood at that moment (the file writer turns a
+    // reversed sample back).
+    std::shared_ptr<const CSampleBuffer> GetSharedSample(bool& reversed) const;
     void SetSharedSample(std::shared_ptr<const CSampleBuffer> sample);
 
     // Finds the sample (the library's embedded audio first, then its root folders) and makes
