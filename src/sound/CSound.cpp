@@ -29,8 +29,8 @@ std::shared_ptr<const CSampleBuffer> Reversed(const CSampleBuffer& sample)
     return reversed;
 }
 
-// A build that may fail to allocate gives up after a few rounds lost to edits that came in
-// between, and builds under the lock instead.
+// How often the window's reader builds a missing version ahead before it gives up to edits
+// that keep overtaking it and builds under the lock, as the renderer would.
 constexpr int kPrepareAttempts = 3;
 } // namespace
 
