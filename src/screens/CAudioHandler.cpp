@@ -792,10 +792,11 @@ void CAudioHandler::Preview(bool processed)
     {
         sample = m_drum->GetProcessed(GetSong().GetStartTempo());
     }
-    else
+    else if (const std::shared_ptr<const CSampleBuffer> shared = m_drum->GetSharedSample())
     {
-        std::lock_guard<std::mutex> lock(m_drum->GetLock());
-        sample = m_drum->GetSample();
+        // The sample never changes once made, so it is copied without keeping the drum locked
+        // against the renderer.
+        sample = *shared;
     }
     m_preview(std::move(sample));
 }

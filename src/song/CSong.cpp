@@ -139,6 +139,8 @@ CSound* CSong::AddSound()
     CSynchLock lock(m_lock);
     m_sounds.push_back(std::make_unique<CSound>(m_library));
     m_sounds.back()->SetVersionBudget(&m_versionBudget);
+    // The new drum learns the song's tempos, for an edit that switches its stretch on.
+    m_sounds.back()->ForgetVersions(m_temposInUse);
     return m_sounds.back().get();
 }
 
@@ -201,6 +203,42 @@ void CSong::TrimVersions()
         if (m_versionBudget.GetUsed() <= target)
             break;
         candidate.sound->DropVersion(candidate.tempoKey);
+    }
+}
+
+void CSong::PrepareVersions()
+{
+    struct Job
+    {
+        CSound* sound;
+        CSound::VersionJob job;
+    };
+    // Declared before the lock, so that what the drums do not keep is freed after it is released.
+    std::vector<Job> jobs;
+    {
+        CSynchLock lock(m_lock);
+        const std::vector<int32_t> tempos = GetTemposInUse();
+        jobs.reserve(m_sounds.size());
+        for (const std::unique_ptr<CSound>& sound : m_sounds)
+        {
+            // As in the renderer: the versions count against this song's budget.
+            if (sound->GetVersionBudget() != &m_versionBudget)
+                sound->SetVersionBudget(&m_versionBudget);
+            jobs.push_back(Job{sound.get(), sound->TakeVersionJob(tempos)});
+        }
+    }
+    for (Job& job : jobs)
+        CSound::BuildVersionJob(job.job);
+    CSynchLock lock(m_lock);
+    for (Job& job : jobs)
+    {
+        // A drum taken out of the song meanwhile may already be freed; one still listed is kept
+        // alive by the lock.
+        const bool listed =
+            std::any_of(m_sounds.begin(), m_sounds.end(),
+                        [&job](const std::unique_ptr<CSound>& sound) { return sound.get() == job.sound; });
+        if (listed)
+            job.sound->InstallVersionJob(job.job);
     }
 }
 
@@ -453,6 +491,7 @@ void CSong::RebuildPlayOrder()
         GetCoda(walk.lastCodaBar);
     for (const auto& sound : m_sounds)
         sound->ForgetVersions(walk.temposInUse);
+    m_temposInUse = walk.temposInUse;
 }
 
 CSong::PlayOrderWalk CSong::WalkPlayOrder()
@@ -559,6 +598,7 @@ void CSong::ClearPlayOrder()
 {
     CSynchLock lock(m_lock);
     m_playOrder.clear();
+    m_temposInUse.clear();
     m_playOrderCut = false;
     m_barBeatsPerBar.clear();
 }
@@ -567,6 +607,14 @@ std::vector<SongPosition> CSong::GetPlayOrder() const
 {
     CSynchLock lock(m_lock);
     return m_playOrder;
+}
+
+std::vector<int32_t> CSong::GetTemposInUse()
+{
+    CSynchLock lock(m_lock);
+    if (m_playOrder.empty())
+        RebuildPlayOrder();
+    return m_temposInUse;
 }
 
 int32_t CSong::GetPlayOrderLength() const

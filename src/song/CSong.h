@@ -65,6 +65,11 @@ public:
     // it. TrimVersions drops the least recently used versions once the total passes the limit.
     CVersionBudget& GetVersionBudget() noexcept { return m_versionBudget; }
     void TrimVersions();
+    // Builds every drum's versions for every tempo the play order uses, so that a playback
+    // starting now builds none on its first blocks. The song's lock is held only to collect the
+    // work and to hand the results over, never while building, so the renderer keeps playing
+    // meanwhile; a drum edited or removed in between keeps what the edit left it.
+    void PrepareVersions();
     int32_t GetDrumAtDisplayPosition(int32_t position) const;
     void SwapDisplayPositions(int32_t a, int32_t b);
     const std::vector<int32_t>& GetDrumDisplayOrder() const { return m_drumDisplayOrder; }
@@ -114,6 +119,8 @@ public:
     // Empties the play order; the next lookup rebuilds it (used after loading).
     void ClearPlayOrder();
     std::vector<SongPosition> GetPlayOrder() const;
+    // The tempos of the play order, in order of first use; an empty play order is built first.
+    std::vector<int32_t> GetTemposInUse();
     int32_t GetPlayOrderLength() const;
     // Whether the play order stops at kMaxPlayFrames or kMaxPlayVisits before the song ends; a song
     // just read has its play order built here.
@@ -188,6 +195,7 @@ private:
     std::vector<std::unique_ptr<CCoda>> m_codas;
     CBarClipboard m_clipboard;
     std::vector<SongPosition> m_playOrder;
+    std::vector<int32_t> m_temposInUse;
     bool m_playOrderCut = false;
     // Per bar, what GetBarBeatsPerBar answers, gathered by the rebuild so that the song screen
     // does not scan the whole play order for every bar it draws.

@@ -307,6 +307,7 @@ void CSongHistory::Restore(CSong& song, const State& live, const State& target)
     // Drums replaced here are destroyed after the lock is released, so that the renderer does
     // not wait while their audio and versions are freed.
     std::vector<std::unique_ptr<CSound>> replaced;
+    std::vector<std::unique_ptr<CSound>> made = MakeDrums(song, live, target);
     CSynchLock lock(song.GetLock());
 
     if (!SameBytes(live.settings, target.settings))
@@ -434,15 +435,9 @@ void CSongHistory::Restore(CSong& song, const State& live, const State& target)
     }
     for (std::size_t i = 0; i < target.drums.size(); ++i)
     {
-        const Drum& drum = target.drums[i];
-        if (i < sounds.size() && i < live.drums.size() && SameBytes(live.drums[i].record, drum.record) &&
-            live.drums[i].sample == drum.sample)
+        std::unique_ptr<CSound>& sound = made[i];
+        if (!sound)
             continue;
-        auto sound = std::make_unique<CSound>(song.GetLibrary());
-        sound->SetVersionBudget(&song.GetVersionBudget());
-        CArchiveReader archive(*drum.record);
-        sound->Serialize(archive, false);
-        sound->SetSharedSample(drum.sample);
         if (i < sounds.size())
         {
             replaced.push_back(std::move(sounds[i]));
@@ -460,6 +455,44 @@ void CSongHistory::Restore(CSong& song, const State& live, const State& target)
     }
 
     song.RebuildPlayOrder();
+}
+
+std::vector<std::unique_ptr<CSound>> CSongHistory::MakeDrums(CSong& song, const State& live,
+                                                             const State& target)
+{
+    // Only this thread changes the list of drums, so what is read here still holds when the
+    // lock is taken again to put the new drums in.
+    std::size_t count = 0;
+    std::vector<bool> heard;
+    std::vector<int32_t> tempos;
+    {
+        CSynchLock lock(song.GetLock());
+        const std::vector<std::unique_ptr<CSound>>& sounds = song.GetSounds();
+        count = sounds.size();
+        for (const std::unique_ptr<CSound>& sound : sounds)
+            heard.push_back(!sound->GetVersionUses().empty());
+        tempos = song.GetTemposInUse();
+    }
+
+    std::vector<std::unique_ptr<CSound>> made(target.drums.size());
+    for (std::size_t i = 0; i < target.drums.size(); ++i)
+    {
+        const Drum& drum = target.drums[i];
+        if (i < count && i < live.drums.size() && SameBytes(live.drums[i].record, drum.record) &&
+            live.drums[i].sample == drum.sample)
+            continue;
+        auto sound = std::make_unique<CSound>(song.GetLibrary());
+        sound->SetVersionBudget(&song.GetVersionBudget());
+        CArchiveReader archive(*drum.record);
+        sound->Serialize(archive, false);
+        sound->SetSharedSample(drum.sample);
+        // The drum it replaces was being heard: the renderer finds the new one's versions ready
+        // rather than building them on its thread with the song locked.
+        if (i < count && heard[i])
+            sound->PrepareVersions(tempos);
+        made[i] = std::move(sound);
+    }
+    return made;
 }
 
 CSongHistory::Change CSongHistory::Compare(const State& from, const State& to)

@@ -9,6 +9,7 @@
 class CPattern;
 class CSampleBuffer;
 class CSong;
+class CSound;
 
 // The edit history of one song: undo and redo over every change a user makes.
 //
@@ -98,6 +99,10 @@ private:
     State Take(CSong& song);
     // Rewrites the song from `live` (what it is now) to `target`.
     void Restore(CSong& song, const State& live, const State& target);
+    // The drums that Restore puts in place of changed ones (null where a drum stays), made and
+    // given their versions before the song's lock is taken.
+    static std::vector<std::unique_ptr<CSound>> MakeDrums(CSong& song, const State& live,
+                                                          const State& target);
     Change Move(CSong& song, std::size_t to);
     void Trim();
     static Change Compare(const State& from, const State& to);

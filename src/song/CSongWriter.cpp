@@ -21,16 +21,19 @@
 
 namespace
 {
-void WriteRecords(CArchiveWriter& archive, CSong& song,
-                  const CEmbeddedAudioSection::LibraryLookup& isInLibrary, bool embedAll)
+// What comes before the embedded audio.
+void WriteHead(CArchiveWriter& archive, CSong& song)
 {
     archive.WriteInt32(CSongWriter::kVersion);
     archive.WriteInt32(song.GetMasterVolume());
     archive.WriteInt32(song.GetLoop());
     archive.WriteInt32(song.GetSelectionStartBar());
     archive.WriteInt32(song.GetSelectionEndBar());
+}
 
-    CEmbeddedAudioSection::Write(archive, song.GetSounds(), isInLibrary, embedAll);
+// What comes after it: the drum records and the rest of the song.
+void WriteRecords(CArchiveWriter& archive, CSong& song)
+{
     archive.WriteInt32(song.GetSoundCount());
     for (const std::unique_ptr<CSound>& sound : song.GetSounds())
         sound->Serialize(archive);
@@ -103,15 +106,24 @@ void CSongWriter::Write(CArchiveWriter& archive, CSong& song, const LibraryLooku
         }
     }
 
+    // The records are made under the lock, so that they show one state of the song; the audio
+    // they carry is written after it is released, since samples never change once made and
+    // copying seconds of audio would keep the renderer waiting.
+    CArchiveWriter head;
     CArchiveWriter records;
+    std::vector<CEmbeddedAudioSection::Entry> embedded;
     {
         CSynchLock lock(song.GetLock());
-        WriteRecords(
-            records, song,
+        WriteHead(head, song);
+        embedded = CEmbeddedAudioSection::Collect(
+            song.GetSounds(),
             [&inLibrary](const std::string& folder, const std::string& fileName) {
                 return inLibrary.count({folder, fileName}) != 0;
             },
             embedAll);
+        WriteRecords(records, song);
     }
+    archive.WriteBytes(head.GetData().data(), head.GetData().size());
+    CEmbeddedAudioSection::Write(archive, embedded);
     archive.WriteBytes(records.GetData().data(), records.GetData().size());
 }

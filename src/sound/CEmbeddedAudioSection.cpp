@@ -37,41 +37,48 @@ void WriteFrames(CArchiveWriter& archive, const CSampleBuffer& sample, bool reve
 }
 } // namespace
 
-void CEmbeddedAudioSection::Write(CArchiveWriter& archive, const std::vector<std::unique_ptr<CSound>>& sounds,
-                                  const LibraryLookup& isInLibrary, bool embedAll)
+std::vector<CEmbeddedAudioSection::Entry>
+CEmbeddedAudioSection::Collect(const std::vector<std::unique_ptr<CSound>>& sounds,
+                               const LibraryLookup& isInLibrary, bool embedAll)
 {
-    archive.WriteInt32(kVersion);
-
-    struct Source
-    {
-        std::string folder;
-        CSound* sound;
-    };
-    std::vector<Source> entries;
+    std::vector<Entry> entries;
     for (const std::unique_ptr<CSound>& sound : sounds)
     {
-        const std::string fileName = sound->GetFileName();
+        std::string fileName = sound->GetFileName();
         if (fileName.empty())
             continue;
         std::string folder = CSoundPath::WithTrailingSeparator(sound->GetFolder());
         if (!embedAll && isInLibrary(sound->GetFolder(), fileName))
             continue;
         bool duplicate = false;
-        for (const Source& entry : entries)
-            duplicate = duplicate || (entry.folder == folder && entry.sound->GetFileName() == fileName);
-        if (!duplicate)
-            entries.push_back({std::move(folder), sound.get()});
+        for (const Entry& entry : entries)
+            duplicate = duplicate || (entry.folder == folder && entry.fileName == fileName);
+        if (duplicate)
+            continue;
+        Entry entry{std::move(folder), std::move(fileName), nullptr, false};
+        entry.sample = sound->GetSharedSample(entry.reversed);
+        entries.push_back(std::move(entry));
     }
+    return entries;
+}
 
+void CEmbeddedAudioSection::Write(CArchiveWriter& archive, const std::vector<Entry>& entries)
+{
+    static const CSampleBuffer kNoSample;
+    archive.WriteInt32(kVersion);
     archive.WriteInt32(static_cast<int32_t>(entries.size()));
-    for (const Source& entry : entries)
+    for (const Entry& entry : entries)
     {
         archive.WriteString(entry.folder);
-        archive.WriteString(entry.sound->GetFileName());
-        // The drum's lock keeps a reverse switch from turning the frames over mid-write.
-        std::lock_guard<std::mutex> lock(entry.sound->GetLock());
-        WriteFrames(archive, entry.sound->GetSample(), entry.sound->IsReversed());
+        archive.WriteString(entry.fileName);
+        WriteFrames(archive, entry.sample ? *entry.sample : kNoSample, entry.reversed);
     }
+}
+
+void CEmbeddedAudioSection::Write(CArchiveWriter& archive, const std::vector<std::unique_ptr<CSound>>& sounds,
+                                  const LibraryLookup& isInLibrary, bool embedAll)
+{
+    Write(archive, Collect(sounds, isInLibrary, embedAll));
 }
 
 void CEmbeddedAudioSection::Read(CArchiveReader& archive, CEmbeddedAudioStore& store)

@@ -8,6 +8,7 @@
 class CArchiveReader;
 class CArchiveWriter;
 class CEmbeddedAudioStore;
+class CSampleBuffer;
 class CSound;
 class CSoundLibrary;
 
@@ -23,9 +24,24 @@ public:
 
     CEmbeddedAudioSection() = delete;
 
-    // Writes one entry per distinct sample of the kit that needs carrying: every sample with
-    // `embedAll`, otherwise only those the lookup says the library does not hold. A reversed drum's frames are
-    // turned back into the file's order, so the entry is the sample as anyone else would load it.
+    // One sample to carry, as a drum held it. Samples never change once made, so the entry can
+    // be written after every lock is released.
+    struct Entry
+    {
+        std::string folder;
+        std::string fileName;
+        std::shared_ptr<const CSampleBuffer> sample;
+        bool reversed = false;
+    };
+
+    // One entry per distinct sample of the kit that needs carrying: every sample with
+    // `embedAll`, otherwise only those the lookup says the library does not hold. Quick: it
+    // copies no audio, so the song's writer calls it under the song's lock.
+    static std::vector<Entry> Collect(const std::vector<std::unique_ptr<CSound>>& sounds,
+                                      const LibraryLookup& isInLibrary, bool embedAll);
+    // Writes the section. A reversed drum's frames are turned back into the file's order, so the
+    // entry is the sample as anyone else would load it.
+    static void Write(CArchiveWriter& archive, const std::vector<Entry>& entries);
     static void Write(CArchiveWriter& archive, const std::vector<std::unique_ptr<CSound>>& sounds,
                       const LibraryLookup& isInLibrary, bool embedAll);
 

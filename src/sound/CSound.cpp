@@ -8,10 +8,33 @@
 
 #include <algorithm>
 #include <cassert>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
-CSound::CSound(CSoundLibrary* library) : m_library(library) {}
+namespace
+{
+// Stamps for the drums' generations, unique across all drums: a job taken from a drum that is
+// gone can then never be taken for one made later at the same address.
+uint64_t NewStamp() noexcept
+{
+    static std::atomic<uint64_t> next{0};
+    return next.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+std::shared_ptr<const CSampleBuffer> Reversed(const CSampleBuffer& sample)
+{
+    auto reversed = std::make_shared<CSampleBuffer>(sample);
+    std::reverse(reversed->Data(), reversed->Data() + reversed->GetFrameCount());
+    return reversed;
+}
+
+// How often the window's reader builds a missing version ahead before it gives up to edits
+// that keep overtaking it and builds under the lock, as the renderer would.
+constexpr int kPrepareAttempts = 3;
+} // namespace
+
+CSound::CSound(CSoundLibrary* library) : m_generation(NewStamp()), m_library(library) {}
 
 CSound::~CSound()
 {
@@ -50,6 +73,8 @@ void CSound::SetSource(std::string fileName, std::string folder)
     std::lock_guard guard(m_lock);
     m_fileName = std::move(fileName);
     m_folder = std::move(folder);
+    // An edit prepared before this would put the old names back.
+    Restamp();
 }
 
 void CSound::SetSample(CSampleBuffer sample)
@@ -63,14 +88,21 @@ std::shared_ptr<const CSampleBuffer> CSound::GetSharedSample() const
     return m_sample;
 }
 
+std::shared_ptr<const CSampleBuffer> CSound::GetSharedSample(bool& reversed) const
+{
+    std::lock_guard guard(m_lock);
+    reversed = m_reversed != 0;
+    return m_sample;
+}
+
 void CSound::SetSharedSample(std::shared_ptr<const CSampleBuffer> sample)
 {
-    // The old audio is freed after the lock is dropped, so the renderer does not wait for it.
-    std::shared_ptr<const CSampleBuffer> old;
-    std::lock_guard guard(m_lock);
-    old = std::move(m_sample);
-    m_sample = std::move(sample);
-    DropVersions();
+    ApplyEdit(PrepareEdit(
+        [&sample](Setup& setup)
+        {
+            setup.sample = sample;
+            return true;
+        }));
 }
 
 const CSampleBuffer& CSound::Sample() const noexcept
@@ -109,27 +141,31 @@ void CSound::Load(const std::string& fileName, const std::string& folder, bool r
     // meanwhile, and a failed read leaves the drum as it was.
     CSampleBuffer sample = ReadSample(m_library, fileName, normalFolder);
 
-    auto shared = std::make_shared<CSampleBuffer>(std::move(sample));
-    std::lock_guard guard(m_lock);
-    m_sample = std::move(shared);
-    m_reversed = 0;
-    m_trimOn = 0;
-    m_trimStart = 0;
-    m_trimLength = Sample().GetFrameCount();
-    m_fadeInLength.store(0, std::memory_order_relaxed);
-    m_fadeOutLength.store(0, std::memory_order_relaxed);
-    if (reset)
-    {
-        m_stretchOn = 0;
-        m_stretchLength = kDefaultStretchLength;
-        m_stretchStart = kDefaultStretchStart;
-        m_stretchOutputLength = kDefaultStretchOutputLength;
-        m_tuningOn = 0;
-        m_pitch = 0;
-    }
-    m_fileName = fileName;
-    m_folder = normalFolder;
-    DropVersions();
+    std::shared_ptr<const CSampleBuffer> shared = std::make_shared<CSampleBuffer>(std::move(sample));
+    ApplyEdit(PrepareEdit(
+        [&](Setup& setup)
+        {
+            setup.sample = shared;
+            setup.reversed = 0;
+            Shaping& shaping = setup.shaping;
+            shaping.trimOn = 0;
+            shaping.trimStart = 0;
+            shaping.trimLength = shared->GetFrameCount();
+            shaping.fadeInLength = 0;
+            shaping.fadeOutLength = 0;
+            if (reset)
+            {
+                shaping.stretchOn = 0;
+                shaping.stretchLength = kDefaultStretchLength;
+                shaping.stretchStart = kDefaultStretchStart;
+                shaping.stretchOutputLength = kDefaultStretchOutputLength;
+                shaping.tuningOn = 0;
+                shaping.pitch = 0;
+            }
+            setup.fileName = fileName;
+            setup.folder = normalFolder;
+            return true;
+        }));
 }
 
 void CSound::Clear()
@@ -147,7 +183,7 @@ void CSound::Clear()
         oldVersions.swap(m_versions);
         oldEffects.swap(m_effects);
         ResetSettings();
-        ++m_generation;
+        Restamp();
         RecountVersions();
     }
 }
@@ -174,96 +210,81 @@ void CSound::ResetSettings()
 
 void CSound::SetStretch(int32_t length, int32_t start, int32_t outputLength)
 {
-    std::lock_guard guard(m_lock);
-    if (m_stretchOn != 0 && m_stretchLength == length && m_stretchStart == start &&
-        m_stretchOutputLength == outputLength)
-        return;
-    m_stretchOn = 1;
-    m_stretchLength = length;
-    m_stretchStart = start;
-    m_stretchOutputLength = outputLength;
-    DropVersions();
+    ApplyEdit(PrepareEdit(
+        [=](Setup& setup)
+        {
+            Shaping& shaping = setup.shaping;
+            if (shaping.stretchOn != 0 && shaping.stretchLength == length && shaping.stretchStart == start &&
+                shaping.stretchOutputLength == outputLength)
+                return false;
+            shaping.stretchOn = 1;
+            shaping.stretchLength = length;
+            shaping.stretchStart = start;
+            shaping.stretchOutputLength = outputLength;
+            return true;
+        }));
 }
 
 void CSound::ClearStretch()
 {
-    std::lock_guard guard(m_lock);
-    if (m_stretchOn == 0)
-        return;
-    m_stretchOn = 0;
-    DropVersions();
+    ApplyEdit(PrepareEdit([](Setup& setup) { return std::exchange(setup.shaping.stretchOn, 0) != 0; }));
 }
 
 void CSound::SetTrim(int32_t start, int32_t length, int32_t fadeIn, int32_t fadeOut)
 {
-    std::lock_guard guard(m_lock);
-    if (m_trimOn != 0 && m_trimStart == start && m_trimLength == length && GetFadeInLength() == fadeIn &&
-        GetFadeOutLength() == fadeOut)
-        return;
-    m_trimOn = 1;
-    m_trimStart = start;
-    m_trimLength = length;
-    m_fadeInLength.store(fadeIn, std::memory_order_relaxed);
-    m_fadeOutLength.store(fadeOut, std::memory_order_relaxed);
-    DropVersions();
+    ApplyEdit(PrepareEdit(
+        [=](Setup& setup)
+        {
+            Shaping& shaping = setup.shaping;
+            if (shaping.trimOn != 0 && shaping.trimStart == start && shaping.trimLength == length &&
+                shaping.fadeInLength == fadeIn && shaping.fadeOutLength == fadeOut)
+                return false;
+            shaping.trimOn = 1;
+            shaping.trimStart = start;
+            shaping.trimLength = length;
+            shaping.fadeInLength = fadeIn;
+            shaping.fadeOutLength = fadeOut;
+            return true;
+        }));
 }
 
 void CSound::ClearTrim()
 {
-    std::lock_guard guard(m_lock);
-    if (m_trimOn == 0)
-        return;
-    m_trimOn = 0;
-    DropVersions();
+    ApplyEdit(PrepareEdit([](Setup& setup) { return std::exchange(setup.shaping.trimOn, 0) != 0; }));
 }
 
 void CSound::SetTuning(int32_t pitch)
 {
-    std::lock_guard guard(m_lock);
-    if (m_tuningOn != 0 && m_pitch == pitch)
-        return;
-    m_tuningOn = 1;
-    m_pitch = pitch;
-    DropVersions();
+    ApplyEdit(PrepareEdit(
+        [pitch](Setup& setup)
+        {
+            Shaping& shaping = setup.shaping;
+            if (shaping.tuningOn != 0 && shaping.pitch == pitch)
+                return false;
+            shaping.tuningOn = 1;
+            shaping.pitch = pitch;
+            return true;
+        }));
 }
 
 void CSound::ClearTuning()
 {
-    std::lock_guard guard(m_lock);
-    if (m_tuningOn == 0)
-        return;
-    m_tuningOn = 0;
-    DropVersions();
+    ApplyEdit(PrepareEdit([](Setup& setup) { return std::exchange(setup.shaping.tuningOn, 0) != 0; }));
 }
 
 void CSound::SetReversed(bool reversed)
 {
-    std::lock_guard guard(m_lock);
-    if ((m_reversed != 0) == reversed)
-        return;
-    m_reversed = reversed ? 1 : 0;
-    if (Sample().GetFrameCount() > 0)
-    {
-        ReverseSample();
-        DropVersions();
-    }
-}
-
-void CSound::ReverseSample()
-{
-    // Audio that an edit history also holds stays as it is there: the drum turns a copy of its
-    // own. Audio that only the drum holds is turned in place.
-    if (m_sample.use_count() == 1)
-    {
-        // Every buffer the drum holds was made here as a non-const object; only the handle is
-        // const.
-        auto* frames = const_cast<StereoFrame*>(m_sample->Data());
-        std::reverse(frames, frames + m_sample->GetFrameCount());
-        return;
-    }
-    CSampleBuffer reversed(*m_sample);
-    std::reverse(reversed.Data(), reversed.Data() + reversed.GetFrameCount());
-    m_sample = std::make_shared<CSampleBuffer>(std::move(reversed));
+    ApplyEdit(PrepareEdit(
+        [reversed](Setup& setup)
+        {
+            if ((setup.reversed != 0) == reversed)
+                return false;
+            setup.reversed = reversed ? 1 : 0;
+            // Audio that an edit history also holds stays as it is there: the drum turns a copy.
+            if (setup.sample && setup.sample->GetFrameCount() > 0)
+                setup.sample = Reversed(*setup.sample);
+            return true;
+        }));
 }
 
 CSound::Shaping CSound::GetShaping() const
@@ -285,7 +306,34 @@ CSound::Shaping CSound::GetShaping() const
 
 void CSound::SetShaping(const Shaping& shaping)
 {
+    ApplyEdit(PrepareEdit(
+        [&shaping](Setup& setup)
+        {
+            setup.shaping = shaping;
+            return true;
+        }));
+}
+
+void CSound::StoreReversedFlag(bool reversed)
+{
     std::lock_guard guard(m_lock);
+    m_reversed = reversed ? 1 : 0;
+    Restamp();
+}
+
+CSound::Setup CSound::TakeSetup() const
+{
+    return Setup{m_sample, m_fileName, m_folder, m_reversed, GetShaping()};
+}
+
+void CSound::SwapSetup(Setup& setup)
+{
+    std::swap(m_sample, setup.sample);
+    std::swap(m_fileName, setup.fileName);
+    std::swap(m_folder, setup.folder);
+    std::swap(m_reversed, setup.reversed);
+    const Shaping old = GetShaping();
+    const Shaping& shaping = setup.shaping;
     m_stretchOn = shaping.stretchOn;
     m_stretchLength = shaping.stretchLength;
     m_stretchStart = shaping.stretchStart;
@@ -293,17 +341,91 @@ void CSound::SetShaping(const Shaping& shaping)
     m_trimOn = shaping.trimOn;
     m_trimStart = shaping.trimStart;
     m_trimLength = shaping.trimLength;
-    m_fadeInLength.store(shaping.fadeInLength, std::memory_order_relaxed);
-    m_fadeOutLength.store(shaping.fadeOutLength, std::memory_order_relaxed);
     m_tuningOn = shaping.tuningOn;
     m_pitch = shaping.pitch;
-    DropVersions();
+    StoreFades(shaping);
+    setup.shaping = old;
 }
 
-void CSound::StoreReversedFlag(bool reversed)
+void CSound::StoreFades(const Shaping& shaping)
 {
+    m_fadeInLength.store(shaping.fadeInLength, std::memory_order_relaxed);
+    m_fadeOutLength.store(shaping.fadeOutLength, std::memory_order_relaxed);
+}
+
+CSound::PreparedEdit CSound::PrepareEdit(Change change)
+{
+    PreparedEdit edit;
+    VersionJob& job = edit.job;
+    std::vector<int32_t> held;
+    std::vector<int32_t> songTempos;
+    bool stretchWasOn = false;
+    {
+        std::lock_guard guard(m_lock);
+        job.setup = TakeSetup();
+        job.generation = m_generation;
+        job.buildable = ReadEffects(job.effects);
+        held.reserve(m_versions.size());
+        for (const Version& version : m_versions)
+            held.push_back(version.tempoKey);
+        stretchWasOn = m_stretchOn != 0;
+        if (!stretchWasOn)
+            songTempos = m_songTempos;
+    }
+    edit.changed = change(job.setup);
+    edit.change = std::move(change);
+    // A drum that holds no version is not being heard; its versions are built when first used.
+    if (!edit.changed || held.empty())
+        return edit;
+    if (job.setup.shaping.stretchOn == 0)
+    {
+        job.keys.push_back(0);
+    }
+    else
+    {
+        // Stretch just switched on has no tempos of its own yet: it takes the song's.
+        for (const int32_t tempo : stretchWasOn ? held : songTempos)
+        {
+            if (tempo > 0)
+                job.keys.push_back(tempo);
+        }
+    }
+    BuildVersionJob(job);
+    return edit;
+}
+
+void CSound::ApplyEdit(PreparedEdit edit)
+{
+    if (!edit.changed)
+        return;
+    // What the drum held before ends up in these and in `edit`, which are freed after the lock
+    // is released, so that the renderer does not wait for the deallocation.
+    VersionJob& job = edit.job;
+    Setup stale;
+    std::vector<Version> dropped;
     std::lock_guard guard(m_lock);
-    m_reversed = reversed ? 1 : 0;
+    if (job.buildable && job.generation == m_generation)
+    {
+        for (Version& version : job.versions)
+        {
+            const int32_t index = FindVersion(version.tempoKey);
+            version.lastUse = index >= 0 ? m_versions[static_cast<size_t>(index)].lastUse : NextUse();
+        }
+        SwapSetup(job.setup);
+        m_versions.swap(job.versions);
+    }
+    else
+    {
+        // Another edit came in between: this one is made again on what the drum holds now, and
+        // the versions go, to be built on use.
+        stale = std::exchange(job.setup, TakeSetup());
+        if (!edit.change(job.setup))
+            return;
+        SwapSetup(job.setup);
+        dropped.swap(m_versions);
+    }
+    Restamp();
+    RecountVersions();
 }
 
 CEffect* CSound::GetEffect(int slot) const
@@ -334,7 +456,7 @@ void CSound::PlaceEffect(int slot, std::unique_ptr<CEffect> effect)
     {
         std::lock_guard guard(m_lock);
         old = std::exchange(m_effects[static_cast<size_t>(slot)], std::move(effect));
-        ++m_generation;
+        Restamp();
     }
     old.reset();
     ReapplyEffects();
@@ -348,6 +470,8 @@ void CSound::SetEffectValue(int slot, int parameter, int32_t value)
     assert(effect != nullptr);
     if (effect != nullptr)
         effect->SetValue(parameter, value);
+    // Versions built ahead from the old value must not be put in place.
+    Restamp();
 }
 
 void CSound::ReapplyEffects()
@@ -363,9 +487,11 @@ void CSound::ReapplyEffects()
     for (const int32_t key : keys)
     {
         // The effects run on copies: the renderer may build a new version with the slots'
-        // own effects (and their running state) while this pass works unlocked.
-        CSampleBuffer source;
-        EffectSlots effects;
+        // own effects (and their running state) while this pass works unlocked. A version that
+        // is the sample unchanged takes the sample itself, which never changes once made.
+        CSampleBuffer stage1;
+        std::shared_ptr<const CSampleBuffer> sample;
+        EffectCopies copies;
         uint64_t generation = 0;
         {
             std::lock_guard guard(m_lock);
@@ -373,19 +499,25 @@ void CSound::ReapplyEffects()
             if (index < 0)
                 continue;
             Version& version = m_versions[static_cast<size_t>(index)];
-            if (!CopyEffects(effects))
+            if (!ReadEffects(copies))
             {
                 // An effect of a class that cannot be copied runs in place, which is only safe
                 // while the renderer is kept out.
-                BuildStage2(version);
+                version.stage2 =
+                    ProcessEffects(version.stage1.GetFrameCount() > 0 ? version.stage1 : Sample(), m_effects);
                 RecountVersions();
                 continue;
             }
-            source = version.stage1.GetFrameCount() > 0 ? version.stage1 : Sample();
+            if (version.stage1.GetFrameCount() > 0)
+                stage1 = version.stage1;
+            else
+                sample = m_sample;
             generation = m_generation;
         }
 
-        CSampleBuffer processed = ProcessEffects(source, effects);
+        static const CSampleBuffer kNoSample;
+        const CSampleBuffer& source = stage1.GetFrameCount() > 0 ? stage1 : (sample ? *sample : kNoSample);
+        CSampleBuffer processed = ProcessEffects(source, MakeEffects(copies));
 
         std::lock_guard guard(m_lock);
         // A setting or slot that changed meanwhile has dropped or will rebuild this version
@@ -401,26 +533,40 @@ void CSound::ReapplyEffects()
     }
 }
 
-bool CSound::CopyEffects(EffectSlots& copies) const
+bool CSound::ReadEffects(EffectCopies& copies) const
 {
     for (size_t slot = 0; slot < m_effects.size(); ++slot)
     {
         const CEffect* effect = m_effects[slot].get();
+        copies[slot] = EffectCopy{};
         if (effect == nullptr)
             continue;
-        const CEffectClassList::Record* record = CEffectClassList::FindByEffect(*effect);
-        if (record == nullptr)
+        copies[slot].record = CEffectClassList::FindByEffect(*effect);
+        if (copies[slot].record == nullptr)
             return false;
-        // Its table is the whole persistent state; the running state is reset before use.
-        copies[slot] = CEffectClassList::Create(*record);
-        copies[slot]->ReplaceTable(effect->GetTable());
+        copies[slot].table = effect->GetTable();
     }
     return true;
+}
+
+CSound::EffectSlots CSound::MakeEffects(const EffectCopies& copies)
+{
+    EffectSlots effects;
+    for (size_t slot = 0; slot < copies.size(); ++slot)
+    {
+        if (copies[slot].record == nullptr)
+            continue;
+        // The table is the whole persistent state; the running state is reset before use.
+        effects[slot] = CEffectClassList::Create(*copies[slot].record);
+        effects[slot]->ReplaceTable(copies[slot].table);
+    }
+    return effects;
 }
 
 void CSound::ForgetVersions(std::vector<int32_t> tempos)
 {
     std::lock_guard guard(m_lock);
+    m_songTempos = tempos;
     // Without stretch every tempo shares the version with key 0, which stays in use.
     if (m_stretchOn == 0)
         return;
@@ -439,21 +585,26 @@ int32_t CSound::FindVersion(int32_t key) const
     return -1;
 }
 
+uint64_t CSound::NextUse() noexcept
+{
+    return m_budget != nullptr ? m_budget->NextUse() : 0;
+}
+
 int32_t CSound::GetVersionIndex(int32_t tempo)
 {
-    const int32_t key = m_stretchOn != 0 ? tempo : 0;
-    const uint64_t use = m_budget != nullptr ? m_budget->NextUse() : 0;
+    const int32_t key = KeyOf(tempo);
+    const uint64_t use = NextUse();
     const int32_t found = FindVersion(key);
     if (found >= 0)
     {
         m_versions[static_cast<size_t>(found)].lastUse = use;
         return found;
     }
-    Version version;
-    version.tempoKey = key;
+    Shaping shaping = GetShaping();
+    Version version = BuildVersion(Sample(), shaping, m_effects, key);
+    StoreFades(shaping);
     version.lastUse = use;
-    BuildStage1(version);
-    BuildStage2(version);
+    m_buildsOnUse.fetch_add(1, std::memory_order_relaxed);
     m_versions.push_back(std::move(version));
     RecountVersions();
     return static_cast<int32_t>(m_versions.size() - 1);
@@ -471,23 +622,108 @@ int32_t CSound::GetVersionKey(int32_t index) const
     return m_versions[static_cast<size_t>(index)].tempoKey;
 }
 
+std::unique_lock<std::mutex> CSound::LockVersion(int32_t tempo, int32_t& index)
+{
+    for (int attempt = 0; attempt < kPrepareAttempts; ++attempt)
+    {
+        std::unique_lock lock(m_lock);
+        index = FindVersion(KeyOf(tempo));
+        if (index >= 0)
+        {
+            m_versions[static_cast<size_t>(index)].lastUse = NextUse();
+            return lock;
+        }
+        lock.unlock();
+        PrepareVersions({tempo});
+    }
+    std::unique_lock lock(m_lock);
+    index = GetVersionIndex(tempo);
+    return lock;
+}
+
 CSampleBuffer CSound::GetProcessed(int32_t tempo)
 {
-    std::lock_guard guard(m_lock);
-    return GetVersion(GetVersionIndex(tempo));
+    int32_t index = -1;
+    const std::unique_lock lock = LockVersion(tempo, index);
+    return GetVersion(index);
 }
 
 int32_t CSound::GetProcessedLength(int32_t tempo)
 {
-    std::lock_guard guard(m_lock);
-    return GetVersion(GetVersionIndex(tempo)).GetFrameCount();
+    int32_t index = -1;
+    const std::unique_lock lock = LockVersion(tempo, index);
+    return GetVersion(index).GetFrameCount();
 }
 
-void CSound::DropVersions()
+void CSound::PrepareVersions(const std::vector<int32_t>& tempos)
 {
-    m_versions.clear();
-    ++m_generation;
+    VersionJob job = TakeVersionJob(tempos);
+    BuildVersionJob(job);
+    InstallVersionJob(job);
+}
+
+CSound::VersionJob CSound::TakeVersionJob(const std::vector<int32_t>& tempos)
+{
+    VersionJob job;
+    std::lock_guard guard(m_lock);
+    for (const int32_t tempo : tempos)
+    {
+        // A stretched version needs a tempo to have a length.
+        if (m_stretchOn != 0 && tempo <= 0)
+            continue;
+        const int32_t key = KeyOf(tempo);
+        if (FindVersion(key) < 0 && std::find(job.keys.begin(), job.keys.end(), key) == job.keys.end())
+            job.keys.push_back(key);
+    }
+    if (job.keys.empty())
+        return job;
+    job.setup = TakeSetup();
+    job.generation = m_generation;
+    job.buildable = ReadEffects(job.effects);
+    return job;
+}
+
+void CSound::BuildVersionJob(VersionJob& job)
+{
+    if (!job.buildable)
+        return;
+    static const CSampleBuffer kNoSample;
+    const CSampleBuffer& sample = job.setup.sample ? *job.setup.sample : kNoSample;
+    try
+    {
+        const EffectSlots effects = MakeEffects(job.effects);
+        for (const int32_t key : job.keys)
+            job.versions.push_back(BuildVersion(sample, job.setup.shaping, effects, key));
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Settings that no buffer can hold are reported where they always were: by the build on
+        // use, to whoever mixes. Building ahead only gives up.
+        job.versions.clear();
+        job.buildable = false;
+    }
+}
+
+void CSound::InstallVersionJob(VersionJob& job)
+{
+    std::lock_guard guard(m_lock);
+    if (!job.buildable || job.generation != m_generation)
+        return;
+    // The build shortened fades longer than the trim, as a build on use does.
+    StoreFades(job.setup.shaping);
+    for (Version& version : job.versions)
+    {
+        if (FindVersion(version.tempoKey) >= 0)
+            continue;
+        version.lastUse = NextUse();
+        m_versions.push_back(std::move(version));
+    }
     RecountVersions();
+}
+
+void CSound::Restamp() noexcept
+{
+    m_generation = NewStamp();
 }
 
 namespace

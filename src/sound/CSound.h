@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -28,6 +29,12 @@ struct MixFrame
 // One drum of the kit: its sample, where the sample came from, the settings that shape it
 // and the settings that place it in the mix. Shaping is paid once per prepared version (one
 // per tempo while stretch to fit is on), so the renderer only adds finished audio.
+//
+// Versions are built ahead wherever that can be done: an edit of the shaping builds the new
+// versions of the tempos the drum held before, without any lock, and puts settings and versions
+// in place together; the song builds every version a playback needs before it starts. The
+// renderer builds a version itself only when none was made ahead (a tempo never heard before,
+// or an edit that raced another).
 //
 // Locking: every public operation takes the drum's own lock itself, except GetVersionIndex,
 // GetVersion, GetVersionCount and GetVersionKey, whose caller holds it. The lock is not
@@ -73,6 +80,58 @@ public:
     };
 
     static constexpr int kEffectSlotCount = 2;
+    using EffectSlots = std::array<std::unique_ptr<CEffect>, kEffectSlotCount>;
+    // What it takes to make a fresh copy of a slot's effect: its class (null for an empty slot)
+    // and its table, which is its whole persistent state. Reading these under the lock is cheap;
+    // making the effect (which may allocate long delay lines) is left until the lock is released.
+    struct EffectCopy
+    {
+        const CEffectClassList::Record* record = nullptr;
+        CEffect::ParameterTable table;
+    };
+    using EffectCopies = std::array<EffectCopy, kEffectSlotCount>;
+
+    // Everything an edit of the shaping may change: the sample as it is mixed (already turned
+    // when reversed), where it came from, the reverse switch and the shaping settings.
+    struct Setup
+    {
+        std::shared_ptr<const CSampleBuffer> sample;
+        std::string fileName;
+        std::string folder;
+        int32_t reversed = 0;
+        Shaping shaping;
+    };
+
+    // Versions for some tempo keys, built from what the drum held when the job was taken. The
+    // build needs no lock and touches no drum; the drum keeps the result only if nothing that
+    // shapes its audio changed in between.
+    struct VersionJob
+    {
+        // The drum's stamp when the job was taken; 0 for a job with nothing to build.
+        uint64_t generation = 0;
+        Setup setup;
+        // The slots' effects, made afresh for the build so that it shares no running state.
+        EffectCopies effects;
+        std::vector<int32_t> keys;
+        std::vector<Version> versions;
+        // False when the build cannot be done apart from the drum (an effect of a class the
+        // class list cannot copy) or failed; the renderer then builds on use, as before.
+        bool buildable = false;
+    };
+
+    // An edit of the shaping: a change to apply to the drum's setup, returning false when it
+    // changes nothing.
+    using Change = std::function<bool(Setup&)>;
+    // An edit with its versions built ahead (PrepareEdit), waiting to be put in place
+    // (ApplyEdit). A caller that holds the song's lock around an edit prepares it before taking
+    // the lock, so that the renderer is never kept waiting for the build.
+    struct PreparedEdit
+    {
+        Change change;
+        bool changed = false;
+        VersionJob job;
+    };
+
     static constexpr int32_t kDefaultVolume = 128;
     static constexpr int32_t kDefaultAccent = 384;
     static constexpr int32_t kDefaultPan = 128;
@@ -107,13 +166,16 @@ public:
     void SetSource(std::string fileName, std::string folder);
     // The caller holds the lock or is the only thread using the drum.
     const CSampleBuffer& GetSample() const { return Sample(); }
-    // Replaces the sample and drops every prepared version; takes the drum's lock.
+    // Replaces the sample and rebuilds the versions held; takes the drum's lock.
     void SetSample(CSampleBuffer sample);
     // The sample as a shared, unchanging buffer (null for none), so that an edit history can keep
     // the audio of earlier steps without copying it. Setting one keeps every setting, the reverse
     // switch included: the buffer is taken as already turned. Both take the drum's lock.
     // A buffer given here must come from GetSharedSample.
     std::shared_ptr<const CSampleBuffer> GetSharedSample() const;
+    // The same, with the reverse switch as it stood at that moment (the file writer turns a
+    // reversed sample back).
+    std::shared_ptr<const CSampleBuffer> GetSharedSample(bool& reversed) const;
     void SetSharedSample(std::shared_ptr<const CSampleBuffer> sample);
 
     // Finds the sample (the library's embedded audio first, then its root folders) and makes
@@ -130,7 +192,8 @@ public:
     void Clear();
 
     // Shaping settings. Each setter does nothing when the setting already has those values;
-    // otherwise it changes them and drops every prepared version.
+    // otherwise it changes them and replaces the prepared versions with ones built for the new
+    // values (see PrepareEdit).
     void SetStretch(int32_t length, int32_t start, int32_t outputLength);
     void ClearStretch();
     void SetTrim(int32_t start, int32_t length, int32_t fadeIn, int32_t fadeOut);
@@ -156,7 +219,7 @@ public:
     bool IsReversed() const { return m_reversed != 0; }
 
     // All shaping values at once, stored as given (the record and preset readers use this:
-    // a stored record keeps the values of switched-off settings). Drops the versions.
+    // a stored record keeps the values of switched-off settings). Rebuilds the versions.
     Shaping GetShaping() const;
     void SetShaping(const Shaping& shaping);
     // Records the reverse switch without touching the frames, for a record read without its
@@ -191,18 +254,43 @@ public:
     // lock released, so the renderer keeps mixing the previous audio meanwhile.
     void ReapplyEffects();
 
+    // The two steps of every edit of the shaping. PrepareEdit applies the change to a copy of
+    // the setup and builds, without holding the drum's lock, the versions of the new setup for
+    // the tempo keys held now (the song's tempos when stretch comes on). ApplyEdit puts the
+    // setup and those versions in place together under the lock; if another edit came in
+    // between, it applies the change to what the drum holds then and drops the versions
+    // instead, so that no edit is lost and no stale audio is kept.
+    PreparedEdit PrepareEdit(Change change);
+    void ApplyEdit(PreparedEdit edit);
+
     // Versions. With stretch on, drops the versions whose tempo is not in the list, keeping
-    // the order of the rest; otherwise does nothing. Takes the drum's lock.
+    // the order of the rest; otherwise does nothing. Either way the drum keeps the list as the
+    // tempos the song plays at, which an edit that switches stretch on builds for. Takes the
+    // drum's lock.
     void ForgetVersions(std::vector<int32_t> tempos);
+    // Builds the versions of these tempos that the drum lacks, without holding its lock while
+    // building, and adds them. Takes the lock briefly, twice.
+    void PrepareVersions(const std::vector<int32_t>& tempos);
+    // PrepareVersions in three steps, for a caller that must keep the drum alive across the
+    // build by other means (the song, under its lock). TakeVersionJob and InstallVersionJob
+    // take the drum's lock; BuildVersionJob takes none.
+    VersionJob TakeVersionJob(const std::vector<int32_t>& tempos);
+    // InstallVersionJob leaves in the job whatever the drum does not keep, for the caller to
+    // free after releasing its own locks.
+    static void BuildVersionJob(VersionJob& job);
+    void InstallVersionJob(VersionJob& job);
+    // How many versions the drum has built on use (in GetVersionIndex) rather than ahead.
+    uint64_t GetBuildsOnUse() const noexcept { return m_buildsOnUse.load(std::memory_order_relaxed); }
     // The index of the version for this tempo, built on first use. The caller holds the lock.
     int32_t GetVersionIndex(int32_t tempo);
     // The audio to mix of a version. The caller holds the lock.
     const CSampleBuffer& GetVersion(int32_t index) const;
     int32_t GetVersionCount() const { return static_cast<int32_t>(m_versions.size()); }
     int32_t GetVersionKey(int32_t index) const;
-    // A copy of the audio mixed at this tempo, built on first use; takes the lock.
+    // A copy of the audio mixed at this tempo. A missing version is built without the lock held
+    // (as PrepareVersions does), so the renderer does not wait for it.
     CSampleBuffer GetProcessed(int32_t tempo);
-    // The frame count of the audio mixed at this tempo, built on first use; takes the lock.
+    // The frame count of the audio mixed at this tempo, built as GetProcessed builds it.
     int32_t GetProcessedLength(int32_t tempo);
 
     // The budget that the memory of the versions counts against (the song's), or none. The
@@ -237,31 +325,46 @@ public:
     std::mutex& GetLock() { return m_lock; }
 
 private:
-    using EffectSlots = std::array<std::unique_ptr<CEffect>, kEffectSlotCount>;
+    // Building a version (CSoundStages.cpp) reads only what it is given, so it runs with or
+    // without the lock. Fades longer than the trimmed length are shortened in `shaping`, which
+    // the caller stores back.
+    static Version BuildVersion(const CSampleBuffer& sample, Shaping& shaping, const EffectSlots& effects,
+                                int32_t key);
+    static void BuildStage1(const CSampleBuffer& sample, Shaping& shaping, Version& version);
+    static void BuildStretched(const CSampleBuffer& sample, const Shaping& shaping, Version& version);
+    static void BuildTrimmed(const CSampleBuffer& sample, Shaping& shaping, Version& version);
+    static void BuildTuned(const CSampleBuffer& sample, const Shaping& shaping, Version& version);
+
+    // Finds or builds the version of a tempo as GetProcessed does, and returns with the lock
+    // held.
+    std::unique_lock<std::mutex> LockVersion(int32_t tempo, int32_t& index);
 
     // The lock is held for all of these.
-    void BuildStage1(Version& version);
-    void BuildStretched(Version& version, int32_t tempo) const;
-    void BuildTrimmed(Version& version);
-    void BuildTuned(Version& version) const;
-    void BuildStage2(Version& version);
-    void DropVersions();
+    Setup TakeSetup() const;
+    // Puts the setup in place, leaving the old one in `setup` to be freed after the lock goes.
+    void SwapSetup(Setup& setup);
+    void StoreFades(const Shaping& shaping);
+    int32_t KeyOf(int32_t tempo) const noexcept { return m_stretchOn != 0 ? tempo : 0; }
+    uint64_t NextUse() noexcept;
+    // Stamps a change of what shapes the audio, so that work begun before it is not kept.
+    void Restamp() noexcept;
     // Brings the budget up to date with what the versions hold now.
     void RecountVersions();
     void ResetSettings();
-    void ReverseSample();
     const CSampleBuffer& Sample() const noexcept;
     int32_t FindVersion(int32_t key) const;
-    // Fresh effects of the slots' classes with the slots' tables; false when a slot holds a
-    // class the class list cannot create.
-    bool CopyEffects(EffectSlots& copies) const;
+    // The classes and tables of the slots' effects; false when a slot holds a class the class
+    // list cannot create. The lock is held.
+    bool ReadEffects(EffectCopies& copies) const;
+    // Fresh effects made from what ReadEffects read; needs no lock.
+    static EffectSlots MakeEffects(const EffectCopies& copies);
     // Runs the slots over a source, as one version's effect stage; called with the lock held
     // for the drum's own slots and without it for copies.
     static CSampleBuffer ProcessEffects(const CSampleBuffer& source, const EffectSlots& effects);
     static void MixRun(MixFrame* destination, const StereoFrame* source, int32_t frames, int32_t gainLeft,
                        int32_t gainRight) noexcept;
 
-    // Never changed while shared; see ReverseSample.
+    // Never changed once made: reversing makes a turned copy.
     std::shared_ptr<const CSampleBuffer> m_sample;
     std::vector<Version> m_versions;
     std::string m_fileName;
@@ -284,9 +387,13 @@ private:
     int32_t m_reversed = 0;
 
     EffectSlots m_effects;
-    // Bumped whenever the versions are dropped or a slot changes, so that a reprocessing pass
-    // that ran without the lock can tell its result has gone stale.
+    // Restamped whenever the versions are dropped or anything that shapes the audio changes, so
+    // that work done without the lock can tell its result has gone stale. Stamps are unique
+    // across drums, so a result never matches a different drum that took the same address.
     uint64_t m_generation = 0;
+    // The tempos the song plays at, as last told by ForgetVersions.
+    std::vector<int32_t> m_songTempos;
+    std::atomic<uint64_t> m_buildsOnUse{0};
 
     std::atomic<int32_t> m_volume{kDefaultVolume};
     std::atomic<int32_t> m_accent{kDefaultAccent};

@@ -31,67 +31,78 @@ int16_t Scale(int16_t sample, long double gain) noexcept
 }
 } // namespace
 
-void CSound::BuildStage1(Version& version)
+CSound::Version CSound::BuildVersion(const CSampleBuffer& sample, Shaping& shaping,
+                                     const EffectSlots& effects, int32_t key)
+{
+    Version version;
+    version.tempoKey = key;
+    BuildStage1(sample, shaping, version);
+    version.stage2 = ProcessEffects(version.stage1.GetFrameCount() > 0 ? version.stage1 : sample, effects);
+    return version;
+}
+
+void CSound::BuildStage1(const CSampleBuffer& sample, Shaping& shaping, Version& version)
 {
     version.stage1.Release();
     // A sample without frames gives nothing to reshape: its versions stay empty and silent.
-    if (Sample().GetFrameCount() == 0)
+    if (sample.GetFrameCount() == 0)
         return;
-    if (m_stretchOn != 0)
+    if (shaping.stretchOn != 0)
     {
-        BuildStretched(version, version.tempoKey);
+        BuildStretched(sample, shaping, version);
         return;
     }
-    if (m_trimOn != 0)
-        BuildTrimmed(version);
-    if (m_tuningOn != 0)
-        BuildTuned(version);
+    if (shaping.trimOn != 0)
+        BuildTrimmed(sample, shaping, version);
+    if (shaping.tuningOn != 0)
+        BuildTuned(sample, shaping, version);
 }
 
-void CSound::BuildStretched(Version& version, int32_t tempo) const
+void CSound::BuildStretched(const CSampleBuffer& sample, const Shaping& shaping, Version& version)
 {
     // Trim and tuning are ignored while stretch is on.
+    const int32_t tempo = version.tempoKey;
     assert(tempo > 0);
-    if (tempo <= 0 || m_stretchLength <= 0)
+    if (tempo <= 0 || shaping.stretchLength <= 0)
         return;
     const int64_t sixteenthTimesFour = 4 * static_cast<int64_t>(tempo);
-    const int32_t stretched = CheckedLength(m_stretchLength * kFramesPerMinute / sixteenthTimesFour);
-    const int32_t output = CheckedLength(m_stretchOutputLength * kFramesPerMinute / sixteenthTimesFour);
+    const int32_t stretched = CheckedLength(shaping.stretchLength * kFramesPerMinute / sixteenthTimesFour);
+    const int32_t output = CheckedLength(shaping.stretchOutputLength * kFramesPerMinute / sixteenthTimesFour);
     if (output == 0 || stretched == 0)
         return;
 
-    const int32_t n = Sample().GetFrameCount();
-    const double start = static_cast<double>(m_stretchStart) * n / m_stretchLength;
+    const int32_t n = sample.GetFrameCount();
+    const double start = static_cast<double>(shaping.stretchStart) * n / shaping.stretchLength;
     const double advance = static_cast<double>(n) / stretched;
     version.stage1.Allocate(output);
-    CResampler::Resample(Sample(), version.stage1.Data(), output, start, advance, true);
+    CResampler::Resample(sample, version.stage1.Data(), output, start, advance, true);
 }
 
-void CSound::BuildTrimmed(Version& version)
+void CSound::BuildTrimmed(const CSampleBuffer& sample, Shaping& shaping, Version& version)
 {
     // The window is kept inside the sample: a song saved with a longer sample under the same
     // name may bring a window that reaches past the end of this one.
-    const int32_t n = Sample().GetFrameCount();
-    const int32_t start = std::clamp(m_trimStart, 0, n);
-    const int32_t length = std::clamp(m_trimLength, 0, n - start);
+    const int32_t n = sample.GetFrameCount();
+    const int32_t start = std::clamp(shaping.trimStart, 0, n);
+    const int32_t length = std::clamp(shaping.trimLength, 0, n - start);
     if (length == 0)
         return;
 
     CSampleBuffer& trimmed = version.stage1;
     trimmed.Allocate(length);
-    std::copy_n(Sample().Data() + start, length, trimmed.Data());
+    std::copy_n(sample.Data() + start, length, trimmed.Data());
 
-    int32_t fadeIn = std::max(GetFadeInLength(), 0);
-    int32_t fadeOut = std::max(GetFadeOutLength(), 0);
+    int32_t fadeIn = std::max(shaping.fadeInLength, 0);
+    int32_t fadeOut = std::max(shaping.fadeOutLength, 0);
     if (fadeIn > length)
     {
         fadeIn = length;
-        m_fadeInLength.store(fadeIn, std::memory_order_relaxed);
+        shaping.fadeInLength = fadeIn;
     }
     if (fadeOut > length)
     {
         fadeOut = length;
-        m_fadeOutLength.store(fadeOut, std::memory_order_relaxed);
+        shaping.fadeOutLength = fadeOut;
     }
 
     if (fadeIn > 0)
@@ -118,15 +129,15 @@ void CSound::BuildTrimmed(Version& version)
     }
 }
 
-void CSound::BuildTuned(Version& version) const
+void CSound::BuildTuned(const CSampleBuffer& sample, const Shaping& shaping, Version& version)
 {
-    const CSampleBuffer& source = version.stage1.GetFrameCount() > 0 ? version.stage1 : Sample();
+    const CSampleBuffer& source = version.stage1.GetFrameCount() > 0 ? version.stage1 : sample;
     const int32_t n = source.GetFrameCount();
     if (n == 0)
         return;
     // 440 / (440 × 2^(pitch / 288)), with the power taken through logarithms.
-    const double divisor =
-        std::exp(std::log(440.0) + (std::log(880.0) - std::log(440.0)) * m_pitch * 0.003472222222222222);
+    const double divisor = std::exp(std::log(440.0) + (std::log(880.0) - std::log(440.0)) * shaping.pitch *
+                                                          0.003472222222222222);
     const double ratio = 440.0 / divisor;
     const double newLength = n * ratio;
     if (!(newLength < static_cast<double>(std::numeric_limits<int32_t>::max())))
@@ -138,12 +149,6 @@ void CSound::BuildTuned(Version& version) const
     if (length > 0)
         CResampler::Resample(source, tuned.Data(), length, 0.0L, 1.0 / ratio, false);
     version.stage1 = std::move(tuned);
-}
-
-void CSound::BuildStage2(Version& version)
-{
-    const CSampleBuffer& source = version.stage1.GetFrameCount() > 0 ? version.stage1 : Sample();
-    version.stage2 = ProcessEffects(source, m_effects);
 }
 
 CSampleBuffer CSound::ProcessEffects(const CSampleBuffer& source, const EffectSlots& effects)

@@ -51,7 +51,7 @@ TEST(SoundVersion, WithoutStretchEveryTempoSharesOneCopyOfTheSample)
     EXPECT_EQ(version[499].right, -499);
 }
 
-TEST(SoundVersion, NewSampleDropsTheVersionsBuiltFromTheOldOne)
+TEST(SoundVersion, NewSampleReplacesTheVersionsBuiltFromTheOldOne)
 {
     CSound sound;
     sound.SetSample(MakeRamp(100));
@@ -61,8 +61,9 @@ TEST(SoundVersion, NewSampleDropsTheVersionsBuiltFromTheOldOne)
     }
     sound.SetSample(MakeRamp(30));
     std::lock_guard guard(sound.GetLock());
-    EXPECT_EQ(sound.GetVersionCount(), 0);
+    EXPECT_EQ(sound.GetVersionCount(), 1);
     EXPECT_EQ(sound.GetVersion(sound.GetVersionIndex(120)).GetFrameCount(), 30);
+    EXPECT_EQ(sound.GetBuildsOnUse(), 1u);
 }
 
 TEST(SoundVersion, ForgetVersionsKeepsTheSharedVersionWhileStretchIsOff)
@@ -85,8 +86,15 @@ TEST(SoundVersion, DisplayNameDropsTheFileEnding)
         const char* fileName;
         const char* displayName;
     } cases[] = {
-        {"kick.wav", "kick"}, {"snare.ogg", "snare"}, {"a.b.wav", "a.b"}, {"", ""}, {".wav", ""},
-        {"kick.flac", "kick"}, {"Hat.AIFF", "Hat"}, {"tom.aif", "tom"}, {".flac", ""},
+        {"kick.wav", "kick"},
+        {"snare.ogg", "snare"},
+        {"a.b.wav", "a.b"},
+        {"", ""},
+        {".wav", ""},
+        {"kick.flac", "kick"},
+        {"Hat.AIFF", "Hat"},
+        {"tom.aif", "tom"},
+        {".flac", ""},
         // Only the known five-letter endings lose five characters.
         {"clap.abcde", "clap.a"},
     };
@@ -347,8 +355,8 @@ TEST(SoundVersion, ReversingTwiceRestoresTheSample)
 
 TEST(SoundVersion, SettersDoNothingWhenTheValuesAreUnchanged)
 {
-    // Each row switches a setting on, and then repeats the same call: the first change drops
-    // the versions, the repeat keeps them.
+    // Each row switches a setting on, and then repeats the same call: the repeat keeps the
+    // version held, another value replaces it.
     const struct
     {
         const char* name;
@@ -376,19 +384,22 @@ TEST(SoundVersion, SettersDoNothingWhenTheValuesAreUnchanged)
         CSound sound;
         sound.SetSample(MakeDistinct(100));
         c.first(sound);
-        auto versionCount = [&sound]
+        // The audio of the version held, or null for none.
+        auto held = [&sound]() -> const StereoFrame*
         {
             std::lock_guard guard(sound.GetLock());
-            return sound.GetVersionCount();
+            return sound.GetVersionCount() > 0 ? sound.GetVersion(0).Data() : nullptr;
         };
         {
             std::lock_guard guard(sound.GetLock());
             sound.GetVersionIndex(120);
         }
+        const StereoFrame* before = held();
+        ASSERT_NE(before, nullptr) << c.name;
         c.repeat(sound);
-        EXPECT_EQ(versionCount(), 1) << c.name;
+        EXPECT_EQ(held(), before) << c.name;
         c.other(sound);
-        EXPECT_EQ(versionCount(), 0) << c.name;
+        EXPECT_NE(held(), before) << c.name;
     }
 }
 
