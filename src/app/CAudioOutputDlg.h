@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CPreviewPlayer.h"
+#include "audio/CPreviewPlayer.h"
 #include "audio/AudioSettings.h"
 
 #include <QDialog>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/CAudioOutputDlg.h"
-#include "app/CPreviewPlayer.h"
+#include "audio/CPreviewPlayer.h"
 #include "audio/AudioSettings.h"
 #include "audio/CSoundOutput.h"
 #include "song/CBrixPulseDoc.h"

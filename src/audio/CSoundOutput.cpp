@@ -1,6 +1,6 @@
 #include "audio/CSoundOutput.h"
 
-#include "audio/CPreviewFeeder.h"
+#include "audio/CPreviewPlayer.h"
 #include "audio/CSoundOutputError.h"
 #include "effects/CAudioBlock.h"
 #include "platform/TickCount.h"
@@ -28,64 +28,6 @@ void SleepMs(uint32_t ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// How long a test sound sleeps at a time, so that a request to stop is heard soon.
-constexpr uint32_t StopPollMs = 10;
-
-class COutputTarget : public CPreviewFeeder::Target
-{
-public:
-    COutputTarget(CSoundOutput& output, const std::atomic<bool>* stop) : m_output(output), m_stop(stop) {}
-
-    void Queue(std::unique_ptr<CAudioBlock> block) override { m_output.Queue(std::move(block)); }
-    uint32_t GetEndTime() const override { return m_output.GetEndTime(); }
-    uint32_t GetTickCount() override { return GetTickCount32(); }
-    void Sleep(uint32_t ms) override
-    {
-        while (ms > 0 && !StopRequested())
-        {
-            const uint32_t slice = std::min(ms, StopPollMs);
-            SleepMs(slice);
-            ms -= slice;
-        }
-    }
-    bool StopRequested() const override { return m_stop != nullptr && m_stop->load(); }
-
-private:
-    CSoundOutput& m_output;
-    const std::atomic<bool>* m_stop;
-};
-
-void RunPreview(const CAudioSystem& system, const CAudioBlock& sample,
-                const CSoundOutput::MessageHandler& onFailure, const std::atomic<bool>* stop)
-{
-    try
-    {
-        CSoundOutput output(system);
-        output.Open();
-        COutputTarget target(output, stop);
-        CPreviewFeeder::Feed(target, sample);
-        // The last second is waited out here rather than in Drain, so that a stop cuts it short.
-        for (;;)
-        {
-            const auto ahead = static_cast<int32_t>(output.GetEndTime() - GetTickCount32());
-            if (ahead <= 0 || target.StopRequested())
-                break;
-            target.Sleep(static_cast<uint32_t>(ahead));
-        }
-        if (target.StopRequested())
-            output.StopOutput();
-        else
-            output.Drain();
-        output.Close();
-    }
-    catch (...)
-    {
-        // The user gets the one explanation that covers the usual cause, a card already busy
-        // with the rhythm or another test; the library's own reason would not help them.
-        if (onFailure)
-            onFailure(CSoundOutput::PreviewFailedText, CSoundOutput::PreviewFailedCaption);
-    }
-}
 } // namespace
 
 CSoundOutput::CSoundOutput(const CAudioSystem& system) : CSoundOutput(system, Config{}) {}
@@ -280,14 +222,15 @@ uint32_t CSoundOutput::GetPlayOffset() const noexcept
 std::thread CSoundOutput::PlayPreview(const CAudioSystem& system, const CSampleBuffer& sample,
                                       MessageHandler onFailure, std::shared_ptr<const std::atomic<bool>> stop)
 {
-    auto block = CAudioBlock::Create(1, sample.GetFrameCount());
-    for (int32_t i = 0; i < sample.GetFrameCount(); ++i)
+    // The user gets the one explanation that covers the usual cause, a card already busy with the
+    // rhythm or another test; the library's own reason would not help them.
+    auto report = [onFailure = std::move(onFailure)](bool failed, const std::string&)
     {
-        (*block)[2 * i] = sample[i].left;
-        (*block)[2 * i + 1] = sample[i].right;
-    }
-    return std::thread([&system, block = std::move(block), onFailure = std::move(onFailure),
-                        stop = std::move(stop)] { RunPreview(system, *block, onFailure, stop.get()); });
+        if (failed && onFailure)
+            onFailure(PreviewFailedText, PreviewFailedCaption);
+    };
+    return CPreviewPlayer::Start(system, Config{}, CPreviewPlayer::FromSample(sample), std::move(report),
+                                 std::move(stop));
 }
 
 void CSoundOutput::StartPlaying()

@@ -223,6 +223,9 @@ void CPlayback::Play(ISoundOutput& output)
     if (!notice.empty() && m_observer)
         m_observer->OnPlaybackNotice(notice);
 
+    // Every drum's versions are built now, off the song lock, so that no early block has to
+    // build one while the card waits for it.
+    m_song.PrepareVersions();
     SongPosition position;
     {
         CSynchLock lock(m_song.GetLock());

@@ -230,3 +230,25 @@ TEST(PlaybackLowLatencyTest, LateBlocksAreCountedAndReported)
         EXPECT_EQ(run.observer->LateBlocks(), std::vector<uint32_t>{1u});
     }
 }
+
+TEST(PlaybackLowLatencyTest, WhatTheOutputSaysOfItsOpeningReachesTheObserverOnce)
+{
+    auto song = MakeSong(1);
+    song->SetLoop(0);
+    COutputLog log;
+    CSimulatedClock clock;
+    CRecordingObserver observer;
+    FakeFaults faults;
+    faults.notice = "The sound device \"USB\" could not be opened, so the default device is used instead.";
+    CPlayback playback(
+        *song,
+        [&] {
+            return std::make_unique<CFakeOutput>(clock, log, faults, FakeDevice{256, true});
+        },
+        &observer, &clock, SimulatedOptions(LowMode(256)));
+    ASSERT_TRUE(playback.StartPlayback());
+    playback.WaitUntilEnded();
+    EXPECT_EQ(observer.Notices(), std::vector<std::string>{faults.notice});
+    // Playback went on through the default device.
+    EXPECT_EQ(log.Audio().size(), 2u * CPlayback::GetBarLength(song->GetSelectionStart()));
+}

@@ -27,6 +27,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace playbacktest
@@ -173,6 +174,8 @@ struct FakeFaults
     const char* queueError = nullptr;
     // Reports an end time this far beyond the truth, as a broken device clock would.
     uint32_t endTimeSkewMs = 0;
+    // What the output says about how it opened, as one that fell back to the default device does.
+    const char* notice = nullptr;
 };
 
 // How the fake output plays: a device buffer of this many frames in front of the ear, counted
@@ -189,7 +192,8 @@ class CFakeOutput final : public ISoundOutput
 {
 public:
     CFakeOutput(CSimulatedClock& clock, COutputLog& log, FakeFaults faults = {}, FakeDevice device = {})
-        : m_clock(clock), m_log(log), m_faults(faults), m_device(device)
+        : m_clock(clock), m_log(log), m_faults(faults), m_device(device),
+          m_noticeText(faults.notice ? faults.notice : "")
     {
     }
 
@@ -224,6 +228,10 @@ public:
         return std::max<int64_t>(0, m_endFrameTime - NowFrameTime());
     }
     int32_t GetDeviceBufferFrames() const noexcept override { return m_device.bufferFrames; }
+    std::string TakeNotice() override
+    {
+        return std::exchange(m_faults.notice, nullptr) ? m_noticeText : std::string();
+    }
     uint32_t GetUnderrunCount() const noexcept override { return m_underruns; }
 
     uint32_t GetEndTime() const noexcept override
@@ -245,6 +253,7 @@ private:
     COutputLog& m_log;
     FakeFaults m_faults;
     FakeDevice m_device;
+    std::string m_noticeText;
     int64_t m_endFrameTime = 0;
     uint32_t m_underruns = 0;
     bool m_queuedAny = false;

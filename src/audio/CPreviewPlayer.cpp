@@ -1,4 +1,4 @@
-#include "app/CPreviewPlayer.h"
+#include "audio/CPreviewPlayer.h"
 
 #include "audio/CPreviewFeeder.h"
 #include "effects/CAudioBlock.h"
