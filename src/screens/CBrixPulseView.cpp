@@ -237,6 +237,17 @@ void CBrixPulseView::NoteEdit()
         ReportUndoState();
     if (!m_commitTimer.isActive())
         m_commitTimer.start(0);
+    PrepareVersionsWhilePlaying();
+}
+
+void CBrixPulseView::PrepareVersionsWhilePlaying()
+{
+    // An edit can bring a tempo that no drum has a version for yet (a tempo change with stretch
+    // to fit on, a drum newly placed). Building those here, off the song lock, usually finishes
+    // long before playback reaches the bar, instead of making the playback thread build them in
+    // the middle of a block. With nothing missing this costs two short lock holds.
+    if (IsPlaying())
+        m_document.GetSong().PrepareVersions();
 }
 
 bool CBrixPulseView::CommitEdit()
@@ -274,6 +285,7 @@ void CBrixPulseView::RedoStep()
 
 void CBrixPulseView::AfterHistoryMove(const CSongHistory::Change& change)
 {
+    PrepareVersionsWhilePlaying();
     for (const auto& section : m_sections)
         section->OnSongEdited(change);
     ReportUndoState();

@@ -153,6 +153,8 @@ public:
     void RouteWheel(int32_t x, int32_t y, int32_t notches, bool across);
     // The key table applied before a key reaches any control; true when the key is consumed.
     bool PreTranslateKey(int key, Qt::KeyboardModifiers modifiers, QWidget* focus);
+    // While playing, builds the drums' versions an edit has made necessary.
+    void PrepareVersionsWhilePlaying();
 
     // The section framework's side of the view.
     bool IsDoubleClick() const noexcept { return m_doubleClick; }

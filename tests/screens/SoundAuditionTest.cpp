@@ -1,3 +1,4 @@
+#include "SoundLibraryFixture.h"
 #include "ViewFixture.h"
 #include "song/CSong.h"
 #include "sound/CSampleBuffer.h"
@@ -15,19 +16,7 @@
 
 namespace
 {
-constexpr int32_t kSectionTop = 39;
-constexpr int32_t kRowX = 50;
-
-// A stereo 16-bit file of the given number of frames, each sample holding the frame's index.
-void WriteWav(const std::filesystem::path& path, int32_t frames)
-{
-    std::filesystem::create_directories(path.parent_path());
-    std::vector<int16_t> samples;
-    for (int32_t i = 0; i < frames; ++i)
-        samples.insert(samples.end(), {static_cast<int16_t>(i), static_cast<int16_t>(i)});
-    fixtures::WriteFile(path.string(),
-                        fixtures::Wav(fixtures::MakeFormat(1, 2, 44100, 16), fixtures::Pcm16(samples)));
-}
+using namespace soundlibrary;
 
 // The sounds screen over a library whose rows are (No sound), broken, kick, snare and the folder
 // Kits, with the test playback and the message box replaced by recorders.

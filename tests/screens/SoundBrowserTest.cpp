@@ -1,3 +1,4 @@
+#include "SoundLibraryFixture.h"
 #include "ViewFixture.h"
 #include "song/CSong.h"
 #include "sound/CDrumPreset.h"
@@ -20,38 +21,7 @@
 
 namespace
 {
-constexpr int32_t kSectionTop = 39;
-constexpr int32_t kRowX = 50;
-
-// A 16-bit stereo 44.1 kHz WAV file of the given number of frames, each frame holding its index.
-void WriteWav(const std::filesystem::path& path, int32_t frames)
-{
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    const auto put = [&out](uint32_t value, int size)
-    {
-        for (int i = 0; i < size; ++i)
-            out.put(static_cast<char>(value >> (8 * i)));
-    };
-    const uint32_t dataBytes = static_cast<uint32_t>(frames) * 4;
-    out << "RIFF";
-    put(36 + dataBytes, 4);
-    out << "WAVEfmt ";
-    put(16, 4);
-    put(1, 2);
-    put(2, 2);
-    put(44100, 4);
-    put(44100 * 4, 4);
-    put(4, 2);
-    put(16, 2);
-    out << "data";
-    put(dataBytes, 4);
-    for (int32_t i = 0; i < frames; ++i)
-    {
-        put(static_cast<uint32_t>(i), 2);
-        put(static_cast<uint32_t>(i), 2);
-    }
-}
+using namespace soundlibrary;
 
 class SoundBrowserTest : public ViewFixture
 {
