@@ -1,3 +1,4 @@
+#include "WindowAppSandbox.h"
 #include "app/CAudioOutputDlg.h"
 #include "app/CBrixPulseApp.h"
 #include "app/CMainFrame.h"
@@ -37,18 +38,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_folder.isValid());
-        ASSERT_TRUE(QDir(m_folder.path()).mkpath(QStringLiteral("config")));
-        ASSERT_TRUE(QDir(m_folder.path()).mkpath(QStringLiteral("run")));
-        for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
-            QSettings::setPath(format, QSettings::UserScope, m_folder.filePath(QStringLiteral("config")));
-        SetEnvironment("XDG_STATE_HOME", m_folder.filePath(QStringLiteral("run")).toStdString());
-        SetEnvironment("SDL_AUDIODRIVER", "dummy");
-        SetEnvironment("SDL_DISKAUDIOFILE", m_folder.filePath(QStringLiteral("disk.raw")).toStdString());
-        {
-            CQtSettingsStore settings;
-            settings.SetInt(COneShotDialog::kSection, COneShotDialog::Key(COneShotDialog::kWelcome), 1);
-            settings.Flush();
-        }
+        m_sandbox.emplace(m_folder.path());
+        m_sandbox->SetEnvironment("SDL_AUDIODRIVER", "dummy");
+        m_sandbox->SetEnvironment("SDL_DISKAUDIOFILE",
+                                  m_folder.filePath(QStringLiteral("disk.raw")).toStdString());
         m_app = std::make_unique<CBrixPulseApp>(QString(), QString());
         m_app->InitInstance(nullptr);
         ASSERT_TRUE(QTest::qWaitFor([]() { return Frame() != nullptr; }));
@@ -57,35 +50,11 @@ protected:
     void TearDown() override
     {
         m_app.reset();
-        const QString standard = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-        for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
-            QSettings::setPath(format, QSettings::UserScope, standard);
-        for (const auto& [name, old] : m_oldEnvironment)
-        {
-            if (old)
-                setenv(name.c_str(), old->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
+        m_sandbox.reset();
     }
 
-    void SetEnvironment(const std::string& name, const std::string& value)
-    {
-        const char* old = std::getenv(name.c_str());
-        m_oldEnvironment.emplace(name, old ? std::optional<std::string>(old) : std::nullopt);
-        setenv(name.c_str(), value.c_str(), 1);
-    }
-
-    static CMainFrame* Frame()
-    {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-        {
-            if (auto* frame = qobject_cast<CMainFrame*>(widget); frame != nullptr && frame->isVisible())
-                return frame;
-        }
-        return nullptr;
-    }
-    static CBrixPulseView& View() { return Frame()->GetView(); }
+    static CMainFrame* Frame() { return WindowAppSandbox::Frame(); }
+    static CBrixPulseView& View() { return WindowAppSandbox::View(); }
 
     // Plays and stops again; the driver the window played on.
     std::string PlayOnce()
@@ -121,7 +90,7 @@ protected:
     }
 
     QTemporaryDir m_folder;
-    std::map<std::string, std::optional<std::string>> m_oldEnvironment;
+    std::optional<WindowAppSandbox> m_sandbox;
     std::unique_ptr<CBrixPulseApp> m_app;
 };
 

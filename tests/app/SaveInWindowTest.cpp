@@ -1,3 +1,4 @@
+#include "WindowAppSandbox.h"
 #include "app/CBrixPulseApp.h"
 #include "app/CMainFrame.h"
 #include "app/COneShotDialog.h"
@@ -38,18 +39,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_folder.isValid());
-        ASSERT_TRUE(QDir(m_folder.path()).mkpath(QStringLiteral("config")));
-        ASSERT_TRUE(QDir(m_folder.path()).mkpath(QStringLiteral("run")));
-        for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
-            QSettings::setPath(format, QSettings::UserScope, m_folder.filePath(QStringLiteral("config")));
-        if (const char* state = std::getenv("XDG_STATE_HOME"))
-            m_oldState = state;
-        setenv("XDG_STATE_HOME", m_folder.filePath(QStringLiteral("run")).toLocal8Bit().constData(), 1);
-        {
-            CQtSettingsStore settings;
-            settings.SetInt(COneShotDialog::kSection, COneShotDialog::Key(COneShotDialog::kWelcome), 1);
-            settings.Flush();
-        }
+        m_sandbox.emplace(m_folder.path());
 
         m_songPath = m_folder.filePath(QStringLiteral("Groove.brixPulse2"));
         CMemorySettingsStore memory;
@@ -67,25 +57,11 @@ protected:
     void TearDown() override
     {
         m_app.reset();
-        const QString standard = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-        for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
-            QSettings::setPath(format, QSettings::UserScope, standard);
-        if (m_oldState)
-            setenv("XDG_STATE_HOME", m_oldState->c_str(), 1);
-        else
-            unsetenv("XDG_STATE_HOME");
+        m_sandbox.reset();
     }
 
-    static CMainFrame* Frame()
-    {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-        {
-            if (auto* frame = qobject_cast<CMainFrame*>(widget); frame != nullptr && frame->isVisible())
-                return frame;
-        }
-        return nullptr;
-    }
-    static CBrixPulseView& View() { return Frame()->GetView(); }
+    static CMainFrame* Frame() { return WindowAppSandbox::Frame(); }
+    static CBrixPulseView& View() { return WindowAppSandbox::View(); }
     static CPatternHandler& Editor()
     {
         return static_cast<CPatternHandler&>(View().GetSection(CBrixPulseView::kPatternEditor));
@@ -114,7 +90,7 @@ protected:
     }
 
     QTemporaryDir m_folder;
-    std::optional<std::string> m_oldState;
+    std::optional<WindowAppSandbox> m_sandbox;
     QString m_songPath;
     std::unique_ptr<CBrixPulseApp> m_app;
 };
