@@ -583,27 +583,24 @@ void CBrixPulseApp::PlayPreview(const CSampleBuffer& sample)
         return;
     ShowAudioNotice();
     // A failure is found on the preview's thread; the box and the strip belong to the window's.
+    auto showBox = [this](const std::string& text, const std::string& caption)
+    {
+        QMetaObject::invokeMethod(
+            this,
+            [this, text, caption]() {
+                QMessageBox::warning(m_frame.get(), QString::fromStdString(caption),
+                                     QString::fromStdString(text));
+            },
+            Qt::QueuedConnection);
+    };
+    auto showNotice = [this](const std::string& text)
+    {
+        QMetaObject::invokeMethod(
+            this, [this, text]() { m_frame->GetView().ShowNotice(QString::fromStdString(text)); },
+            Qt::QueuedConnection);
+    };
     StartPreview(CPreviewPlayer::FromSample(sample), m_audioSettings,
-                 [this](bool failed, const std::string& text)
-                 {
-                     QMetaObject::invokeMethod(
-                         this,
-                         [this, failed, text]()
-                         {
-                             if (!failed)
-                             {
-                                 m_frame->GetView().ShowNotice(QString::fromStdString(text));
-                                 return;
-                             }
-                             // The user gets the one explanation that covers the usual cause, a card
-                             // already busy with the rhythm or another test; the library's own
-                             // reason would not help them.
-                             QMessageBox::warning(m_frame.get(),
-                                                  QString::fromLatin1(CSoundOutput::PreviewFailedCaption),
-                                                  QString::fromLatin1(CSoundOutput::PreviewFailedText));
-                         },
-                         Qt::QueuedConnection);
-                 });
+                 CPreviewPlayer::SampleTestReport(std::move(showBox), std::move(showNotice)));
 }
 
 void CBrixPulseApp::StartPreview(std::unique_ptr<CAudioBlock> sound, const AudioSettings& settings,

@@ -85,6 +85,23 @@ std::thread CPreviewPlayer::Start(const CAudioSystem& system, CSoundOutput::Conf
                        { Play(system, config, *sound, report, stop.get()); });
 }
 
+CPreviewPlayer::Report CPreviewPlayer::SampleTestReport(MessageHandler onFailure, NoticeHandler onNotice)
+{
+    return [onFailure = std::move(onFailure), onNotice = std::move(onNotice)](bool failed,
+                                                                              const std::string& text)
+    {
+        if (failed)
+        {
+            if (onFailure)
+                onFailure(CSoundOutput::PreviewFailedText, CSoundOutput::PreviewFailedCaption);
+        }
+        else if (onNotice && !text.empty())
+        {
+            onNotice(text);
+        }
+    };
+}
+
 std::unique_ptr<CAudioBlock> CPreviewPlayer::FromSample(const CSampleBuffer& sample)
 {
     auto block = CAudioBlock::Create(1, sample.GetFrameCount());

@@ -1,16 +1,15 @@
 #include "audio/CSoundOutput.h"
 
-#include "audio/CPreviewPlayer.h"
 #include "audio/CSoundOutputError.h"
 #include "effects/CAudioBlock.h"
 #include "platform/TickCount.h"
-#include "sound/CSampleBuffer.h"
 
 #include <SDL.h>
 #include <algorithm>
 #include <cassert>
 #include <chrono>
 #include <new>
+#include <thread>
 #include <utility>
 
 namespace
@@ -217,20 +216,6 @@ uint32_t CSoundOutput::GetWriteOffset() const noexcept
 uint32_t CSoundOutput::GetPlayOffset() const noexcept
 {
     return m_ring ? m_ring->GetPlayOffset() : 0;
-}
-
-std::thread CSoundOutput::PlayPreview(const CAudioSystem& system, const CSampleBuffer& sample,
-                                      MessageHandler onFailure, std::shared_ptr<const std::atomic<bool>> stop)
-{
-    // The user gets the one explanation that covers the usual cause, a card already busy with the
-    // rhythm or another test; the library's own reason would not help them.
-    auto report = [onFailure = std::move(onFailure)](bool failed, const std::string&)
-    {
-        if (failed && onFailure)
-            onFailure(PreviewFailedText, PreviewFailedCaption);
-    };
-    return CPreviewPlayer::Start(system, Config{}, CPreviewPlayer::FromSample(sample), std::move(report),
-                                 std::move(stop));
 }
 
 void CSoundOutput::StartPlaying()

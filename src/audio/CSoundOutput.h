@@ -3,16 +3,12 @@
 #include "audio/CSoundRing.h"
 #include "engine/ISoundOutput.h"
 
-#include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 class CAudioBlock;
 class CAudioSystem;
-class CSampleBuffer;
 
 // Plays a stream of 16-bit stereo 44.1 kHz blocks on a sound device, the driver's default unless
 // the config names one. Blocks go into a
@@ -37,9 +33,6 @@ public:
         "one sound at a time (it depends on the drivers), and you are already playing the drum rhythm or "
         "another sound test.\r\n\r\nTo avoid seeing this message in future, stop the drum rhythm before "
         "you test sounds, and wait for one sound test to finish before you attempt another.";
-
-    // Shows a message to the user: the text and the caption of its box.
-    using MessageHandler = std::function<void(const std::string& text, const std::string& caption)>;
 
     // Which device to open and how large a buffer to ask of it.
     struct Config
@@ -87,14 +80,6 @@ public:
     // The ring's byte offsets, 0 while closed.
     uint32_t GetWriteOffset() const noexcept;
     uint32_t GetPlayOffset() const noexcept;
-
-    // The sound test: copies the sample and plays it on a thread of its own, with its own output.
-    // On any failure the handler is called on that thread with PreviewFailedText and
-    // PreviewFailedCaption. The audio system must outlive the thread. Setting the stop flag, when
-    // one is given, silences the sound at once and ends the thread.
-    static std::thread PlayPreview(const CAudioSystem& system, const CSampleBuffer& sample,
-                                   MessageHandler onFailure,
-                                   std::shared_ptr<const std::atomic<bool>> stop = nullptr);
 
 private:
     // The play position last seen to move, and when.

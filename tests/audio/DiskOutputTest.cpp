@@ -1,5 +1,6 @@
 #include "AudioTestSupport.h"
 #include "audio/CAudioSystem.h"
+#include "audio/CPreviewPlayer.h"
 #include "audio/CSoundOutput.h"
 #include "platform/TickCount.h"
 #include "sound/CSampleBuffer.h"
@@ -172,8 +173,10 @@ TEST_F(DiskOutputTest, SoundTestPlaysTheWholeSample)
         sample[i] = {f.left, f.right};
     }
     bool failed = false;
-    std::thread preview = CSoundOutput::PlayPreview(
-        m_system, sample, [&](const std::string&, const std::string&) { failed = true; });
+    std::thread preview =
+        CPreviewPlayer::Start(m_system, CSoundOutput::Config{}, CPreviewPlayer::FromSample(sample),
+                              CPreviewPlayer::SampleTestReport(
+                                  [&](const std::string&, const std::string&) { failed = true; }, nullptr));
     // The sound test works on its own copy, so the caller may let go of the sample at once.
     sample.Release();
     preview.join();

@@ -1,5 +1,6 @@
 #include "AudioTestSupport.h"
 #include "audio/CAudioSystem.h"
+#include "audio/CPreviewPlayer.h"
 #include "audio/CSoundOutput.h"
 #include "audio/CSoundOutputError.h"
 #include "platform/TickCount.h"
@@ -27,7 +28,7 @@ struct CollectedMessages
     std::mutex lock;
     std::vector<std::pair<std::string, std::string>> shown;
 
-    CSoundOutput::MessageHandler Handler()
+    CPreviewPlayer::MessageHandler Handler()
     {
         return [this](const std::string& text, const std::string& caption)
         {
@@ -179,7 +180,9 @@ TEST_F(SoundOutputTest, SoundTestPlaysASampleWithoutComplaint)
 {
     CollectedMessages messages;
     const CSampleBuffer sample = PatternSample(10, 20000);
-    std::thread preview = CSoundOutput::PlayPreview(m_system, sample, messages.Handler());
+    std::thread preview =
+        CPreviewPlayer::Start(m_system, CSoundOutput::Config{}, CPreviewPlayer::FromSample(sample),
+                              CPreviewPlayer::SampleTestReport(messages.Handler(), nullptr));
     preview.join();
     EXPECT_TRUE(messages.shown.empty());
 }
@@ -254,7 +257,9 @@ TEST(SoundOutputFailure, SoundTestThatCannotOpenShowsTheFixedTextOnce)
     ScopedEnvironment file("SDL_DISKAUDIOFILE", "/nonexistent-folder/brix/out.raw");
     CAudioSystem system;
     CollectedMessages messages;
-    std::thread preview = CSoundOutput::PlayPreview(system, PatternSample(11, 500), messages.Handler());
+    std::thread preview = CPreviewPlayer::Start(
+        system, CSoundOutput::Config{}, CPreviewPlayer::FromSample(PatternSample(11, 500)),
+        CPreviewPlayer::SampleTestReport(messages.Handler(), nullptr));
     preview.join();
 
     ASSERT_EQ(messages.shown.size(), 1u);
