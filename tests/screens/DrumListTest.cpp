@@ -77,20 +77,10 @@ protected:
         return canvas;
     }
 
-    static bool SameBlock(const CGraphicImage& a, const CGraphicImage& b, int32_t x, int32_t y, int32_t w,
-                          int32_t h)
-    {
-        for (int32_t j = y; j < y + h; ++j)
-            for (int32_t i = x; i < x + w; ++i)
-                if (a.GetPixel(i, j) != b.GetPixel(i, j))
-                    return false;
-        return true;
-    }
-
     // Row r's name cell.
     static bool SameCell(const CGraphicImage& a, const CGraphicImage& b, int32_t row)
     {
-        return SameBlock(a, b, 8, 31 + 17 * row, 93, 15);
+        return SameIn(a, b, 8, 31 + 17 * row, 93, 15);
     }
 
     uint32_t m_now = 0;
@@ -131,7 +121,7 @@ TEST_F(DrumListTest, ALongNameIsCutAtTheEdgeOfItsCell)
     NameDrums({"Extremely long sample name of a snare drum recorded in a cathedral"});
     const CGraphicImage longName = Painted();
     EXPECT_FALSE(SameCell(shortName, longName, 0));
-    EXPECT_TRUE(SameBlock(shortName, longName, 101, 29, 223, 19));
+    EXPECT_TRUE(SameIn(shortName, longName, 101, 29, 223, 19));
 }
 
 TEST_F(DrumListTest, TheNameCellShowsHoverAndPressOnlyWhileTheMouseIsOnIt)
@@ -568,10 +558,10 @@ TEST_F(DrumListResizeTest, MuteSwitchesOfAddedRowsLookLikeThoseOfTheFirstRow)
         mute->DrawInto(image, 0, 0);
         return image;
     };
-    EXPECT_FALSE(SameBlock(face(0, false), face(0, true), 0, 0, 12, 12));
+    EXPECT_FALSE(SameIn(face(0, false), face(0, true), 0, 0, 12, 12));
     for (const int32_t row : {16, 19})
         for (const bool checked : {false, true})
-            EXPECT_TRUE(SameBlock(face(row, checked), face(0, checked), 0, 0, 12, 12)) << row << checked;
+            EXPECT_TRUE(SameIn(face(row, checked), face(0, checked), 0, 0, 12, 12)) << row << checked;
 }
 
 TEST_F(DrumListResizeTest, ShrinkingRemovesTheAddedRowsAndGrowingAgainBringsThemBack)

@@ -38,17 +38,6 @@ protected:
         section.Paint(canvas);
         return canvas;
     }
-
-    // Whether two paintings agree everywhere in the rectangle.
-    static bool SameIn(const CGraphicImage& a, const CGraphicImage& b, int32_t x, int32_t y, int32_t w,
-                       int32_t h)
-    {
-        for (int32_t j = y; j < y + h; ++j)
-            for (int32_t i = x; i < x + w; ++i)
-                if (a.GetPixel(i, j) != b.GetPixel(i, j))
-                    return false;
-        return true;
-    }
 };
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "screens/CSoundsHandler.h"
 #include "song/CBrixPulseDoc.h"
 #include "sound/CSoundLibrary.h"
+#include "toolkit/CGraphicImage.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -37,6 +38,16 @@ inline int32_t LineX(int32_t boundary)
     return 128 + 49 * boundary;
 }
 inline constexpr int32_t kNameX = 50;
+
+// Whether two paintings agree on every pixel of the rectangle.
+inline bool SameIn(const CGraphicImage& a, const CGraphicImage& b, int32_t x, int32_t y, int32_t w, int32_t h)
+{
+    for (int32_t j = y; j < y + h; ++j)
+        for (int32_t i = x; i < x + w; ++i)
+            if (a.GetPixel(i, j) != b.GetPixel(i, j))
+                return false;
+    return true;
+}
 // The arranger's top in the view, below the control bar.
 inline constexpr int32_t kArrangerTop = 39;
 
