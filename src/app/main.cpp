@@ -40,7 +40,7 @@ int main(int argc, char** argv)
             std::printf("brixPulse %s\n", BRIX_VERSION);
             return 0;
         }
-        std::fprintf(stderr, "brixpulse: unknown argument '%s'\n\n%s", argv[i], kUsage);
+        std::fprintf(stderr, "brixpulse: unknown argument '%s'\n%s\n", argv[i], CCommandLine::kTryHelp);
         return 2;
     }
     std::fputs(kUsage, stdout);

@@ -81,3 +81,39 @@ std::vector<std::string> CAudioSystem::ListDrivers()
             drivers.emplace_back(name);
     return drivers;
 }
+
+std::vector<CAudioSystem::DriverProbe> CAudioSystem::ProbeDrivers()
+{
+    std::vector<DriverProbe> probes;
+    for (const std::string& driver : ListDrivers())
+    {
+        DriverProbe probe{driver, {}, {}};
+        try
+        {
+            const CAudioSystem system(driver);
+            if (system.GetDriverName() == driver)
+                probe.devices = system.ListDevices();
+            else if (!system.GetDriverFailure().empty())
+                probe.failure = system.GetDriverFailure();
+            else
+                probe.failure = "the library started \"" + system.GetDriverName() + "\" instead";
+        }
+        catch (const CSoundOutputError& error)
+        {
+            probe.failure = error.GetDetail().empty() ? error.what() : error.GetDetail();
+        }
+        probes.push_back(std::move(probe));
+    }
+    return probes;
+}
+
+std::string CAudioSystem::AvailabilityNote(const DriverProbe& probe)
+{
+    if (probe.IsAvailable())
+        return {};
+    std::string reason = probe.failure;
+    for (char& c : reason)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    return " (not available: " + reason + ")";
+}

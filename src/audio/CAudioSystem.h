@@ -9,6 +9,17 @@
 class CAudioSystem
 {
 public:
+    // What starting one driver here showed: why it did not start, or the devices it offers.
+    struct DriverProbe
+    {
+        std::string name;
+        // Empty when the driver started.
+        std::string failure;
+        std::vector<std::string> devices;
+
+        bool IsAvailable() const { return failure.empty(); }
+    };
+
     // The driver by name, or for an empty name the one SDL_AUDIODRIVER names or the library picks.
     // A named driver that will not start falls back to that default, and GetNotice says so.
     // Raises CSoundOutputError when no driver at all will start.
@@ -29,6 +40,13 @@ public:
     std::vector<std::string> ListDevices() const;
     // Every driver built into the library, whether or not it can start here.
     static std::vector<std::string> ListDrivers();
+    // Starts every driver in turn, one at a time, in the library's order. Only one system can run
+    // at a time, so no other CAudioSystem may be alive meanwhile.
+    static std::vector<DriverProbe> ProbeDrivers();
+    // What follows a driver's name wherever drivers are listed for the user, so that `devices`
+    // and the window say the same: " (not available: REASON)" for a driver that did not start,
+    // nothing for one that did. Line breaks in the reason become spaces.
+    static std::string AvailabilityNote(const DriverProbe& probe);
 
 private:
     void SetFallbackNotice(const std::string& driver);

@@ -111,6 +111,7 @@ int32_t CMidiNoteMap::GeneralMidiNote(std::string_view name)
 CMidiNoteMap CMidiNoteMap::Parse(std::string_view text, const std::string& source)
 {
     CMidiNoteMap map;
+    map.m_source = source;
     int32_t number = 0;
     while (!text.empty())
     {
@@ -137,7 +138,7 @@ CMidiNoteMap CMidiNoteMap::Parse(std::string_view text, const std::string& sourc
         if (value.empty() || error != std::errc() || rest != value.data() + value.size() || note < 0 ||
             note > 127)
             BadLine(source, number, "the note '" + std::string(value) + "' is not a number from 0 to 127");
-        map.m_notes.emplace_back(ToLowerAscii(name), note);
+        map.m_notes.push_back(Entry{ToLowerAscii(name), note, Line{std::string(name), number}});
     }
     return map;
 }
@@ -158,8 +159,8 @@ int32_t CMidiNoteMap::Find(std::string_view lowerName) const
 {
     for (auto it = m_notes.rbegin(); it != m_notes.rend(); ++it)
     {
-        if (it->first == lowerName)
-            return it->second;
+        if (it->lowerName == lowerName)
+            return it->note;
     }
     return -1;
 }
@@ -193,4 +194,18 @@ std::vector<int32_t> CMidiNoteMap::ChooseNotes(const CSong& song) const
         taken[static_cast<size_t>(note)] = true;
     }
     return notes;
+}
+
+std::vector<CMidiNoteMap::Line> CMidiNoteMap::FindUnmatchedLines(const CSong& song) const
+{
+    std::vector<std::string> drums;
+    for (int32_t i = 0; i < song.GetSoundCount(); ++i)
+        drums.push_back(ToLowerAscii(song.GetSound(i)->GetDisplayName()));
+    std::vector<Line> lines;
+    for (const Entry& entry : m_notes)
+    {
+        if (std::find(drums.begin(), drums.end(), entry.lowerName) == drums.end())
+            lines.push_back(entry.line);
+    }
+    return lines;
 }

@@ -45,9 +45,28 @@ public:
 
     bool IsEmpty() const { return m_notes.empty(); }
 
+    // A line of the map, with its drum name as written.
+    struct Line
+    {
+        std::string name;
+        int32_t number = 0;
+    };
+    // The lines whose name is no drum of the song, in file order: a misspelt name would otherwise
+    // leave its drum on the guessed note without a word.
+    std::vector<Line> FindUnmatchedLines(const CSong& song) const;
+    // What the map was read from, as messages name it.
+    const std::string& GetSource() const { return m_source; }
+
 private:
-    // Lower-case names with their notes, in file order; a later line for a name wins.
-    std::vector<std::pair<std::string, int32_t>> m_notes;
+    struct Entry
+    {
+        std::string lowerName;
+        int32_t note = 0;
+        Line line;
+    };
+    // In file order; a later line for a name wins.
+    std::vector<Entry> m_notes;
+    std::string m_source;
 
     int32_t Find(std::string_view lowerName) const;
 };

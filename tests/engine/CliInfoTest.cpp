@@ -53,14 +53,17 @@ TEST_P(CliInfoDemoTest, DescribesTheSongAsTheCoreOpensIt)
     {
         const Json& entry = info["playOrder"][i];
         EXPECT_EQ(entry["step"].Int(), order[i].step);
-        EXPECT_EQ(entry["bar"].Int(), order[i].bar);
+        // Numbered from 1, as the arranger shows them.
+        EXPECT_EQ(entry["bar"].Int(), order[i].bar + 1);
         EXPECT_EQ(entry["pass"].Int(), order[i].pass);
         EXPECT_EQ(entry["tempo"].Int(), order[i].tempo);
         EXPECT_EQ(entry["beatsPerBar"].Int(), order[i].beatsPerBar);
     }
     EXPECT_EQ(info["selectionLengthInFrames"].Int(), expected.GetSelectionLengthInSamples());
-    EXPECT_EQ(info["selection"]["startBar"].Int(), expected.GetSelectionStartBar());
+    // The first and the last selected bar, from 1; the model's end is the bar after the last.
+    EXPECT_EQ(info["selection"]["startBar"].Int(), expected.GetSelectionStartBar() + 1);
     EXPECT_EQ(info["selection"]["endBar"].Int(), expected.GetSelectionEndBar());
+    EXPECT_EQ(info["selection"]["start"]["bar"].Int(), expected.GetSelectionStartBar() + 1);
 
     const std::vector<Json>& drums = info["drums"].Items();
     ASSERT_EQ(drums.size(), static_cast<size_t>(expected.GetSoundCount()));
@@ -104,12 +107,12 @@ TEST_F(CliInfoTest, TripletJourneyRepeatsNestedSectionsAndChangesTempoAndMetre)
     {
         int64_t bar, pass, tempo, beats;
     };
-    // Bars 2-5 twice, bars 3-4 twice inside each pass (numbered from 0 below), then the waltz
-    // at 132 in 3/4 and the ending back at 92 in 4/4.
+    // Bars 2-5 twice, bars 3-4 twice inside each pass, then the waltz at 132 in 3/4 (bars 6-9)
+    // and the ending back at 92 in 4/4: bars as the arranger numbers them, from 1.
     const std::vector<Visit> expected = {
-        {0, 0, 92, 4}, {1, 0, 92, 4},  {2, 0, 92, 4},  {3, 0, 92, 4},  {2, 1, 92, 4},  {3, 1, 92, 4},
-        {4, 0, 92, 4}, {1, 1, 92, 4},  {2, 2, 92, 4},  {3, 2, 92, 4},  {2, 3, 92, 4},  {3, 3, 92, 4},
-        {4, 1, 92, 4}, {5, 0, 132, 3}, {6, 0, 132, 3}, {7, 0, 132, 3}, {8, 0, 132, 3}, {9, 0, 92, 4},
+        {1, 0, 92, 4}, {2, 0, 92, 4},  {3, 0, 92, 4},  {4, 0, 92, 4},  {3, 1, 92, 4},  {4, 1, 92, 4},
+        {5, 0, 92, 4}, {2, 1, 92, 4},  {3, 2, 92, 4},  {4, 2, 92, 4},  {3, 3, 92, 4},  {4, 3, 92, 4},
+        {5, 1, 92, 4}, {6, 0, 132, 3}, {7, 0, 132, 3}, {8, 0, 132, 3}, {9, 0, 132, 3}, {10, 0, 92, 4},
     };
     const Json& order = info["playOrder"];
     ASSERT_EQ(order.Items().size(), expected.size());
@@ -180,24 +183,95 @@ TEST_F(CliInfoTest, NamesWithQuotesControlCharactersAndAccentsSurviveAsJson)
     EXPECT_EQ(info["patterns"][0]["name"].String(), patternName);
 }
 
-TEST_F(CliInfoTest, LibraryOptionReplacesTheDefaultRootAndIsTakenFromTheCurrentFolder)
+// A song that plays the default kit's kick and a sample of the user's own: the case where a
+// library that replaced the default one could not open the song at all.
+class CliInfoLibraryTest : public CliInfoTest
 {
-    const std::string song = cli::DemoSong("Straight Groove").string();
-    std::filesystem::create_directory(Scratch("empty"));
+protected:
+    void SetUp() override
+    {
+        CliInfoTest::SetUp();
+        // Any readable sample will do; the default kit has some.
+        std::filesystem::create_directories(Scratch("own") / "Mine");
+        std::filesystem::copy_file(cli::AppFolder() / "Sounds" / "Default Kit" / "Clap.wav",
+                                   Scratch("own") / "Mine" / "hit.wav");
+        m_song = Scratch("both.brixPulse2");
+        CSong song;
+        song.GetSound(0)->SetSource("Kick.wav", "Default Kit/");
+        song.AddSound()->SetSource("hit.wav", "Mine/");
+        CArchiveWriter archive(m_song);
+        // Nothing embedded: the song finds both samples in the library or not at all.
+        CSongWriter::Write(
+            archive, song, [](const std::string&, const std::string&) { return true; }, false);
+        archive.Commit();
+    }
 
-    // Without the default root the kit is nowhere to be found.
-    const cli::RunResult missing = Run({"info", song, "--library", Scratch("empty").string()});
-    EXPECT_EQ(missing.status, 3);
-    EXPECT_NE(missing.err.find("Could not find desired file: Default Kit/Kick.wav"), std::string::npos)
-        << missing.err;
+    std::filesystem::path m_song;
+};
 
-    // A relative folder is the user's, not the program's: "kit" only exists here.
-    std::filesystem::create_directory_symlink(cli::AppFolder() / "Sounds", Scratch("kit"));
-    const cli::RunResult found = Run({"info", song, "--library", "empty", "--library=kit"}, m_scratch);
-    EXPECT_EQ(found.status, 0) << found.err;
-    const Json info = Json::Parse(found.out);
-    EXPECT_TRUE(info["drums"][0]["found"].Bool());
+TEST_F(CliInfoLibraryTest, LibraryFoldersAreSearchedBeforeTheDefaultLibrary)
+{
+    // A relative folder is the user's, not the program's: "own" only exists here.
+    for (const std::vector<std::string>& library :
+         {std::vector<std::string>{"--library", Scratch("own").string()},
+          {"--library=own"},
+          {"--library", "nothing-here", "--library", "own"}})
+    {
+        std::vector<std::string> arguments{"info", m_song.string()};
+        arguments.insert(arguments.end(), library.begin(), library.end());
+        const cli::RunResult result = Run(arguments, m_scratch);
+        ASSERT_EQ(result.status, 0) << library.back() << "\n" << result.err;
+        const Json info = Json::Parse(result.out);
+        EXPECT_TRUE(info["drums"][0]["found"].Bool()) << library.back();
+        EXPECT_TRUE(info["drums"][1]["found"].Bool()) << library.back();
+    }
+
+    // A folder given holds a kick of the same name that cannot be read: being searched first, it
+    // is the one the song gets, and the failure names it.
+    const std::filesystem::path shadow = Scratch("shadow") / "Default Kit" / "Kick.wav";
+    std::filesystem::create_directories(shadow.parent_path());
+    std::ofstream(shadow) << "not a RIFF file";
+    const cli::RunResult shadowed = Run({"info", m_song.string(), "--library", Scratch("shadow").string(),
+                                         "--library", Scratch("own").string()});
+    EXPECT_EQ(shadowed.status, 3);
+    EXPECT_NE(shadowed.err.find(shadow.string()), std::string::npos) << shadowed.err;
 }
+
+TEST_F(CliInfoLibraryTest, ASampleFoundNowhereNamesTheFoldersSearched)
+{
+    const std::string defaultRoot = (cli::AppFolder() / "Sounds").string() + "/";
+    const std::string own = Scratch("own").string() + "/";
+    const std::string empty = Scratch("empty").string() + "/";
+    std::filesystem::create_directory(Scratch("empty"));
+    struct Case
+    {
+        std::vector<std::string> library;
+        const char* missing;
+        std::vector<std::string> searched;
+    };
+    const std::vector<Case> cases = {
+        {{}, "Mine/hit.wav", {defaultRoot}},
+        {{"--library", empty}, "Mine/hit.wav", {empty, defaultRoot}},
+        {{"--library", own, "--no-default-library"}, "Default Kit/Kick.wav", {own}},
+        {{"--no-default-library", "--library", empty, "--library", own},
+         "Default Kit/Kick.wav",
+         {empty, own}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<std::string> arguments{"info", m_song.string()};
+        arguments.insert(arguments.end(), c.library.begin(), c.library.end());
+        const cli::RunResult result = Run(arguments);
+        EXPECT_EQ(result.status, 3) << c.missing;
+        std::string expected = std::string("Could not find desired file: ") + c.missing + "\nSearched in:\n";
+        for (const std::string& folder : c.searched)
+            expected += "  " + folder + "\n";
+        EXPECT_TRUE(result.err.ends_with(expected)) << "expected the end\n"
+                                                    << expected << "in\n"
+                                                    << result.err;
+    }
+}
+
 TEST_F(CliInfoTest, ASampleThatCannotBeReadIsNamedWithItsMessage)
 {
     // A song whose drum is found in the library, not carried in the song, and whose sample has
@@ -224,5 +298,96 @@ TEST_F(CliInfoTest, ASampleThatCannotBeReadIsNamedWithItsMessage)
     const std::string expected =
         CWavFile::GetMessage(CWavFile::Return::ReadError) + "\n\n" + sample.string() + "\n";
     EXPECT_TRUE(result.err.ends_with(expected)) << result.err;
+}
+TEST_F(CliInfoTest, DescribesEachDrumsMixAndShapingSettings)
+{
+    // Every setting away from its default, on drums that carry their audio.
+    const std::filesystem::path path = Scratch("settings.brixPulse2");
+    {
+        CSoundLibrary library(nullptr, m_scratch);
+        CSong song;
+        CSampleBuffer frames;
+        frames.Allocate(441);
+        // Two drums to set and an unused one.
+        song.AddSound();
+        song.AddSound();
+        for (int32_t d = 0; d < 2; ++d)
+        {
+            song.GetSound(d)->SetSample(frames);
+            song.GetSound(d)->SetSource(d == 0 ? "first.wav" : "second.wav", "Kit/");
+        }
+        CSound& first = *song.GetSound(0);
+        first.SetVolume(201);
+        first.SetAccent(299);
+        first.SetPan(37);
+        first.SetMuted(true);
+        first.SetReversed(true);
+        first.SetTrim(10, 400, 5, 6);
+        first.SetTuning(-30);
+        // Stretch is never on together with trim or tuning, so it has a drum of its own.
+        song.GetSound(1)->SetStretch(8, 2, 5);
+        CArchiveWriter archive(path);
+        CSongWriter::Write(archive, song, library, true);
+        archive.Commit();
+    }
+
+    const cli::RunResult asked = Run({"info", path.string(), "--json"});
+    ASSERT_EQ(asked.status, 0) << asked.err;
+    EXPECT_EQ(asked.out, Run({"info", path.string()}).out) << "--json changes nothing";
+    const Json info = Json::Parse(asked.out);
+    const Json& first = info["drums"][0];
+    const Json& second = info["drums"][1];
+    ASSERT_EQ(info["drums"].Items().size(), 3u);
+    const Json& empty = info["drums"][2];
+    EXPECT_EQ(first["name"].String(), "first");
+    struct Number
+    {
+        const Json& drum;
+        std::vector<const char*> keys;
+        int64_t expected;
+    };
+    const std::vector<Number> numbers = {
+        {first, {"volume"}, 201},
+        {first, {"accent"}, 299},
+        {first, {"pan"}, 37},
+        {first, {"trim", "startFrame"}, 10},
+        {first, {"trim", "lengthFrames"}, 400},
+        {first, {"trim", "fadeInFrames"}, 5},
+        {first, {"trim", "fadeOutFrames"}, 6},
+        {first, {"tuning", "pitch"}, -30},
+        {second, {"stretch", "lengthSixteenths"}, 8},
+        {second, {"stretch", "startSixteenths"}, 2},
+        {second, {"stretch", "outputSixteenths"}, 5},
+        {empty, {"volume"}, CSound::kDefaultVolume},
+        {empty, {"accent"}, CSound::kDefaultAccent},
+        {empty, {"pan"}, CSound::kDefaultPan},
+        {empty, {"stretch", "lengthSixteenths"}, CSound::kDefaultStretchLength},
+    };
+    for (const Number& n : numbers)
+    {
+        const Json* value = &n.drum;
+        for (const char* key : n.keys)
+            value = &(*value)[key];
+        EXPECT_EQ(value->Int(), n.expected) << n.keys.back();
+    }
+    struct Flag
+    {
+        const Json& drum;
+        std::vector<const char*> keys;
+        bool expected;
+    };
+    const std::vector<Flag> flags = {
+        {first, {"muted"}, true},        {first, {"reversed"}, true},       {first, {"trim", "on"}, true},
+        {first, {"tuning", "on"}, true}, {first, {"stretch", "on"}, false}, {second, {"stretch", "on"}, true},
+        {second, {"trim", "on"}, false}, {second, {"tuning", "on"}, false}, {second, {"muted"}, false},
+        {second, {"reversed"}, false},   {empty, {"muted"}, false},
+    };
+    for (const Flag& f : flags)
+    {
+        const Json* value = &f.drum;
+        for (const char* key : f.keys)
+            value = &(*value)[key];
+        EXPECT_EQ(value->Bool(), f.expected) << f.keys.front() << " " << f.keys.back();
+    }
 }
 } // namespace

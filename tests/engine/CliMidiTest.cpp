@@ -93,10 +93,49 @@ TEST_F(CliMidiTest, ABadNoteMapIsAUsageErrorThatNamesTheLine)
         EXPECT_EQ(result.status, 2) << arguments[0];
         EXPECT_NE(result.err.find("bad.map line 2: expected 'drum name = note'"), std::string::npos)
             << result.err;
+        // The error stays in sight: a pointer to the help follows it, not the help itself.
+        EXPECT_TRUE(result.err.ends_with("\nTry 'brixpulse --help' for more information.\n")) << result.err;
+        EXPECT_EQ(result.err.find("Usage:"), std::string::npos) << result.err;
     }
     const cli::RunResult missing = Run({"info", song, "--midi-map", Scratch("none.map").string()});
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("cannot read the MIDI note map"), std::string::npos) << missing.err;
     EXPECT_FALSE(std::filesystem::exists(Scratch("x.mid")));
+}
+TEST_F(CliMidiTest, AMapLineNamingNoDrumIsWarnedOfAndTheOthersStillCount)
+{
+    // "Cowbel" is a slip of the pen; "snare" names a drum whatever its case.
+    WriteText("slip.map", "# my sampler\nCowbel = 80\nsnare = 90\nNo Such Drum = 81\n");
+    const std::string song = cli::DemoSong("Straight Groove").string();
+    const std::string map = Scratch("slip.map").string();
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"info", song, "--midi-map", map},
+          std::vector<std::string>{"render", song, "-o", Scratch("x.mid").string(), "--midi-map", map,
+                                   "--quiet"}})
+    {
+        SCOPED_TRACE(arguments[0]);
+        const cli::RunResult result = Run(arguments);
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "brixpulse: warning: " + map +
+                                  " line 2: no drum of the song is called 'Cowbel'\n" +
+                                  "brixpulse: warning: " + map +
+                                  " line 4: no drum of the song is called 'No Such Drum'\n");
+        if (arguments[0] == "info")
+        {
+            const Json info = Json::Parse(result.out);
+            for (const Json& drum : info["drums"].Items())
+            {
+                if (drum["name"].String() == "Snare")
+                {
+                    EXPECT_EQ(drum["midiNote"].Int(), 90);
+                }
+            }
+        }
+    }
+    // A map whose every line names a drum says nothing.
+    WriteText("good.map", "Snare = 90\n");
+    const cli::RunResult quiet = Run({"info", song, "--midi-map", Scratch("good.map").string()});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err, "");
 }
 } // namespace

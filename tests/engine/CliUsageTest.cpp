@@ -1,6 +1,9 @@
 #include "CliTestSupport.h"
 #include "song/CBrixPulseDoc.h"
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
@@ -31,7 +34,10 @@ struct UsageCase
     const char* complaint;
 };
 
-TEST_F(CliUsageTest, WrongUsageExitsWithTwoAndShowsTheUsage)
+// What follows every usage error's message: a pointer to the help, which would bury the message.
+const std::string kTryHelp = "Try 'brixpulse --help' for more information.\n";
+
+TEST_F(CliUsageTest, WrongUsageExitsWithTwoWithTheMessageAndAPointerToTheHelp)
 {
     const std::string song = cli::DemoSong("Straight Groove").string();
     const std::string out = Scratch("out.wav").string();
@@ -52,6 +58,10 @@ TEST_F(CliUsageTest, WrongUsageExitsWithTwoAndShowsTheUsage)
         {{"render", song, "-o", out, "--quiet=yes"}, "--quiet takes no value"},
         {{"info"}, "needs a song"},
         {{"info", song, "--library"}, "--library needs a value"},
+        {{"info", song, "--json=yes"}, "--json takes no value"},
+        {{"info", song, "--no-default-library"}, "--no-default-library leaves no folder to search"},
+        {{"render", song, "-o", out, "--no-default-library=1", "--library", "x"},
+         "--no-default-library takes no value"},
         {{"play", song, "--latency", "medium"}, "--latency 'medium': expected standard or low"},
         {{"play", song, "--latency", "Low"}, "--latency 'Low'"},
         {{"play", song, "--block", "63"}, "--block '63': expected a number of frames from 64 to 2048"},
@@ -70,11 +80,69 @@ TEST_F(CliUsageTest, WrongUsageExitsWithTwoAndShowsTheUsage)
         for (const std::string& argument : usage.arguments)
             shown += argument + " ";
         EXPECT_EQ(result.status, 2) << shown;
+        // The message is the first line, the pointer the second and last.
+        EXPECT_EQ(result.err.rfind("brixpulse " + usage.arguments.front() + ": ", 0), 0u) << shown << "\n"
+                                                                                          << result.err;
         EXPECT_NE(result.err.find(usage.complaint), std::string::npos) << shown << "\n" << result.err;
-        EXPECT_NE(result.err.find("Usage:"), std::string::npos) << shown;
+        EXPECT_TRUE(result.err.ends_with("\n" + kTryHelp)) << shown << "\n" << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 2) << shown << "\n" << result.err;
         EXPECT_TRUE(result.out.empty()) << shown;
     }
     EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// The window's environment kept inside the scratch folder, so that a window started by mistake
+// finds no running window to hand its song to and leaves nothing behind; offscreen, it would run
+// until stopped, as it does on a machine without a display.
+cli::Environment WindowSandbox(const std::filesystem::path& scratch)
+{
+    return {{"QT_QPA_PLATFORM", "offscreen"},
+            {"SDL_AUDIODRIVER", "dummy"},
+            {"XDG_CONFIG_HOME", scratch.string()},
+            {"XDG_STATE_HOME", scratch.string()},
+            {"XDG_RUNTIME_DIR", scratch.string()}};
+}
+
+// Runs the program and kills it when it is still running after the given time.
+cli::RunResult RunAtMost(const std::vector<std::string>& arguments, const std::filesystem::path& scratch,
+                         std::chrono::milliseconds limit)
+{
+    const auto start = std::chrono::steady_clock::now();
+    return cli::Run(arguments, scratch, {}, WindowSandbox(scratch), 0, SIGKILL, 0,
+                    [start, limit](const std::string&)
+                    { return std::chrono::steady_clock::now() - start > limit; });
+}
+
+TEST_F(CliUsageTest, AFirstWordThatIsNoVerbFollowedByMoreIsAUsageErrorNamingTheVerbs)
+{
+    const std::string song = cli::DemoSong("Straight Groove").string();
+    const std::string out = Scratch("out.wav").string();
+    const std::vector<std::vector<std::string>> cases = {
+        {"rendr", song, "-o", out}, {"export", song}, {"Render", song, "-o", out},
+        {song, "--bars", "1-2"},    {song, song},     {"rendr", "--help"},
+    };
+    for (const std::vector<std::string>& arguments : cases)
+    {
+        SCOPED_TRACE(arguments.front() + " " + arguments[1]);
+        const cli::RunResult result = RunAtMost(arguments, m_scratch, std::chrono::seconds(20));
+        EXPECT_EQ(result.killedBy, 0) << "the window started";
+        EXPECT_EQ(result.status, 2) << result.err;
+        EXPECT_NE(
+            result.err.find("'" + arguments.front() + "' is not a verb (render, info, play or devices)"),
+            std::string::npos)
+            << result.err;
+        EXPECT_TRUE(result.err.ends_with(kTryHelp)) << result.err;
+        EXPECT_TRUE(result.out.empty());
+    }
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST_F(CliUsageTest, ASongAloneStillOpensTheWindow)
+{
+    // Still running when killed: the window, not a verb's refusal.
+    const cli::RunResult result =
+        RunAtMost({cli::DemoSong("Straight Groove").string()}, m_scratch, std::chrono::seconds(3));
+    EXPECT_EQ(result.killedBy, SIGKILL) << result.status << "\n" << result.err;
 }
 
 struct OpenCase

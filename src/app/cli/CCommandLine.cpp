@@ -24,16 +24,18 @@ const char* const CCommandLine::kUsage =
     "Usage: brixpulse [SONG]\n"
     "       brixpulse render SONG -o OUT [--split none|drums|tracks]\n"
     "                        [--format wav|ogg|ogg-web|flac|mid] [--midi-map FILE]\n"
-    "                        [--copies N] [--bars FIRST-LAST] [--library DIR]... [--quiet]\n"
-    "       brixpulse info SONG [--midi-map FILE] [--library DIR]...\n"
+    "                        [--copies N] [--bars FIRST-LAST] [--library DIR]...\n"
+    "                        [--no-default-library] [--quiet]\n"
+    "       brixpulse info SONG [--json] [--midi-map FILE] [--library DIR]...\n"
+    "                      [--no-default-library]\n"
     "       brixpulse play SONG [--bars FIRST-LAST] [--loop on|off] [--driver NAME]\n"
     "                      [--device NAME] [--latency standard|low] [--block FRAMES]\n"
-    "                      [--library DIR]...\n"
+    "                      [--library DIR]... [--no-default-library]\n"
     "       brixpulse devices\n"
     "       brixpulse --help | --version\n"
     "\n"
     "brixPulse is a drum machine and rhythm sequencer. Without a verb it opens its window, with\n"
-    "SONG loaded when one is named.\n"
+    "SONG loaded when one is named; a first word that is not a verb must then stand alone.\n"
     "\n"
     "render   writes the song's selected bars to audio or MIDI files, as the window's write\n"
     "         command does.\n"
@@ -49,12 +51,14 @@ const char* const CCommandLine::kUsage =
     "                    # starts a comment). Other drums take their General MIDI note from\n"
     "                    their name (kick 36, snare 38, closed hat 42, open hat 46, clap 39,\n"
     "                    toms 45/47/50, crash 49, ride 51, ...) or else the lowest free note\n"
-    "                    from 60 up\n"
+    "                    from 60 up. A line naming no drum of the song is warned of\n"
     "  --copies N        copies of the selection back to back, 1 to 99 (default 1)\n"
     "  --bars F-L        select bars F to L as the arranger numbers them (from 1)\n"
     "  --quiet           no progress bar and no list of the files written\n"
-    "info     prints the song's drums (with their MIDI notes), patterns, tracks, play order and\n"
-    "         selection as JSON; --midi-map FILE as for render.\n"
+    "info     prints the song as JSON: its drums (with their MIDI notes, levels, pan, mute,\n"
+    "         reverse, trim, tuning and stretch), patterns, tracks, play order and selection.\n"
+    "         Bars are numbered from 1, as in the arranger. --json changes nothing (JSON is all\n"
+    "         it prints); --midi-map FILE as for render.\n"
     "play     plays the song's selected bars through the sound card until they end or Ctrl+C.\n"
     "  --bars F-L        as for render\n"
     "  --loop on|off     start again after the last selected bar (default: the song's setting)\n"
@@ -71,9 +75,12 @@ const char* const CCommandLine::kUsage =
     "devices  lists the sound drivers, the default one marked, and below each that starts\n"
     "         here its devices (\"default\" first), one a line.\n"
     "\n"
-    "  --library DIR     search DIR for the drums' samples instead of the default library, the\n"
-    "                    \"Sounds\" folder among the program's data files; may be repeated.\n"
-    "                    Settings made in the window are not read.\n"
+    "  --library DIR     search DIR for the drums' samples before the default library, the\n"
+    "                    \"Sounds\" folder among the program's data files; may be repeated, the\n"
+    "                    folders being searched in the order given. Settings made in the\n"
+    "                    window are not read.\n"
+    "  --no-default-library\n"
+    "                    search only the folders given with --library\n"
     "\n"
     "Exit status: 0 success, 1 an unexpected failure (such as memory running out), 2 wrong usage\n"
     "(also an output that is the song, one of its samples, a folder or another non-regular\n"
@@ -156,8 +163,15 @@ void RequireNoInlineValue(const CArgumentReader& reader, const std::string& opti
 }
 
 // Returns false when the option is not one of the library options.
-bool TakeLibrary(CArgumentReader& reader, const std::string& option, std::vector<std::string>& folders)
+bool TakeLibrary(CArgumentReader& reader, const std::string& option, std::vector<std::string>& folders,
+                 bool& defaultLibrary)
 {
+    if (option == "--no-default-library")
+    {
+        RequireNoInlineValue(reader, option);
+        defaultLibrary = false;
+        return true;
+    }
     if (option != "--library")
         return false;
     const std::string folder = reader.Value(option);
@@ -255,7 +269,7 @@ CRenderCommand::Options ParseRender(const std::vector<std::string>& arguments)
             options.quiet = true;
         }
         else if (!TakeMidiMap(reader, argument, options.midiNotes) &&
-                 !TakeLibrary(reader, argument, options.libraryFolders))
+                 !TakeLibrary(reader, argument, options.libraryFolders, options.defaultLibrary))
         {
             TakeSong(options.song, argument);
         }
@@ -274,8 +288,11 @@ CInfoCommand::Options ParseInfo(const std::vector<std::string>& arguments)
     while (!reader.AtEnd())
     {
         const std::string argument = reader.Next();
-        if (!TakeMidiMap(reader, argument, options.midiNotes) &&
-            !TakeLibrary(reader, argument, options.libraryFolders))
+        // Accepted for scripts that ask for JSON by name; it is the only form info prints.
+        if (argument == "--json")
+            RequireNoInlineValue(reader, argument);
+        else if (!TakeMidiMap(reader, argument, options.midiNotes) &&
+                 !TakeLibrary(reader, argument, options.libraryFolders, options.defaultLibrary))
             TakeSong(options.song, argument);
     }
     if (options.song.empty())
@@ -364,7 +381,7 @@ CPlayCommand::Options ParsePlay(const std::vector<std::string>& arguments)
         {
             options.mode.blockFrames = ParseBlock(argument, reader.Value(argument));
         }
-        else if (!TakeLibrary(reader, argument, options.libraryFolders))
+        else if (!TakeLibrary(reader, argument, options.libraryFolders, options.defaultLibrary))
         {
             TakeSong(options.song, argument);
         }
@@ -372,6 +389,21 @@ CPlayCommand::Options ParsePlay(const std::vector<std::string>& arguments)
     if (options.song.empty())
         throw CCliError(CCliError::kUsage, "play needs a song");
     return options;
+}
+
+const char* const kVerbs[] = {"render", "info", "play", "devices"};
+
+bool IsVerb(const std::string& word)
+{
+    return std::find(std::begin(kVerbs), std::end(kVerbs), word) != std::end(kVerbs);
+}
+
+// A usage error's message and the way to the whole usage text, which would bury the message.
+int ReportUsageError(const std::string& context, const std::string& message)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s\n%s\n", context.c_str(), message.c_str(), CCommandLine::kTryHelp);
+    return CCliError::kUsage;
 }
 
 bool AsksForHelp(const std::vector<std::string>& arguments)
@@ -422,8 +454,18 @@ std::optional<int> CCommandLine::Run(const std::vector<std::string>& arguments)
         std::printf("brixPulse %s\n", BRIX_VERSION);
         return CCliError::kSuccess;
     }
-    if (first != "render" && first != "info" && first != "play" && first != "devices")
-        return std::nullopt;
+    if (!IsVerb(first))
+    {
+        // The window takes one song and nothing else. A first word followed by more is far more
+        // likely a verb mistyped or from another version than a song, and starting the window
+        // for it would hang a script on a machine without a display.
+        const bool option = !first.empty() && first[0] == '-';
+        if (option || arguments.size() == 1)
+            return std::nullopt;
+        return ReportUsageError("brixpulse", "'" + first +
+                                                 "' is not a verb (render, info, play or devices), and "
+                                                 "a song to open in the window comes alone");
+    }
 
     const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
     if (AsksForHelp(rest))
@@ -437,10 +479,10 @@ std::optional<int> CCommandLine::Run(const std::vector<std::string>& arguments)
     }
     catch (const CCliError& error)
     {
+        if (error.GetExitStatus() == CCliError::kUsage)
+            return ReportUsageError("brixpulse " + first, error.what());
         std::fflush(stdout);
         std::fprintf(stderr, "brixpulse %s: %s\n", first.c_str(), error.what());
-        if (error.GetExitStatus() == CCliError::kUsage)
-            std::fprintf(stderr, "\n%s", kUsage);
         return error.GetExitStatus();
     }
     catch (const std::exception& error)

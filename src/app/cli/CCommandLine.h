@@ -10,6 +10,8 @@ class CCommandLine
 {
 public:
     static const char* const kUsage;
+    // The line after a usage error's message.
+    static constexpr const char* kTryHelp = "Try 'brixpulse --help' for more information.";
 
     // Runs the verb the arguments name and returns its exit status; nullopt when they name no
     // verb (no arguments, or a song to open), so the caller starts the window.

@@ -47,37 +47,19 @@ std::string CDevicesCommand::List()
 {
     const std::string defaultDriver = DefaultDriver();
     std::string text;
-    for (const std::string& driver : CAudioSystem::ListDrivers())
+    for (const CAudioSystem::DriverProbe& probe : CAudioSystem::ProbeDrivers())
     {
-        std::string failure;
-        std::vector<std::string> devices;
-        try
+        text += OneLine(probe.name);
+        if (!probe.IsAvailable())
         {
-            // Only one system is alive at a time: starting a driver stops the one before it.
-            const CAudioSystem system(driver);
-            if (system.GetDriverName() == driver)
-                devices = system.ListDevices();
-            else if (!system.GetDriverFailure().empty())
-                failure = system.GetDriverFailure();
-            else
-                failure = "the library started \"" + system.GetDriverName() + "\" instead";
-        }
-        catch (const CSoundOutputError& error)
-        {
-            failure = error.GetDetail().empty() ? error.what() : error.GetDetail();
-        }
-
-        text += OneLine(driver);
-        if (!failure.empty())
-        {
-            text += " (not available: " + OneLine(failure) + ")\n";
+            text += CAudioSystem::AvailabilityNote(probe) + "\n";
             continue;
         }
-        if (driver == defaultDriver)
+        if (probe.name == defaultDriver)
             text += kDefaultMark;
         text += '\n';
         text += std::string(kDeviceIndent) + kDefaultDevice + '\n';
-        for (const std::string& device : devices)
+        for (const std::string& device : probe.devices)
             text += kDeviceIndent + OneLine(device) + '\n';
     }
     return text;

@@ -17,6 +17,13 @@
 
 namespace
 {
+// Bars are counted from 1 here, as the arranger, --bars and every message count them; the song
+// model's own indexes start at 0.
+int32_t BarNumber(int32_t barIndex)
+{
+    return barIndex + 1;
+}
+
 void WritePosition(CJsonWriter& json, const SongPosition& position)
 {
     if (position.IsEmpty())
@@ -28,13 +35,58 @@ void WritePosition(CJsonWriter& json, const SongPosition& position)
     json.Key("step");
     json.Int(position.step);
     json.Key("bar");
-    json.Int(position.bar);
+    json.Int(BarNumber(position.bar));
     json.Key("pass");
     json.Int(position.pass);
     json.Key("tempo");
     json.Int(position.tempo);
     json.Key("beatsPerBar");
     json.Int(position.beatsPerBar);
+    json.EndObject();
+}
+
+void WriteFlag(CJsonWriter& json, const char* key, bool value)
+{
+    json.Key(key);
+    json.Bool(value);
+}
+
+void WriteNumber(CJsonWriter& json, const char* key, int64_t value)
+{
+    json.Key(key);
+    json.Int(value);
+}
+
+// The settings of the sounds screen and the drum list, in the units the song stores: levels 0 to
+// 256 (accent to 512), frames for the trim and fades, sixteenths for the stretch, 1/288 octave for
+// the tuning. A shaping switched off keeps its values, which come back when it is switched on.
+void WriteDrumSettings(CJsonWriter& json, const CSound& sound)
+{
+    WriteNumber(json, "volume", sound.GetVolume());
+    WriteNumber(json, "accent", sound.GetAccent());
+    WriteNumber(json, "pan", sound.GetPan());
+    WriteFlag(json, "muted", sound.IsMuted());
+    WriteFlag(json, "reversed", sound.IsReversed());
+    const CSound::Shaping shaping = sound.GetShaping();
+    json.Key("trim");
+    json.BeginObject();
+    WriteFlag(json, "on", shaping.trimOn != 0);
+    WriteNumber(json, "startFrame", shaping.trimStart);
+    WriteNumber(json, "lengthFrames", shaping.trimLength);
+    WriteNumber(json, "fadeInFrames", shaping.fadeInLength);
+    WriteNumber(json, "fadeOutFrames", shaping.fadeOutLength);
+    json.EndObject();
+    json.Key("tuning");
+    json.BeginObject();
+    WriteFlag(json, "on", shaping.tuningOn != 0);
+    WriteNumber(json, "pitch", shaping.pitch);
+    json.EndObject();
+    json.Key("stretch");
+    json.BeginObject();
+    WriteFlag(json, "on", shaping.stretchOn != 0);
+    WriteNumber(json, "lengthSixteenths", shaping.stretchLength);
+    WriteNumber(json, "startSixteenths", shaping.stretchStart);
+    WriteNumber(json, "outputSixteenths", shaping.stretchOutputLength);
     json.EndObject();
 }
 
@@ -48,6 +100,8 @@ void WriteDrums(CJsonWriter& json, const CSong& song, const CSoundLibrary& libra
         json.BeginObject();
         json.Key("index");
         json.Int(i);
+        json.Key("name");
+        json.String(sound->GetDisplayName());
         json.Key("fileName");
         json.String(sound->GetFileName());
         json.Key("folder");
@@ -62,6 +116,7 @@ void WriteDrums(CJsonWriter& json, const CSong& song, const CSoundLibrary& libra
         json.Key("embedded");
         json.Bool(!sound->GetFileName().empty() &&
                   library.GetEmbeddedStore().Has(sound->GetFolder(), sound->GetFileName()));
+        WriteDrumSettings(json, *sound);
         json.Key("effects");
         json.BeginArray();
         for (int slot = 0; slot < CSound::kEffectSlotCount; ++slot)
@@ -165,8 +220,9 @@ std::string CInfoCommand::Describe(CSong& song, const CSoundLibrary& library, co
 
     json.Key("selection");
     json.BeginObject();
+    // The first and the last selected bar; the model keeps the end as the bar after the last.
     json.Key("startBar");
-    json.Int(song.GetSelectionStartBar());
+    json.Int(BarNumber(song.GetSelectionStartBar()));
     json.Key("endBar");
     json.Int(song.GetSelectionEndBar());
     json.Key("loop");
@@ -185,8 +241,9 @@ std::string CInfoCommand::Describe(CSong& song, const CSoundLibrary& library, co
 
 int CInfoCommand::Run(const Options& options)
 {
-    CSongSession session(options.libraryFolders);
+    CSongSession session(options.libraryFolders, options.defaultLibrary);
     session.Open(options.song);
+    session.WarnOfUnmatchedNotes(options.midiNotes);
     const std::string text = Describe(session.GetSong(), session.GetLibrary(), options.midiNotes);
     std::fputs(text.c_str(), stdout);
     return CCliError::kSuccess;

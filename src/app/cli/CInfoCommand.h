@@ -21,6 +21,8 @@ public:
     {
         std::string song;
         std::vector<std::string> libraryFolders;
+        // False with --no-default-library: only the folders given are searched.
+        bool defaultLibrary = true;
         // The note map of --midi-map, for the drums' notes.
         CMidiNoteMap midiNotes;
     };

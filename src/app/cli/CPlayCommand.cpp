@@ -14,7 +14,7 @@
 
 int CPlayCommand::Run(const Options& options)
 {
-    CSongSession session(options.libraryFolders);
+    CSongSession session(options.libraryFolders, options.defaultLibrary);
     session.Open(options.song);
     if (options.bars)
         session.SelectBars(*options.bars);

@@ -18,6 +18,8 @@ public:
         std::optional<CSongSession::BarRange> bars;
         std::optional<bool> loop;
         std::vector<std::string> libraryFolders;
+        // False with --no-default-library: only the folders given are searched.
+        bool defaultLibrary = true;
         // The sound driver and its device by name; empty for the default.
         std::string driver;
         std::string device;

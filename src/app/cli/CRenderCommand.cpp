@@ -31,8 +31,9 @@ int32_t CRenderCommand::FormatForName(const std::string& fileName)
 
 int CRenderCommand::Run(const Options& options)
 {
-    CSongSession session(options.libraryFolders);
+    CSongSession session(options.libraryFolders, options.defaultLibrary);
     session.Open(options.song);
+    session.WarnOfUnmatchedNotes(options.midiNotes);
     if (options.bars)
         session.SelectBars(*options.bars);
 

@@ -25,6 +25,8 @@ public:
         int32_t copies = 1;
         std::optional<CSongSession::BarRange> bars;
         std::vector<std::string> libraryFolders;
+        // False with --no-default-library: only the folders given are searched.
+        bool defaultLibrary = true;
         bool quiet = false;
         // The drums' notes in MIDI files, read from --midi-map; the General MIDI guesses without it.
         CMidiNoteMap midiNotes;

@@ -2,9 +2,11 @@
 
 #include "app/cli/CCliError.h"
 #include "app/cli/ProgramDirectory.h"
+#include "engine/CMidiNoteMap.h"
 #include "platform/CSynchLock.h"
 #include "song/CBrixPulseDoc.h"
 #include "song/CSong.h"
+#include "sound/CSound.h"
 #include "sound/CSoundLibrary.h"
 
 #include <charconv>
@@ -24,22 +26,25 @@ std::optional<int32_t> ParseBarNumber(std::string_view text)
 }
 } // namespace
 
-CSongSession::CSongSession(const std::vector<std::string>& libraryFolders)
+CSongSession::CSongSession(const std::vector<std::string>& libraryFolders, bool defaultLibrary)
 {
-    if (!libraryFolders.empty())
+    if (!defaultLibrary && libraryFolders.empty())
+        throw CCliError(CCliError::kUsage,
+                        "--no-default-library leaves no folder to search: give --library DIR");
+    std::vector<std::string> roots;
+    for (const std::string& given : libraryFolders)
     {
-        m_settings.SetInt(CSoundLibrary::kSettingsSection, CSoundLibrary::kFolderCountKey,
-                          static_cast<int32_t>(libraryFolders.size()));
-        for (size_t i = 0; i < libraryFolders.size(); ++i)
-        {
-            std::error_code error;
-            std::filesystem::path folder = std::filesystem::absolute(libraryFolders[i], error);
-            if (error)
-                folder = libraryFolders[i];
-            m_settings.SetString(CSoundLibrary::kSettingsSection, "Folder " + std::to_string(i),
-                                 folder.string());
-        }
+        std::error_code error;
+        std::filesystem::path folder = std::filesystem::absolute(given, error);
+        roots.push_back(error ? given : folder.string());
     }
+    // Last, so that a folder of the user's wins over the default kit for a sample both hold.
+    if (defaultLibrary)
+        roots.emplace_back(CSoundLibrary::kDefaultRoot);
+    m_settings.SetInt(CSoundLibrary::kSettingsSection, CSoundLibrary::kFolderCountKey,
+                      static_cast<int32_t>(roots.size()));
+    for (size_t i = 0; i < roots.size(); ++i)
+        m_settings.SetString(CSoundLibrary::kSettingsSection, "Folder " + std::to_string(i), roots[i]);
     m_library = std::make_unique<CSoundLibrary>(&m_settings, ProgramDirectory());
     // An empty autosave folder: a command-line run never leaves an autosave copy behind, nor
     // deletes the one a crashed window left for the user.
@@ -51,10 +56,30 @@ CSongSession::~CSongSession() = default;
 void CSongSession::Open(const std::string& path)
 {
     if (const auto message = m_document->OnOpenDocument(path))
-        throw CCliError(CCliError::kCannotOpen, message->title + "\n" + message->text);
+    {
+        std::string text = message->title + "\n" + message->text;
+        // The window's fixed text names only the sample; on the command line the library is
+        // whatever the options made it, so the folders searched are what tells a wrong --library.
+        if (message->text.find(CSound::kNotFoundMessage) != std::string::npos)
+        {
+            text += "\nSearched in:";
+            for (const std::string& root : m_library->GetRoots())
+                text += "\n  " + m_library->ResolveRoot(root);
+        }
+        throw CCliError(CCliError::kCannotOpen, text);
+    }
     // Played or written, such a song stops at the limit; a silent cut would pass for the whole song.
     if (GetSong().IsPlayOrderCut())
         std::fprintf(stderr, "brixpulse: %s: %s\n", path.c_str(), CSong::kTooLongMessage);
+}
+
+void CSongSession::WarnOfUnmatchedNotes(const CMidiNoteMap& notes)
+{
+    CSong& song = GetSong();
+    CSynchLock lock(song.GetLock());
+    for (const CMidiNoteMap::Line& line : notes.FindUnmatchedLines(song))
+        std::fprintf(stderr, "brixpulse: warning: %s line %d: no drum of the song is called '%s'\n",
+                     notes.GetSource().c_str(), static_cast<int>(line.number), line.name.c_str());
 }
 
 void CSongSession::SelectBars(const BarRange& range)
