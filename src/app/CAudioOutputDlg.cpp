@@ -37,6 +37,26 @@ void FillNames(QComboBox& box, const std::vector<std::string>& names, const std:
     box.setCurrentIndex(std::max(0, box.findData(QString::fromStdString(keep))));
 }
 
+// The drivers with their names as data and, for those that did not start, the note after the name.
+// A saved driver that is not built in any more stays the choice, as a missing device does.
+void FillDrivers(QComboBox& box, const std::vector<CAudioSystem::DriverProbe>& drivers,
+                 const std::string& keep)
+{
+    const QSignalBlocker blocker(&box);
+    box.clear();
+    box.addItem(QString::fromLatin1(CAudioOutputDlg::kDefaultName), QString());
+    bool kept = keep.empty();
+    for (const CAudioSystem::DriverProbe& driver : drivers)
+    {
+        box.addItem(QString::fromStdString(driver.name + CAudioSystem::AvailabilityNote(driver)),
+                    QString::fromStdString(driver.name));
+        kept = kept || driver.name == keep;
+    }
+    if (!kept)
+        box.addItem(QString::fromStdString(keep), QString::fromStdString(keep));
+    box.setCurrentIndex(std::max(0, box.findData(QString::fromStdString(keep))));
+}
+
 std::string ChosenName(const QComboBox& box)
 {
     return box.currentData().toString().toStdString();
@@ -99,8 +119,9 @@ CAudioOutputDlg::CAudioOutputDlg(CSettingsStore& store, const AudioSettings& cur
     layout->addLayout(bottom);
     setMinimumWidth(fontMetrics().averageCharWidth() * 60);
 
-    FillNames(*m_driver, m_services.listDrivers ? m_services.listDrivers() : std::vector<std::string>(),
-              current.driver, true);
+    FillDrivers(*m_driver,
+                m_services.listDrivers ? m_services.listDrivers() : std::vector<CAudioSystem::DriverProbe>(),
+                current.driver);
     FillNames(*m_device, {}, current.device, true);
     RefreshDevices(current.device, true);
     m_mode->setCurrentIndex(m_mode->findData(static_cast<int>(current.mode.latency)));

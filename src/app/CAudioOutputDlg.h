@@ -1,7 +1,8 @@
 #pragma once
 
-#include "audio/CPreviewPlayer.h"
 #include "audio/AudioSettings.h"
+#include "audio/CAudioSystem.h"
+#include "audio/CPreviewPlayer.h"
 
 #include <QDialog>
 #include <QString>
@@ -46,7 +47,9 @@ public:
     // What the dialog needs of the window; tests give stand-ins.
     struct Services
     {
-        std::function<std::vector<std::string>()> listDrivers;
+        // Every driver, each with why it did not start when the window could find out; one that
+        // did not is still listed, marked as `devices` marks it, since it may start another day.
+        std::function<std::vector<CAudioSystem::DriverProbe>()> listDrivers;
         std::function<DeviceList(const std::string& driver)> listDevices;
         // Plays the test click with a choice not yet saved. The report may come on any thread,
         // once, when the click has ended or could not play.

@@ -488,7 +488,7 @@ CSoundOutput::Config CBrixPulseApp::OutputConfig(const AudioSettings& settings)
 void CBrixPulseApp::RunAudioOutputDialog()
 {
     CAudioOutputDlg::Services services;
-    services.listDrivers = []() { return CAudioSystem::ListDrivers(); };
+    services.listDrivers = [this]() { return ListAudioDrivers(); };
     services.listDevices = [this](const std::string& driver) { return ListAudioDevices(driver); };
     services.playTest = [this](const AudioSettings& choice, CPreviewPlayer::Report report)
     { PlayTestClick(choice, std::move(report)); };
@@ -508,6 +508,23 @@ void CBrixPulseApp::ApplyAudioSettings(const AudioSettings& settings)
     else
         StopSound();
     m_audioSettings = settings;
+}
+
+std::vector<CAudioSystem::DriverProbe> CBrixPulseApp::ListAudioDrivers()
+{
+    if (IsSoundPlaying())
+    {
+        if (!m_driverProbes.empty())
+            return m_driverProbes;
+        std::vector<CAudioSystem::DriverProbe> names;
+        for (const std::string& driver : CAudioSystem::ListDrivers())
+            names.push_back({driver, {}, {}});
+        return names;
+    }
+    // The library runs one driver at a time; the dialog starts the chosen one again for its devices.
+    ReleaseAudioSystem();
+    m_driverProbes = CAudioSystem::ProbeDrivers();
+    return m_driverProbes;
 }
 
 CAudioOutputDlg::DeviceList CBrixPulseApp::ListAudioDevices(const std::string& driver)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/CAudioOutputDlg.h"
-#include "audio/CPreviewPlayer.h"
 #include "audio/AudioSettings.h"
+#include "audio/CPreviewPlayer.h"
 #include "audio/CSoundOutput.h"
 #include "song/CBrixPulseDoc.h"
 
@@ -139,6 +139,10 @@ private:
     void StartPreview(std::unique_ptr<CAudioBlock> sound, const AudioSettings& settings,
                       CPreviewPlayer::Report report);
     // The dialog's services.
+    // Every driver, with why it does not start when that could be found out: the window's own
+    // sound system goes while the drivers are tried, so while sound plays the last findings stand
+    // in (before any, the bare names).
+    std::vector<CAudioSystem::DriverProbe> ListAudioDrivers();
     CAudioOutputDlg::DeviceList ListAudioDevices(const std::string& driver);
     void PlayTestClick(const AudioSettings& choice, CPreviewPlayer::Report report);
     // Silences every test sound still playing (the sound browser's second right click).
@@ -166,6 +170,7 @@ private:
     std::unique_ptr<CAudioSystem> m_audio;
     // The driver m_audio was asked for, which may differ from the one running after a fallback.
     std::string m_audioDriver;
+    std::vector<CAudioSystem::DriverProbe> m_driverProbes;
     AudioSettings m_audioSettings;
     // Test sounds still playing or not yet joined; each must end before the sound system goes.
     struct Preview

@@ -49,15 +49,21 @@ void Choose(QComboBox& box, const char* text)
     box.setCurrentIndex(index);
 }
 
-// A window with three drivers besides the default; the default and alsa have devices. While
-// playing is set it cannot start another driver, as the real window cannot.
+// A window with three drivers besides the default, pulseaudio not starting here; the default and
+// alsa have devices. While playing is set it cannot start another driver, as the real window cannot.
 class AudioOutputDialogTest : public ::testing::Test
 {
 protected:
     std::unique_ptr<CAudioOutputDlg> Open(const AudioSettings& current)
     {
         CAudioOutputDlg::Services services;
-        services.listDrivers = []() { return std::vector<std::string>{"alsa", "pulseaudio", "disk"}; };
+        services.listDrivers = []()
+        {
+            return std::vector<CAudioSystem::DriverProbe>{
+                {"alsa", "", {"hw:0", "hw:1"}},
+                {"pulseaudio", "Could not setup connection to PulseAudio", {}},
+                {"disk", "", {}}};
+        };
         services.listDevices = [this](const std::string& driver)
         {
             m_listed.push_back(driver);
@@ -173,11 +179,32 @@ TEST_F(AudioOutputDialogTest, TheDeviceListFollowsTheDriverUnlessTheWindowCannot
     Choose(*dialog->GetDriverBox(), "default");
     Choose(devices, "Headphones");
     m_playing = true;
-    Choose(*dialog->GetDriverBox(), "pulseaudio");
+    Choose(*dialog->GetDriverBox(), "pulseaudio (not available: Could not setup connection to PulseAudio)");
     EXPECT_EQ(m_listed.back(), "pulseaudio");
     EXPECT_EQ(Items(devices), (std::vector<std::string>{"default", "Speakers", "Headphones"}));
     EXPECT_EQ(dialog->GetChoice().device, "Headphones");
     EXPECT_EQ(dialog->GetStatus()->text(), QStringLiteral("Stop playback first."));
+}
+
+TEST_F(AudioOutputDialogTest, DriversThatDoNotStartAreMarkedAsDevicesMarksThemAndStayChoosable)
+{
+    // Saved on a day when pulseaudio ran, and a driver this build no longer has.
+    for (const char* saved : {"pulseaudio", "esd"})
+    {
+        SCOPED_TRACE(saved);
+        auto dialog = Open(Settings(saved, "", LatencyMode::Standard, 256));
+        QComboBox& drivers = *dialog->GetDriverBox();
+        std::vector<std::string> expected = {
+            "default", "alsa", "pulseaudio (not available: Could not setup connection to PulseAudio)",
+            "disk"};
+        if (std::string(saved) == "esd")
+            expected.push_back("esd");
+        EXPECT_EQ(Items(drivers), expected);
+        // The mark is for the eye; the choice is the driver's name.
+        EXPECT_EQ(dialog->GetChoice().driver, saved);
+        Choose(drivers, "alsa");
+        EXPECT_EQ(dialog->GetChoice().driver, "alsa");
+    }
 }
 
 TEST_F(AudioOutputDialogTest, TestPlaysTheUnsavedChoiceAndSaysWhyItFailed)
