@@ -4,6 +4,7 @@
 #include "app/CMainFrame.h"
 #include "app/COneShotDialog.h"
 #include "audio/AudioSettings.h"
+#include "audio/CAudioSystem.h"
 #include "platform/qt/CQtSettingsStore.h"
 #include "screens/CBrixPulseView.h"
 #include "screens/CSoundsHandler.h"
@@ -19,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
@@ -147,6 +149,41 @@ TEST_F(AudioOutputInWindowTest, ASavedDriverIsTheOneTheNextPlayUsesAndACancelled
             dialog.GetOkButton()->click();
         });
     EXPECT_EQ(PlayOnce(), "dummy");
+}
+
+// The driver list marks the drivers that do not start here in the words `devices` uses. While the
+// rhythm plays the drivers are not tried again, which would silence it: the last findings stand.
+TEST_F(AudioOutputInWindowTest, DriversThatDoNotStartAreMarkedAsDevicesMarksThem)
+{
+    // A sound server that is not there, so that at least one driver cannot start on any machine.
+    m_sandbox->SetEnvironment("PULSE_SERVER",
+                              "unix:" + m_folder.filePath(QStringLiteral("no-server")).toStdString());
+    // Nothing has played yet, so the window has no sound system for the probe to disturb.
+    std::vector<std::string> expected{CAudioOutputDlg::kDefaultName};
+    for (const CAudioSystem::DriverProbe& probe : CAudioSystem::ProbeDrivers())
+        expected.push_back(probe.name + CAudioSystem::AvailabilityNote(probe));
+    ASSERT_NE(std::find_if(expected.begin(), expected.end(),
+                           [](const std::string& item)
+                           { return item.rfind("pulseaudio (not available: ", 0) == 0; }),
+              expected.end());
+
+    const auto listed = []()
+    {
+        std::vector<std::string> items;
+        RunDialog(
+            [&items](CAudioOutputDlg& dialog)
+            {
+                for (int i = 0; i < dialog.GetDriverBox()->count(); ++i)
+                    items.push_back(dialog.GetDriverBox()->itemText(i).toStdString());
+                dialog.GetCancelButton()->click();
+            });
+        return items;
+    };
+    EXPECT_EQ(listed(), expected);
+    ASSERT_TRUE(View().StartPlayback());
+    EXPECT_EQ(listed(), expected);
+    EXPECT_TRUE(View().IsPlaying());
+    View().StopPlayback();
 }
 
 // A saved change stops what plays, so that nothing keeps sounding through the output given up; OK

@@ -51,7 +51,7 @@ const char* const CCommandLine::kUsage =
     "                    # starts a comment). Other drums take their General MIDI note from\n"
     "                    their name (kick 36, snare 38, closed hat 42, open hat 46, clap 39,\n"
     "                    toms 45/47/50, crash 49, ride 51, ...) or else the lowest free note\n"
-    "                    from 60 up. A line naming no drum of the song is warned of\n"
+    "                    from 60 up. A line naming no drum of the song is warned of.\n"
     "  --copies N        copies of the selection back to back, 1 to 99 (default 1)\n"
     "  --bars F-L        select bars F to L as the arranger numbers them (from 1)\n"
     "  --quiet           no progress bar and no list of the files written\n"
