@@ -458,7 +458,8 @@ std::optional<int> CCommandLine::Run(const std::vector<std::string>& arguments)
     {
         // The window takes one song and nothing else. A first word followed by more is far more
         // likely a verb mistyped or from another version than a song, and starting the window
-        // for it would hang a script on a machine without a display.
+        // for it would hang a script on a machine without a display. Options that come first, such
+        // as the toolkit's own -platform, are still the window's.
         const bool option = !first.empty() && first[0] == '-';
         if (option || arguments.size() == 1)
             return std::nullopt;

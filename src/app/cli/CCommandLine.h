@@ -14,7 +14,8 @@ public:
     static constexpr const char* kTryHelp = "Try 'brixpulse --help' for more information.";
 
     // Runs the verb the arguments name and returns its exit status; nullopt when they name no
-    // verb (no arguments, or a song to open), so the caller starts the window.
+    // verb (no arguments, a song to open alone, or options first), so the caller starts the
+    // window. A first word that is no verb followed by more is a usage error.
     static std::optional<int> Run(int argc, char** argv);
     // The same for arguments without the program name.
     static std::optional<int> Run(const std::vector<std::string>& arguments);
