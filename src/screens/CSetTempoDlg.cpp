@@ -150,7 +150,7 @@ bool CSetTempoDlg::Apply()
         change->SetTempo(m_tempo);
         change->SetBeatsPerBar(m_beatsPerBar);
     }
-    m_section.SetModified();
+    m_section.SetModified("Tempo at bar " + std::to_string(m_bar + 1));
     m_section.Invalidate(kHeaderX, kHeaderY, kHeaderWidth + m_section.GetExtraWidth(), kHeaderHeight);
     return true;
 }
