@@ -56,6 +56,13 @@ constexpr int32_t kStatusX = 8;
 constexpr int32_t kStatusRoom = 540;
 constexpr GraphicColour kStatusColour = MakeColour(255, 97, 30);
 constexpr const char* kNoticeSeparator = "  \u00b7  ";
+
+// A step made where no screen said what it was (a save that took in an edit not yet committed by
+// an older path) is still told as something.
+QString Described(const std::string& description)
+{
+    return description.empty() ? QStringLiteral("a change to the song") : QString::fromStdString(description);
+}
 } // namespace
 
 CBrixPulseView::CBrixPulseView(CBrixPulseDoc& document, QWidget* parent)
@@ -346,7 +353,7 @@ void CBrixPulseView::UndoStep()
     const std::string description = m_document.GetHistory().GetUndoDescription();
     const bool any = m_document.CanUndo();
     const CSongHistory::Change change = m_document.Undo();
-    AfterHistoryMove(change, any ? QStringLiteral("Undone: %1").arg(QString::fromStdString(description))
+    AfterHistoryMove(change, any ? QStringLiteral("Undone: %1").arg(Described(description))
                                  : QStringLiteral("Nothing to undo"));
 }
 
@@ -357,7 +364,7 @@ void CBrixPulseView::RedoStep()
     const std::string description = m_document.GetHistory().GetRedoDescription();
     const bool any = m_document.CanRedo();
     const CSongHistory::Change change = m_document.Redo();
-    AfterHistoryMove(change, any ? QStringLiteral("Redone: %1").arg(QString::fromStdString(description))
+    AfterHistoryMove(change, any ? QStringLiteral("Redone: %1").arg(Described(description))
                                  : QStringLiteral("Nothing to redo"));
 }
 
