@@ -500,6 +500,39 @@ void CAudioHandler::Paint(CGraphicImage& canvas)
     }
 }
 
+std::string CAudioHandler::EditName(int32_t id)
+{
+    switch (id)
+    {
+    case kTrimStart:
+        return "Trim start";
+    case kTrimLength:
+        return "Trim length";
+    case kFadeIn:
+        return "Fade in";
+    case kFadeOut:
+        return "Fade out";
+    case kStretchLength:
+        return "Stretch length";
+    case kStretchStart:
+        return "Stretch start";
+    case kStretchOutput:
+        return "Stretch output";
+    case kAccent:
+        return "Accent";
+    case kTuningDirection:
+    case kTuningOctaves:
+    case kTuningSemitones:
+    case kTuningFine:
+        return "Tuning";
+    case kEffectType:
+    case kEffectType + 1:
+        return "Effect";
+    default:
+        return "Effect setting";
+    }
+}
+
 void CAudioHandler::OnHScroll(int32_t id, int32_t position)
 {
     if (!HasSample())
@@ -567,7 +600,7 @@ void CAudioHandler::OnHScroll(int32_t id, int32_t position)
         break;
     }
     }
-    SetModified();
+    SetModified(EditName(id) + " on " + DrumLabelOf(drum));
 }
 
 std::string CAudioHandler::GetControlTip(int32_t id) const
@@ -671,7 +704,7 @@ void CAudioHandler::OnValueChanged(int32_t id, int32_t value)
         drum.SetEffectValue(slot, parameter, value + minimum);
         drum.ReapplyEffects();
     }
-    SetModified();
+    SetModified(EditName(id) + " on " + DrumLabelOf(drum));
 }
 
 void CAudioHandler::OnCommand(int32_t id)
@@ -712,13 +745,13 @@ void CAudioHandler::OnCommand(int32_t id)
                 OnCommand(kStretchOn);
             }
             drum.SetTrim(0, SampleFrames(), 0, 0);
-            SetModified();
+            SetModified("Trim on " + DrumLabelOf(drum));
             UpdateTrimSliders(0);
         }
         else
         {
             drum.ClearTrim();
-            SetModified();
+            SetModified("No trim on " + DrumLabelOf(drum));
         }
         UpdateControlVisibility();
         Invalidate(47, 67, 256, 106);
@@ -738,13 +771,13 @@ void CAudioHandler::OnCommand(int32_t id)
             }
             drum.SetStretch(CSound::kDefaultStretchLength, CSound::kDefaultStretchStart,
                             CSound::kDefaultStretchOutputLength);
-            SetModified();
+            SetModified("Stretch to fit on " + DrumLabelOf(drum));
             UpdateStretchSliders(0);
         }
         else
         {
             drum.ClearStretch();
-            SetModified();
+            SetModified("No stretch to fit on " + DrumLabelOf(drum));
         }
         UpdateControlVisibility();
         Invalidate(345, 67, 257, 77);
@@ -758,20 +791,20 @@ void CAudioHandler::OnCommand(int32_t id)
                 OnCommand(kStretchOn);
             }
             drum.SetTuning(0);
-            SetModified();
+            SetModified("Tuning on " + DrumLabelOf(drum));
             UpdateTuningOptions();
         }
         else
         {
             drum.ClearTuning();
-            SetModified();
+            SetModified("No tuning on " + DrumLabelOf(drum));
         }
         UpdateControlVisibility();
         Invalidate(47, 203, 224, 6);
         break;
     case kReverse:
         drum.SetReversed(!drum.IsReversed());
-        SetModified();
+        SetModified(std::string(drum.IsReversed() ? "Reverse" : "No reverse") + " on " + DrumLabelOf(drum));
         break;
     case kTimeSnap:
     case kTimeSnap + 1:
@@ -860,7 +893,7 @@ void CAudioHandler::ApplyPreset()
         ShowMessage(CDrumPreset::kOpenErrorTitle, error.what());
     }
     // Groups applied before a failure stay applied, so the drum may have changed either way.
-    SetModified();
+    SetModified("Preset applied to " + DrumLabelOf(*m_drum));
     ShowDrum(m_drum);
     // The preset may have brought another sample, whose row the list must now mark.
     CSectionHandler& browser = GetView()->GetSection(CBrixPulseView::kSoundBrowser);

@@ -115,6 +115,8 @@ public:
     void SetPresetSeams(SaveChooser save, ApplyChooser apply, MessageSink message);
 
 private:
+    // What a change of the control says in an undo step's description.
+    static std::string EditName(int32_t id);
     struct SlotPlaces
     {
         std::array<int32_t, kSlidersPerSlot> sliderParameter{};

@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cassert>
 #include <chrono>
+#include <utility>
 
 namespace
 {
@@ -55,6 +56,13 @@ constexpr int32_t kStatusX = 8;
 constexpr int32_t kStatusRoom = 540;
 constexpr GraphicColour kStatusColour = MakeColour(255, 97, 30);
 constexpr const char* kNoticeSeparator = "  \u00b7  ";
+
+// A step made where no screen said what it was (a save that took in an edit not yet committed by
+// an older path) is still told as something.
+QString Described(const std::string& description)
+{
+    return description.empty() ? QStringLiteral("a change to the song") : QString::fromStdString(description);
+}
 } // namespace
 
 CBrixPulseView::CBrixPulseView(CBrixPulseDoc& document, QWidget* parent)
@@ -219,6 +227,9 @@ void CBrixPulseView::OnInitialUpdate()
 {
     // The history started again with the new song; an edit noted on the old one is gone with it.
     m_editPending = false;
+    m_pendingDescription.clear();
+    m_historyText.clear();
+    m_wheelControl = nullptr;
     m_commitTimer.stop();
     for (const auto& section : m_sections)
         section->OnSongChanged();
@@ -226,12 +237,20 @@ void CBrixPulseView::OnInitialUpdate()
     update();
 }
 
-void CBrixPulseView::NoteEdit()
+void CBrixPulseView::NoteEdit(const std::string& description)
 {
     const bool wasModified = m_document.IsModified();
     m_document.SetModifiedFlag(true);
     const bool wasPending = m_editPending;
     m_editPending = true;
+    if (!description.empty())
+        m_pendingDescription = description;
+    // What the last undo said is history now.
+    if (!m_historyText.isEmpty())
+    {
+        m_historyText.clear();
+        InvalidateStrip();
+    }
     // The caption's mark and the Undo button show from the first edit, before the step is made.
     if (!wasModified || !wasPending)
         ReportUndoState();
@@ -260,34 +279,101 @@ bool CBrixPulseView::CommitEdit()
         m_commitTimer.start(kCommitPollMs);
         return false;
     }
+    // The wheel still turning on the same control: the step ends when the turning stops.
+    if (WheelRunGoing())
+    {
+        const uint32_t elapsed = m_ticks() - m_wheelTime;
+        m_commitTimer.start(std::clamp<int32_t>(kWheelRunMs - static_cast<int32_t>(elapsed), 1, kWheelRunMs));
+        return false;
+    }
+    return CommitEditNow();
+}
+
+bool CBrixPulseView::CommitEditNow()
+{
+    m_wheelControl = nullptr;
+    if (!m_editPending)
+        return false;
     m_editPending = false;
-    const bool made = m_document.CommitStep();
+    m_commitTimer.stop();
+    const bool made = m_document.CommitStep(std::exchange(m_pendingDescription, std::string()));
     ReportUndoState();
     return made;
+}
+
+bool CBrixPulseView::WheelRunGoing() const
+{
+    return m_wheelControl != nullptr && m_ticks() - m_wheelTime < static_cast<uint32_t>(kWheelRunMs);
+}
+
+void CBrixPulseView::EndWheelRun()
+{
+    if (m_wheelControl == nullptr)
+        return;
+    m_wheelControl = nullptr;
+    CommitEdit();
+}
+
+void CBrixPulseView::OnControlWheel(QWidget* control)
+{
+    const uint32_t now = m_ticks();
+    if (control != m_wheelControl || now - m_wheelTime >= static_cast<uint32_t>(kWheelRunMs))
+    {
+        // A new run: what came before it is a step of its own.
+        if (m_captureSection == nullptr && QGuiApplication::mouseButtons() == Qt::NoButton)
+            CommitEditNow();
+        m_wheelControl = control;
+    }
+    m_wheelTime = now;
+}
+
+void CBrixPulseView::FinishTextEntry(const QWidget* pressed)
+{
+    auto* edit = qobject_cast<CCustomEdit*>(QApplication::focusWidget());
+    if (edit == nullptr || edit == pressed || SectionOwning(edit) == nullptr || !edit->TakeEntry())
+        return;
+    DeliverCommand(edit->Id(), edit);
+    CommitEditNow();
+}
+
+void CBrixPulseView::BeforePress(const QWidget* pressed)
+{
+    // A drag in progress takes its further presses into the same step.
+    if (m_captureSection != nullptr)
+        return;
+    CommitEditNow();
+    FinishTextEntry(pressed);
 }
 
 void CBrixPulseView::UndoStep()
 {
     // A drag half done is cancelled first, so that what is undone is a finished step.
     EndGesture();
-    m_editPending = false;
-    m_commitTimer.stop();
-    AfterHistoryMove(m_document.Undo());
+    CommitEditNow();
+    const std::string description = m_document.GetHistory().GetUndoDescription();
+    const bool any = m_document.CanUndo();
+    const CSongHistory::Change change = m_document.Undo();
+    AfterHistoryMove(change, any ? QStringLiteral("Undone: %1").arg(Described(description))
+                                 : QStringLiteral("Nothing to undo"));
 }
 
 void CBrixPulseView::RedoStep()
 {
     EndGesture();
-    m_editPending = false;
-    m_commitTimer.stop();
-    AfterHistoryMove(m_document.Redo());
+    CommitEditNow();
+    const std::string description = m_document.GetHistory().GetRedoDescription();
+    const bool any = m_document.CanRedo();
+    const CSongHistory::Change change = m_document.Redo();
+    AfterHistoryMove(change, any ? QStringLiteral("Redone: %1").arg(Described(description))
+                                 : QStringLiteral("Nothing to redo"));
 }
 
-void CBrixPulseView::AfterHistoryMove(const CSongHistory::Change& change)
+void CBrixPulseView::AfterHistoryMove(const CSongHistory::Change& change, const QString& text)
 {
     PrepareVersionsWhilePlaying();
     for (const auto& section : m_sections)
         section->OnSongEdited(change);
+    m_historyText = text;
     ReportUndoState();
     update();
 }
@@ -333,8 +419,14 @@ void CBrixPulseView::PostCommand(int32_t id, QWidget* control)
 
 void CBrixPulseView::DeliverCommand(int32_t id, QWidget* control)
 {
-    if (CSectionHandler* owner = SectionOwning(control))
-        owner->OnCommand(id);
+    CSectionHandler* owner = SectionOwning(control);
+    if (owner == nullptr)
+        return;
+    owner->OnCommand(id);
+    // An entry in an edit box is complete when it is reported: it is a step of its own, not part
+    // of whatever the mouse does next.
+    if (qobject_cast<CCustomEdit*>(control) != nullptr)
+        CommitEditNow();
 }
 
 void CBrixPulseView::SetPlaybackHooks(std::function<bool()> start, std::function<void()> stop)
@@ -379,9 +471,12 @@ QString CBrixPulseView::LateBlocksText(uint32_t total)
 
 QString CBrixPulseView::GetStatusText() const
 {
-    // The strip keeps to one line: the notice first, since it says which output was heard.
+    // The strip keeps to one line: what the last undo or redo did comes first, since it answers
+    // the key just pressed; then the notice, which says which output was heard.
     QString text = m_notice;
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (!m_historyText.isEmpty())
+        text = m_historyText + (text.isEmpty() ? QString() : QString::fromUtf8(kNoticeSeparator)) + text;
     if (m_lateBlocks != 0)
         text +=
             (text.isEmpty() ? QString() : QString::fromUtf8(kNoticeSeparator)) + LateBlocksText(m_lateBlocks);
@@ -412,6 +507,9 @@ void CBrixPulseView::SaveQuietly()
             m_saveAs();
         return;
     }
+    // The edit not yet made a step is saved too; it keeps its description for an undo.
+    if (m_captureSection == nullptr)
+        CommitEditNow();
     try
     {
         m_document.OnSaveDocument(m_document.GetPathName());
@@ -636,6 +734,7 @@ void CBrixPulseView::RouteButtonDown(Qt::MouseButton button, int32_t x, int32_t 
         (left ? m_ignoreLeftRelease : m_ignoreRightRelease) = true;
         return;
     }
+    BeforePress(this);
     if (left)
         setFocus(Qt::MouseFocusReason);
     CSectionHandler* section = ReceiverAt(x, y);
@@ -773,6 +872,16 @@ void CBrixPulseView::ModifierKeysChanged()
 
 bool CBrixPulseView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Leave && watched == m_wheelControl)
+        EndWheelRun();
+    // A press on one of the controls; presses on the view itself come through RouteButtonDown.
+    if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) &&
+        watched != this)
+    {
+        auto* pressed = qobject_cast<QWidget*>(watched);
+        if (pressed != nullptr && pressed->window() == window() && isAncestorOf(pressed))
+            BeforePress(pressed);
+    }
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
         return QWidget::eventFilter(watched, event);
     auto* target = qobject_cast<QWidget*>(watched);

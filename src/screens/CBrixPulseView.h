@@ -51,6 +51,9 @@ public:
     static constexpr int32_t kAutosavePeriodMs = 120000;
     // How often a noted edit looks again whether the mouse has been let go.
     static constexpr int32_t kCommitPollMs = 50;
+    // Notches of the wheel on one control are one undo step while each follows the one before
+    // within this time (and the pointer stays on the control, and nothing else is edited).
+    static constexpr int32_t kWheelRunMs = 1000;
     // The help page, relative to the program's data folder (beside Sounds and Songs).
     static constexpr const char* kHelpFileName = "help/index.html";
 
@@ -134,16 +137,23 @@ public:
     QString GetStatusText() const;
     static QString LateBlocksText(uint32_t total);
 
-    // Undo and redo. A section reports each edit through NoteEdit: the song is marked modified at
-    // once and becomes one undo step when the user's action is complete, that is once no mouse
-    // button is held and no section keeps the mouse, so a drag is one step however many values
-    // it passes through. CommitEdit makes the step now if the action is complete.
-    void NoteEdit();
+    // Undo and redo. A section reports each edit through NoteEdit, with what it did in a few words
+    // ("Reverse on Snare"): the song is marked modified at once and becomes one undo step when the
+    // user's action is complete, that is once no mouse button is held and no section keeps the
+    // mouse, so a drag is one step however many values it passes through, and a run of wheel
+    // notches on one control is one step too (see kWheelRunMs). CommitEdit makes the step now if
+    // the action is complete; CommitEditNow makes it whatever the mouse does (an entry in an edit
+    // box is complete when it is reported). A press of a mouse button begins a new action, so
+    // what was noted before it is made a step first, and an edit box still open is reported.
+    void NoteEdit(const std::string& description);
     bool CommitEdit();
+    bool CommitEditNow();
     // Ctrl+Z and Ctrl+Shift+Z (or Ctrl+Y): a drag in progress ends first, and afterwards every
-    // section shows what changed.
+    // section shows what changed and the bottom strip says which step it was ("Undone: ...").
     void UndoStep();
     void RedoStep();
+    // What the last undo or redo said; empty once something else is edited.
+    const QString& GetHistoryText() const noexcept { return m_historyText; }
 
     // Mouse routing, in view coordinates; the window's mouse events come through here.
     void RouteMouseMove(int32_t x, int32_t y);
@@ -173,6 +183,7 @@ public:
     void OnControlCommand(int32_t id, QWidget* control) override;
     void OnControlHScroll(int32_t id, int32_t position, QWidget* control) override;
     void OnControlVScroll(int32_t id, int32_t position, QWidget* control) override;
+    void OnControlWheel(QWidget* control) override;
 
 signals:
     // The song was saved under a name, so the frame's caption may have to change.
@@ -204,7 +215,14 @@ private:
     bool DropAfterScreenSwitch();
     void DeliverCommand(int32_t id, QWidget* control);
     void ModifierKeysChanged();
-    void AfterHistoryMove(const CSongHistory::Change& change);
+    void AfterHistoryMove(const CSongHistory::Change& change, const QString& text);
+    // Ends the wheel run, if any; what it edited becomes a step when the action is complete.
+    void EndWheelRun();
+    bool WheelRunGoing() const;
+    // Reports the entry of an edit box that has the focus and is still open, as its own step.
+    void FinishTextEntry(const QWidget* pressed);
+    // What a press of a mouse button on `pressed` ends before it is handled.
+    void BeforePress(const QWidget* pressed);
     void ReportUndoState();
     void InvalidateStrip();
 
@@ -234,6 +252,12 @@ private:
     UrlOpener m_openUrl;
     MessageSink m_helpMessage;
     bool m_editPending = false;
+    // The description of the edit noted last, for the step it becomes part of.
+    std::string m_pendingDescription;
+    QString m_historyText;
+    // The control the wheel is stepping, and when its last notch came.
+    QPointer<QWidget> m_wheelControl;
+    uint32_t m_wheelTime = 0;
     CWheelAccumulator m_wheel;
     // Fires once the event that made an edit is handled, and again while a mouse button is held.
     QTimer m_commitTimer;

@@ -110,7 +110,7 @@ void CControlHandler::OnHScroll(int32_t id, int32_t position)
     if (id != kVolume)
         return;
     GetSong().SetMasterVolume(position);
-    SetModified();
+    SetModified("Master volume");
 }
 
 void CControlHandler::Run(const std::function<void()>& action)

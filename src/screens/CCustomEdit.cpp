@@ -56,7 +56,15 @@ void CCustomEdit::focusOutEvent(QFocusEvent* event)
     PostCommit();
 }
 
+bool CCustomEdit::TakeEntry() noexcept
+{
+    const bool open = m_open;
+    m_open = false;
+    return open;
+}
+
 void CCustomEdit::PostCommit()
 {
-    m_view->PostCommand(m_id, this);
+    if (TakeEntry())
+        m_view->PostCommand(m_id, this);
 }

@@ -200,7 +200,7 @@ void CDrumsHandler::OnHScroll(int32_t id, int32_t position)
         sound->SetVolume(position);
     else
         sound->SetPan(position);
-    SetModified();
+    SetModified((level ? "Level of " : "Pan of ") + DrumLabel(GetSong(), drum));
 }
 
 std::string CDrumsHandler::GetControlTip(int32_t id) const
@@ -235,7 +235,7 @@ void CDrumsHandler::OnCommand(int32_t id)
         return;
     }
     song.GetSound(drum)->SetMuted(GetCheck(id));
-    SetModified();
+    SetModified((GetCheck(id) ? "Mute on " : "No mute on ") + DrumLabel(song, drum));
 }
 
 void CDrumsHandler::OnLButtonDown(int32_t x, int32_t y)
@@ -261,7 +261,7 @@ void CDrumsHandler::OnMouseMove(int32_t x, int32_t y)
         // The pressed drum keeps its identity while the two change places, so a drag carries it
         // along the list one row at a time, and the pattern grid rows follow.
         GetSong().SwapDisplayPositions(m_pressedDrum, drum);
-        SetModified();
+        SetModified("Order of drums, " + DrumLabel(GetSong(), m_pressedDrum) + " moved");
         RefreshRows();
         if (CPatternHandler* pattern = PatternEditor())
             pattern->InvalidateGrid();

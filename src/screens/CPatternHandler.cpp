@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -308,6 +309,14 @@ CPatternLine* CPatternHandler::LineAt(int32_t y) const
     return pattern->GetLine(drum);
 }
 
+std::string CPatternHandler::LineLabel(int32_t y) const
+{
+    const int32_t drum = GetSong().GetDrumAtDisplayPosition(GetFirstVisibleRow() + (y - kGridY) / kRowPitch);
+    const CPattern* pattern = SelectedPattern();
+    return DrumLabel(GetSong(), drum) +
+           (pattern != nullptr ? " in " + PatternLabel(*pattern) : std::string());
+}
+
 CBeat* CPatternHandler::FindNearestBeat(CPatternLine& line, int32_t x) const
 {
     BeatList list = ListBeats(line, kListStart);
@@ -533,7 +542,8 @@ void CPatternHandler::OnLButtonDown(int32_t x, int32_t y)
             line->SetLastEnd(-1);
             line->SetCachedTempo(-1);
             line->SetCachedSoundLength(-1);
-            SetModified();
+            SetModified((target.action == TripletAction::Undo ? "Triplet undone on " : "Triplet on ") +
+                        LineLabel(y));
             m_highlighted = {};
             EndTripletMode();
             m_hoveredBeat = nullptr;
@@ -543,7 +553,7 @@ void CPatternHandler::OnLButtonDown(int32_t x, int32_t y)
             CBeat* beat = FindNearestBeat(*line, x);
             if (beat == nullptr)
                 return;
-            SetModified();
+            SetModified((beat->GetHit() != 0 ? "Hit removed on " : "Hit on ") + LineLabel(y));
             if (beat->GetHit() != 0)
             {
                 beat->SetHit(0);
@@ -570,7 +580,9 @@ void CPatternHandler::OnRButtonDown(int32_t x, int32_t y)
         CBeat* beat = line != nullptr ? FindNearestBeat(*line, x) : nullptr;
         if (beat == nullptr)
             return;
-        SetModified();
+        SetModified((beat->GetHit() != 0 ? (beat->GetAccent() != 0 ? "No accent on " : "Accent on ")
+                                         : "Hit and accent on ") +
+                    LineLabel(y));
         if (beat->GetHit() != 0)
             beat->SetAccent(beat->GetAccent() != 0 ? 0 : 1);
         else
@@ -635,12 +647,17 @@ void CPatternHandler::OnMouseWheel(int32_t x, int32_t y, int32_t notches, bool a
 
 void CPatternHandler::OnValueChanged(int32_t id, int32_t value)
 {
-    if (id == kSelector && value != m_selectedPattern)
-        SelectPattern(value);
+    if (id != kSelector || value == m_selectedPattern)
+        return;
+    // A name still being typed belongs to the pattern it was started on: it is entered before
+    // another pattern takes the editor.
+    FinishRename();
+    SelectPattern(value);
 }
 
 void CPatternHandler::OnSongChanged()
 {
+    CancelRename();
     m_selectedPattern = -1;
     // A triplet choice made on the old song has nothing left to act on.
     if (m_tripletMode)
@@ -727,7 +744,7 @@ void CPatternHandler::NewPattern()
     }
     pattern->SetName(name);
     SelectPattern(song.GetPatternCount() - 1);
-    SetModified();
+    SetModified("New " + PatternLabel(*pattern));
 }
 
 void CPatternHandler::DuplicatePattern()
@@ -763,19 +780,22 @@ void CPatternHandler::DuplicatePattern()
     }
     song.GetPatterns().back()->SetName(copyName);
     SelectPattern(song.GetPatternCount() - 1);
-    SetModified();
+    SetModified("Copy of " + PatternLabel(*source) + " as " + copyName);
 }
 
 void CPatternHandler::StartRename()
 {
-    const CPattern* pattern = SelectedPattern();
+    CPattern* pattern = SelectedPattern();
     auto* edit = static_cast<CCustomEdit*>(GetControl(kNameEdit));
     if (pattern == nullptr || edit == nullptr)
         return;
+    // The name typed is for this pattern, whatever the editor shows by the time it is entered.
+    m_renaming = pattern;
     edit->setText(QString::fromStdString(pattern->GetName()));
     edit->raise();
     // Selecting all leaves the caret at the end, where the line edit scrolls it into view.
     edit->selectAll();
+    edit->Open();
     SetControlVisible(kNameEdit, true);
     edit->setFocus();
 }
@@ -784,16 +804,43 @@ void CPatternHandler::CommitRename()
 {
     auto* edit = static_cast<CCustomEdit*>(GetControl(kNameEdit));
     SetControlVisible(kNameEdit, false);
-    CPattern* pattern = SelectedPattern();
-    if (pattern == nullptr || edit == nullptr)
+    CPattern* pattern = std::exchange(m_renaming, nullptr);
+    if (edit == nullptr)
         return;
+    edit->Close();
+    // An entry reported again, or for a pattern that has gone since, names nothing.
+    const auto& patterns = GetSong().GetPatterns();
+    if (pattern == nullptr || std::none_of(patterns.begin(), patterns.end(),
+                                           [pattern](const auto& p) { return p.get() == pattern; }))
+        return;
+    const std::string name = edit->text().toStdString();
+    if (name == pattern->GetName())
+        return;
+    const std::string before = PatternLabel(*pattern);
     {
         CSynchLock lock(pattern->GetLock());
-        pattern->SetName(edit->text().toStdString());
+        pattern->SetName(name);
     }
     FillPatternSelector();
     InvalidateArrangerPatterns();
-    SetModified();
+    SetModified("Rename of " + before + " to " + name);
+}
+
+void CPatternHandler::CancelRename()
+{
+    m_renaming = nullptr;
+    if (auto* edit = static_cast<CCustomEdit*>(GetControl(kNameEdit)))
+        edit->Close();
+    SetControlVisible(kNameEdit, false);
+}
+
+void CPatternHandler::FinishRename()
+{
+    auto* edit = static_cast<CCustomEdit*>(GetControl(kNameEdit));
+    if (edit == nullptr || !edit->TakeEntry())
+        return;
+    CommitRename();
+    GetView()->CommitEditNow();
 }
 
 void CPatternHandler::DeletePattern()
@@ -813,10 +860,11 @@ void CPatternHandler::DeletePattern()
     if (!yes)
         return;
     const int32_t old = m_selectedPattern;
+    const std::string label = PatternLabel(*pattern);
     song.DeletePattern(pattern);
     m_selectedPattern = -1;
     SelectPattern(std::min(old, song.GetPatternCount() - 1));
-    SetModified();
+    SetModified("Deletion of " + label);
     InvalidateArrangerPatterns();
     // The song is shorter when the pattern ended it; the arranger's timeline must not reach past it.
     static_cast<CSongHandler&>(GetView()->GetSection(CBrixPulseView::kSongArranger)).UpdateScrollRanges();
@@ -837,7 +885,7 @@ void CPatternHandler::ChangeBeats(int32_t delta)
         m_hoveredBeat = nullptr;
         m_highlighted = {};
     }
-    SetModified();
+    SetModified((delta > 0 ? "Beat added to " : "Beat removed from ") + PatternLabel(*pattern));
     InvalidateArrangerPatterns();
     UpdateScrollRanges();
     InvalidateGrid();
@@ -845,6 +893,8 @@ void CPatternHandler::ChangeBeats(int32_t delta)
 
 void CPatternHandler::OnSongEdited(const CSongHistory::Change& change)
 {
+    // The pattern being renamed may be gone; the entry is dropped with the box.
+    CancelRename();
     // Beats may have been rebuilt; nothing may point at the old ones.
     if (m_tripletMode)
         EndTripletMode();

@@ -147,7 +147,14 @@ private:
     void NewPattern();
     void DuplicatePattern();
     void StartRename();
+    // Renames the pattern the entry was started on, once; a repeated report does nothing.
     void CommitRename();
+    // Hides the name box and forgets its entry.
+    void CancelRename();
+    // Enters a name still being typed, as a step of its own.
+    void FinishRename();
+    // "Kick in pattern 1": the drum of the grid row at y and the pattern shown.
+    std::string LineLabel(int32_t y) const;
     void DeletePattern();
     void ChangeBeats(int32_t delta);
 
@@ -163,6 +170,8 @@ private:
     std::array<QCursor, 3> m_cursors;
 
     int32_t m_selectedPattern = -1;
+    // The pattern the name box's entry is for while the box is open.
+    CPattern* m_renaming = nullptr;
     CBeat* m_hoveredBeat = nullptr;
     std::array<CBeat*, 3> m_highlighted{};
     HintStrip m_hintStrip = HintStrip::Editing;

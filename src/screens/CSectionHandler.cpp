@@ -3,6 +3,9 @@
 #include "screens/CBrixPulseView.h"
 #include "screens/CCustomEdit.h"
 #include "song/CBrixPulseDoc.h"
+#include "song/CPattern.h"
+#include "song/CSong.h"
+#include "sound/CSound.h"
 #include "toolkit/CGraphicAlphaImage.h"
 #include "toolkit/CGraphicButton.h"
 #include "toolkit/CGraphicCheckbox.h"
@@ -137,9 +140,35 @@ void CSectionHandler::SetCheck(int32_t id, bool checked)
         checkbox->SetCheck(checked);
 }
 
-void CSectionHandler::SetModified()
+void CSectionHandler::SetModified(const std::string& description)
 {
-    m_view->NoteEdit();
+    m_view->NoteEdit(description);
+}
+
+std::string CSectionHandler::DrumLabel(const CSong& song, int32_t drum)
+{
+    if (drum < 0 || drum >= song.GetSoundCount())
+        return "drum " + std::to_string(drum + 1);
+    return DrumLabel(*song.GetSound(drum), drum);
+}
+
+std::string CSectionHandler::DrumLabel(const CSound& sound, int32_t drum)
+{
+    const std::string name = sound.GetDisplayName();
+    return name.empty() ? "drum " + std::to_string(drum + 1) : name;
+}
+
+std::string CSectionHandler::DrumLabelOf(const CSound& sound) const
+{
+    const auto& sounds = GetSong().GetSounds();
+    const auto found =
+        std::find_if(sounds.begin(), sounds.end(), [&sound](const auto& s) { return s.get() == &sound; });
+    return DrumLabel(sound, static_cast<int32_t>(found - sounds.begin()));
+}
+
+std::string CSectionHandler::PatternLabel(const CPattern& pattern)
+{
+    return "pattern " + pattern.GetName();
 }
 
 void CSectionHandler::RefreshHover()

@@ -12,6 +12,8 @@
 
 class CBrixPulseView;
 class CCustomEdit;
+class CPattern;
+class CSound;
 class CGraphicAlphaImage;
 class CGraphicButton;
 class CGraphicCheckbox;
@@ -115,7 +117,16 @@ public:
     void SetControlVisible(int32_t id, bool visible);
     bool GetCheck(int32_t id) const;
     void SetCheck(int32_t id, bool checked);
-    void SetModified();
+    // Marks the song edited; the description says in a few words what the edit did and to which
+    // drum or pattern ("Reverse on Snare"), for an undo or redo of it to tell the user.
+    void SetModified(const std::string& description);
+    // How descriptions name a drum (its sample's name, or its number while it has none) and a
+    // pattern ("pattern Verse").
+    static std::string DrumLabel(const CSong& song, int32_t drum);
+    static std::string DrumLabel(const CSound& sound, int32_t drum);
+    static std::string PatternLabel(const CPattern& pattern);
+    // The label of a drum of this section's song.
+    std::string DrumLabelOf(const CSound& sound) const;
     void RefreshHover();
     // Moves and resizes the section, moving its controls with it; see OnResized.
     void SetRect(int32_t x, int32_t y, int32_t w, int32_t h);

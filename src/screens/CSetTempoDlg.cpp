@@ -150,7 +150,10 @@ bool CSetTempoDlg::Apply()
         change->SetTempo(m_tempo);
         change->SetBeatsPerBar(m_beatsPerBar);
     }
-    m_section.SetModified();
+    m_section.SetModified("Tempo at bar " + std::to_string(m_bar + 1));
+    // Each Apply is a step of its own, whatever the window does once the dialog has closed.
+    if (CBrixPulseView* view = m_section.GetView())
+        view->CommitEditNow();
     m_section.Invalidate(kHeaderX, kHeaderY, kHeaderWidth + m_section.GetExtraWidth(), kHeaderHeight);
     return true;
 }

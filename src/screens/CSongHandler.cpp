@@ -447,7 +447,7 @@ void CSongHandler::StoreSelection(int32_t left, int32_t right)
         song.SetSelectionEndBar(right);
     }
     InvalidateTimeline();
-    SetModified();
+    SetModified("Selection, bars " + std::to_string(left + 1) + " to " + std::to_string(right));
 }
 
 void CSongHandler::AddTrackIfLast(int32_t track)
@@ -677,7 +677,7 @@ void CSongHandler::OnHScroll(int32_t id, int32_t position)
         CSynchLock lock(owner->GetLock());
         owner->SetVolume(position);
     }
-    SetModified();
+    SetModified("Level of track " + std::to_string(track + 1));
 }
 
 void CSongHandler::OnMouseWheel(int32_t x, int32_t y, int32_t notches, bool across)
@@ -740,7 +740,7 @@ void CSongHandler::OnCommand(int32_t id)
         break;
     case kLoop:
         GetSong().SetLoop(GetCheck(kLoop) ? 1 : 0);
-        SetModified();
+        SetModified(GetCheck(kLoop) ? "Loop on" : "Loop off");
         break;
     case kInsert:
         EnterMode(Mode::InsertBar);

@@ -219,7 +219,8 @@ void CSongHandler::OnLButtonDown(int32_t x, int32_t y)
                 coda->SetRepeatCount(repeat.level, coda->GetRepeatCount(repeat.level) == 0 ? 1 : 0);
             else
                 coda->SetRepeatStart(repeat.level, coda->GetRepeatStart(repeat.level) != 0 ? 0 : 1);
-            SetModified();
+            SetModified((repeat.count ? "Repeat count at bar " : "Repeat start at bar ") +
+                        std::to_string(repeat.bar + 1));
             InvalidateTimeline();
             // The hint depends on whether the count is set.
             if (repeat.count)
@@ -241,7 +242,7 @@ void CSongHandler::OnLButtonDown(int32_t x, int32_t y)
                 hit.track->GetEnvelope().SetPoint(hit.bar, hit.position, hit.value);
                 hit.nearPoint = hit.track->GetEnvelope().FindPoint(hit.bar, hit.position);
             }
-            SetModified();
+            SetModified("Level point added at bar " + std::to_string(hit.bar + 1));
             InvalidateTimeline();
             OnMouseMove(x, y);
         }
@@ -274,7 +275,7 @@ void CSongHandler::OnLButtonDown(int32_t x, int32_t y)
         if (k < length)
         {
             song.InsertBar(k);
-            SetModified();
+            SetModified("Bar inserted at " + std::to_string(k + 1));
             UpdateScrollRanges();
         }
         break;
@@ -286,7 +287,7 @@ void CSongHandler::OnLButtonDown(int32_t x, int32_t y)
         if (b < length)
         {
             song.DeleteBar(b);
-            SetModified();
+            SetModified("Bar " + std::to_string(b + 1) + " deleted");
             UpdateScrollRanges();
         }
         break;
@@ -344,7 +345,9 @@ void CSongHandler::PressPattern(int32_t x, int32_t y)
             owner->SetPattern(bar, song.GetPattern(selected));
             AddTrackIfLast(track);
         }
-        SetModified();
+        SetModified(
+            (owner->GetPattern(bar) != nullptr ? "Pattern placed in bar " : "Pattern removed from bar ") +
+            std::to_string(bar + 1) + ", track " + std::to_string(track + 1));
     }
     InvalidateTimeline();
     UpdateScrollRanges();
@@ -354,7 +357,7 @@ void CSongHandler::PressPattern(int32_t x, int32_t y)
 void CSongHandler::NewPatternIn(int32_t bar, int32_t track)
 {
     CSong& song = GetSong();
-    SetModified();
+    SetModified("New pattern in bar " + std::to_string(bar + 1) + ", track " + std::to_string(track + 1));
     int64_t largest = 1;
     CPattern* pattern = nullptr;
     {
@@ -412,7 +415,7 @@ void CSongHandler::Drag(int32_t x, int32_t y)
     envelope.RemovePoint(envelope.GetPointBar(m_dragPoint), envelope.GetPointPosition(m_dragPoint));
     envelope.SetPoint(c / kUnity, c % kUnity, value);
     InvalidateTimeline();
-    SetModified();
+    SetModified("Level point moved");
 }
 
 bool CSongHandler::Paste(bool insert)
@@ -424,7 +427,7 @@ bool CSongHandler::Paste(bool insert)
         return false;
     CSong& song = GetSong();
     song.GetClipboard().PasteBlock(song, preview.barA, preview.trackA, insert);
-    SetModified();
+    SetModified("Paste at bar " + std::to_string(preview.barA + 1));
     AddTrackIfLast(preview.trackB);
     UpdateScrollRanges();
     return true;
@@ -457,7 +460,7 @@ void CSongHandler::OnRButtonDown(int32_t x, int32_t y)
         if (next >= 1 && next <= kMaxRepeatCount)
         {
             coda->SetRepeatCount(repeat.level, next);
-            SetModified();
+            SetModified("Repeat count at bar " + std::to_string(repeat.bar + 1));
         }
         InvalidateTimeline();
         return;
@@ -470,7 +473,7 @@ void CSongHandler::OnRButtonDown(int32_t x, int32_t y)
         if (tempoBar > 0 && HasTempoChange(tempoBar))
         {
             song.GetTempoChange(tempoBar)->ClearChange();
-            SetModified();
+            SetModified("Tempo change at bar " + std::to_string(tempoBar + 1) + " cleared");
             OnMouseMove(x, y);
             InvalidateTimeline();
         }
@@ -491,7 +494,7 @@ void CSongHandler::OnRButtonDown(int32_t x, int32_t y)
                                      envelope.GetPointPosition(hit.nearPoint));
             }
             InvalidateTimeline();
-            SetModified();
+            SetModified("Level point removed at bar " + std::to_string(hit.bar + 1));
             OnMouseMove(x, y);
         }
         return;

@@ -415,6 +415,8 @@ void CSoundsHandler::ChooseRow(int32_t index)
     }
     if (m_selectedDrum == nullptr || !IsSelectedDrumInSong())
         return;
+    // Named as the drum was before, which is how the user knew it.
+    const std::string drum = DrumLabelOf(*m_selectedDrum);
     try
     {
         // A new sample starts with stretch and tuning at rest; the old ones were made for a
@@ -426,7 +428,8 @@ void CSoundsHandler::ChooseRow(int32_t index)
         Tell(kLoadErrorCaption, error.what());
         return;
     }
-    SetModified();
+    const std::string sample = m_selectedDrum->GetDisplayName();
+    SetModified(sample.empty() ? "No sound for " + drum : "Sample " + sample + " for " + drum);
     m_currentFolder = m_selectedDrum->GetFolder();
     m_currentFileName = m_selectedDrum->GetFileName();
     InvalidateList();

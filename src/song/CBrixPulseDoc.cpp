@@ -221,9 +221,9 @@ void CBrixPulseDoc::OnSaveDocument(const std::string& path)
     m_modified = false;
 }
 
-bool CBrixPulseDoc::CommitStep()
+bool CBrixPulseDoc::CommitStep(std::string description)
 {
-    const bool made = m_history.Commit(*m_song);
+    const bool made = m_history.Commit(*m_song, std::move(description));
     m_modified = !m_history.IsAtSaved();
     return made;
 }

@@ -95,8 +95,8 @@ public:
     // says whether the song differs from what was last saved (a recovered song never was). Every
     // pattern gets an empty line for each drum it lacks whenever the history looks at the song
     // (these three, a save, a song that comes), as the pattern editor gives them when it shows it
-    // (see CSongHistory).
-    bool CommitStep();
+    // (see CSongHistory). The description goes with the step, for an undo or redo to tell.
+    bool CommitStep(std::string description = {});
     CSongHistory::Change Undo();
     CSongHistory::Change Redo();
     bool CanUndo() const noexcept { return m_history.CanUndo(); }

@@ -128,7 +128,7 @@ void CSongHistory::Reset(CSong& song, bool saved)
     m_current = 0;
 }
 
-bool CSongHistory::Commit(CSong& song)
+bool CSongHistory::Commit(CSong& song, std::string description)
 {
     if (m_states.empty())
     {
@@ -156,6 +156,7 @@ bool CSongHistory::Commit(CSong& song)
         m_states.pop_back();
     }
     state.serial = m_nextSerial++;
+    state.description = std::move(description);
     m_bytes += state.bytes;
     m_states.push_back(std::move(state));
     m_current = m_states.size() - 1;
@@ -192,6 +193,16 @@ CSongHistory::Change CSongHistory::Redo(CSong& song)
     if (!CanRedo())
         return {};
     return Move(song, m_current + 1);
+}
+
+std::string CSongHistory::GetUndoDescription() const
+{
+    return CanUndo() ? m_states[m_current].description : std::string();
+}
+
+std::string CSongHistory::GetRedoDescription() const
+{
+    return CanRedo() ? m_states[m_current + 1].description : std::string();
 }
 
 void CSongHistory::MarkSaved() noexcept

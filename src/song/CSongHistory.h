@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -50,11 +51,17 @@ public:
     // it is not (recovered work that has no file yet).
     void Reset(CSong& song, bool saved = true);
     // Makes what changed since the last step into one step, dropping the steps that could be
-    // redone; returns false, changing nothing, when the song is as the last step left it.
-    bool Commit(CSong& song);
+    // redone; returns false, changing nothing, when the song is as the last step left it. The
+    // description ("Reverse on Snare") is what an undo or redo of the step tells the user; it is
+    // kept beside the step's records, never in them.
+    bool Commit(CSong& song, std::string description = {});
 
     bool CanUndo() const noexcept { return m_current > 0; }
     bool CanRedo() const noexcept { return m_current + 1 < m_states.size(); }
+    // What the next Undo or Redo takes back or brings again, as described when it was made; empty
+    // when there is no such step or it was made without a description.
+    std::string GetUndoDescription() const;
+    std::string GetRedoDescription() const;
     // Commits what changed first, so that an edit not yet committed is what gets undone. Does
     // nothing when there is nothing to undo or redo.
     Change Undo(CSong& song);
@@ -93,6 +100,8 @@ private:
         std::vector<Part> tracks;
         // What this state holds that the one before it does not.
         int64_t bytes = 0;
+        // The edit that made this state out of the one before it.
+        std::string description;
     };
 
     // The song as it is now, sharing every part that equals the current state's.

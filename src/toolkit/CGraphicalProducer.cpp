@@ -140,6 +140,9 @@ void CGraphicalProducer::wheelEvent(QWheelEvent* event)
     const QPoint angle = event->angleDelta();
     const QPoint pixels = event->pixelDelta();
     const CWheelAccumulator::Turn turn = m_wheel.Add(angle.x(), angle.y(), pixels.x(), pixels.y());
-    if (turn.notches != 0)
-        WheelTurned(turn);
+    if (turn.notches == 0)
+        return;
+    if (CControlListener* listener = Listener())
+        listener->OnControlWheel(this);
+    WheelTurned(turn);
 }

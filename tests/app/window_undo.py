@@ -6,15 +6,26 @@ song: a click on the pattern grid marks the song modified ("*" in the title); Ct
 mark away again, and Ctrl+S then writes a file byte-identical to the original. Ctrl+Shift+Z
 brings the edit back, and Ctrl+S writes the edited song, whose first bar renders differently from
 the original's; Ctrl+Z and Ctrl+Y do the same round once more.
+
+Then the steps that once renamed two patterns at once: RENAME, a name typed and Enter; the pattern
+chooser turned one notch of the wheel to the next pattern; a click in that pattern's grid. The
+saved file names only the first pattern anew. The first Ctrl+Z takes back the click and keeps the
+name; the second takes back the name and saves the original bytes.
 """
 
 import argparse
 import filecmp
+import json
 import os
 import shutil
 import time
 
 from brixwindow import GRID_STEP, Failure, Session, caption, run, run_script, wait_for
+
+# The pattern editor's controls, in the window: Rename and the pattern chooser.
+EDITOR = (324, 184)
+RENAME_BUTTON = (EDITOR[0] + 311 + 26, EDITOR[1] + 7 + 6)
+PATTERN_CHOOSER = (EDITOR[0] + 368 + 40, EDITOR[1] + 5 + 7)
 
 
 def render_first_bar(session, song, out):
@@ -23,6 +34,78 @@ def render_first_bar(session, song, out):
         raise Failure(f"rendering {song} failed: {result.stderr}")
     with open(out, "rb") as stream:
         return stream.read()
+
+
+def patterns_in(session, song):
+    """The names and beats of the song file's patterns, as the info command reads them."""
+    result = run([session.program, "info", song], session.env, 60)
+    if result.returncode != 0:
+        raise Failure(f"reading {song} failed: {result.stderr}")
+    return [(p["name"], p["beatsPerBar"]) for p in json.loads(result.stdout)["patterns"]]
+
+
+def turn_chooser(session, frame):
+    """One notch of the wheel up over the pattern chooser."""
+    run(["xdotool", "mousemove", "--window", frame, str(PATTERN_CHOOSER[0]), str(PATTERN_CHOOSER[1])],
+        session.env)
+    time.sleep(0.2)
+    run(["xdotool", "click", "4"], session.env)
+    time.sleep(0.3)
+
+
+def save(session, frame, song):
+    mtime = os.stat(song).st_mtime_ns
+    time.sleep(0.05)
+    session.key(frame, "ctrl+s")
+    wait_saved(session, song, mtime)
+
+
+def rename_then_wheel_and_click(program, demo):
+    with Session(program) as session:
+        song = session.path("Rename.brixPulse2")
+        shutil.copyfile(demo, song)
+        session.start(song)
+        session.dismiss_advice()
+        frame = session.wait_window(caption(song), exact=True)
+        # The window's own save of the song is the starting point.
+        save(session, frame, song)
+        original = session.path("before-rename.brixPulse2")
+        shutil.copyfile(song, original)
+        names = [name for name, _ in patterns_in(session, original)]
+        if len(names) < 2:
+            raise Failure(f"the song needs two patterns for the chooser to turn to: {names}")
+
+        session.click(frame, RENAME_BUTTON)
+        time.sleep(0.3)
+        session.type_text(frame, "Verse")
+        session.key(frame, "Return")
+        frame = session.wait_window(caption(song, modified=True), exact=True)
+        # One notch up turns the chooser to the next pattern; then a hit in its grid.
+        turn_chooser(session, frame)
+        session.click(frame, GRID_STEP)
+        time.sleep(0.3)
+        save(session, frame, song)
+        renamed = ["Verse"] + names[1:]
+        after = [name for name, _ in patterns_in(session, song)]
+        if after != renamed:
+            raise Failure(f"after the rename, the wheel and the click the file names {after}, not {renamed}")
+        clicked = session.path("clicked.brixPulse2")
+        shutil.copyfile(song, clicked)
+
+        session.key(frame, "ctrl+z")
+        save(session, frame, song)
+        after = [name for name, _ in patterns_in(session, song)]
+        if after != renamed:
+            raise Failure(f"the first Ctrl+Z took back the name too: the file names {after}")
+        if filecmp.cmp(song, clicked, shallow=False):
+            raise Failure("the first Ctrl+Z did not take back the click in the grid")
+
+        session.key(frame, "ctrl+z")
+        save(session, frame, song)
+        if not filecmp.cmp(song, original, shallow=False):
+            names_now = [name for name, _ in patterns_in(session, song)]
+            raise Failure(f"two Ctrl+Z did not bring back the song before the rename: it names {names_now}")
+        session.quit(frame)
 
 
 def wait_saved(session, song, before_mtime):
@@ -81,6 +164,8 @@ def main():
         session.quit(frame)
         if not filecmp.cmp(song, edited, shallow=False):
             raise Failure("the song file changed after the last undo and redo")
+
+    rename_then_wheel_and_click(args.program, args.song)
     return 0
 
 

@@ -52,7 +52,7 @@ TEST_F(PlayingEditPrepareTest, ATempoChangeWhilePlayingHasItsStretchedVersionsBu
         song.GetTempoChange(0)->SetTempo(97);
         song.RebuildPlayOrder();
     }
-    view.NoteEdit();
+    view.NoteEdit("Tempo at bar 1");
 
     const uint64_t buildsBefore = drum->GetBuildsOnUse();
     const SongPosition bar = song.GetSelectionStart();

@@ -211,7 +211,8 @@ TEST_F(RoutingTest, FunctionKeysSwitchScreensAndDriveTheTransport)
     EXPECT_EQ(Taken(), (Calls{"audio OnCommand 5002"}));
 }
 
-TEST_F(RoutingTest, AnEditBoxCommitsOnEnterReleaseAndAgainOnLosingTheFocus)
+// An entry is reported once: a second report would reach whatever the section shows by then.
+TEST_F(RoutingTest, AnEditBoxReportsEachEntryOnceOnEnterOrOnLosingTheFocus)
 {
     CBrixPulseView& view = View();
     view.show();
@@ -221,6 +222,8 @@ TEST_F(RoutingTest, AnEditBoxCommitsOnEnterReleaseAndAgainOnLosingTheFocus)
     auto& pattern =
         dynamic_cast<RecordingSection<CPatternHandler>&>(view.GetSection(CBrixPulseView::kPatternEditor));
     CCustomEdit* edit = pattern.MakeEdit(3500, 10, 10, 80, 15);
+
+    edit->Open();
     edit->setFocus();
     QTest::keyClicks(edit, "Kick");
     QTest::keyClick(edit, Qt::Key_Return);
@@ -229,7 +232,20 @@ TEST_F(RoutingTest, AnEditBoxCommitsOnEnterReleaseAndAgainOnLosingTheFocus)
     EXPECT_EQ(edit->text(), QStringLiteral("Kick"));
     view.setFocus();
     QCoreApplication::processEvents();
+    EXPECT_TRUE(Taken().empty()) << "the entry was reported already";
+
+    // Without Enter, leaving the box reports the entry, and only once.
+    edit->Open();
+    edit->setFocus();
+    QTest::keyClicks(edit, "Snare");
+    view.setFocus();
+    QCoreApplication::processEvents();
     EXPECT_EQ(Taken(), (Calls{"pattern OnCommand 3500"}));
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Return);
+    view.setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Taken().empty()) << "a box not opened again has no entry";
 }
 
 TEST_F(RoutingTest, TheInitialUpdateTellsEverySectionInOrder)

@@ -72,7 +72,7 @@ TEST_F(SoloMarkTest, UndoingATrackOrADrumTakesItsSoloAlong)
     m_view->RouteButtonDown(Qt::LeftButton, 128 + 24, kArrangerTop + 31 + 17 * (tracks - 1) + 7, false);
     m_view->RouteButtonUp(Qt::LeftButton, 128 + 24, kArrangerTop + 31 + 17 * (tracks - 1) + 7);
     Song().AddSound();
-    m_view->NoteEdit();
+    m_view->NoteEdit("Drum added");
     ASSERT_TRUE(m_view->CommitEdit());
     ASSERT_EQ(Song().GetTrackCount(), tracks + 1);
     ASSERT_EQ(Song().GetSoundCount(), drums + 1);

@@ -6,13 +6,16 @@
 #include "effects/CEffectClassList.h"
 #include "platform/CArchiveWriter.h"
 #include "screens/CSetTempoDlg.h"
+#include "song/CBeat.h"
 #include "song/CPattern.h"
+#include "song/CPatternLine.h"
 #include "song/CSong.h"
 #include "song/CSongWriter.h"
 #include "song/CTrack.h"
 #include "sound/CDrumPreset.h"
 #include "sound/CSound.h"
 #include "sound/CWavFile.h"
+#include "support/WheelEvents.h"
 #include "toolkit/CGraphicCheckbox.h"
 #include "toolkit/CGraphicHScroll.h"
 #include "toolkit/CGraphicOption.h"
@@ -986,5 +989,228 @@ TEST_F(UndoScreensTest, AfterAnUndoTheScreensShowWhatChanged)
         ASSERT_TRUE(Undo());
         c.expect();
         ExpectScreensFollowTheSong();
+    }
+}
+
+namespace
+{
+// The view in an active window, so that an edit box takes the keyboard focus and gives it up as
+// it does for the user.
+class EditBoxTest : public UndoDragTest
+{
+protected:
+    void SetUp() override
+    {
+        UndoDragTest::SetUp();
+        m_view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_view.get()));
+    }
+
+    static bool AnyHit(const CBeat* beat)
+    {
+        if (beat == nullptr)
+            return false;
+        if (beat->GetHit() != 0)
+            return true;
+        for (int32_t i = 0; i < beat->GetChildCount(); ++i)
+            if (AnyHit(beat->GetChild(i)))
+                return true;
+        return false;
+    }
+    bool PatternHasHits(int32_t pattern)
+    {
+        CPattern* p = Song().GetPattern(pattern);
+        p->EnsureLines();
+        return AnyHit(p->GetLine(0)->GetRoot());
+    }
+
+    std::vector<std::string> PatternNames(const CSong& song)
+    {
+        std::vector<std::string> names;
+        for (const auto& pattern : song.GetPatterns())
+            names.push_back(pattern->GetName());
+        return names;
+    }
+    CCustomEdit& NameBox()
+    {
+        return *static_cast<CCustomEdit*>(m_view->GetControl(CPatternHandler::kNameEdit));
+    }
+    // A press and release of the left button at a point of the view, as the window system sends it.
+    void ClickAt(QPoint at)
+    {
+        QTest::mouseClick(m_view->windowHandle(), Qt::LeftButton, {}, at);
+        QCoreApplication::processEvents();
+    }
+    QPoint CentreOf(int32_t id) { return m_view->GetControl(id)->geometry().center(); }
+    void TurnSelectorOneNotch()
+    {
+        TurnNotches(*m_view, CentreOf(CPatternHandler::kSelector), 1);
+        QCoreApplication::processEvents();
+    }
+};
+} // namespace
+
+// The steps of the trial: Rename, a name typed and Enter; the pattern chooser wheeled on to the
+// next pattern; a click in that pattern's grid. The name stays with the first pattern, in the
+// window and in the saved file, and the rename and the click are two undo steps.
+TEST_F(EditBoxTest, ARenameReachesOnlyItsPatternAndIsAStepOfItsOwn)
+{
+    AddDrum();
+    Press(CPatternHandler::kNew);
+    Choose(CPatternHandler::kSelector, 0);
+    m_view->CommitEdit();
+    const int32_t steps = m_document.GetHistory().GetUndoCount();
+
+    ClickAt(CentreOf(CPatternHandler::kRename));
+    ASSERT_FALSE(NameBox().isHidden());
+    ASSERT_TRUE(NameBox().hasFocus());
+    QTest::keyClicks(&NameBox(), QStringLiteral("Verse"));
+    QTest::keyClick(&NameBox(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(NameBox().isHidden());
+    ASSERT_EQ(PatternNames(Song()), (std::vector<std::string>{"Verse", "2"}));
+
+    TurnSelectorOneNotch();
+    ASSERT_EQ(Editor().GetSelectedPattern(), 1);
+    ClickAt(QPoint(kEditorX + 34, kEditorY + kGridRow0));
+    m_view->CommitEdit();
+    EXPECT_EQ(PatternNames(Song()), (std::vector<std::string>{"Verse", "2"}));
+    EXPECT_TRUE(PatternHasHits(1)) << "the click's hit";
+    EXPECT_FALSE(PatternHasHits(0));
+
+    m_document.SaveAs(m_songPath, false);
+    CBrixPulseDoc saved(m_library, std::filesystem::path());
+    ASSERT_FALSE(saved.OnOpenDocument(m_songPath));
+    EXPECT_EQ(PatternNames(saved.GetSong()), (std::vector<std::string>{"Verse", "2"}));
+
+    EXPECT_EQ(m_document.GetHistory().GetUndoCount(), steps + 2);
+    ASSERT_TRUE(Undo());
+    EXPECT_FALSE(PatternHasHits(1));
+    EXPECT_EQ(PatternNames(Song()), (std::vector<std::string>{"Verse", "2"}));
+    ASSERT_TRUE(Undo());
+    EXPECT_EQ(PatternNames(Song()), (std::vector<std::string>{"1", "2"}));
+}
+
+// However an entry ends (Enter, a click elsewhere, the chooser turned to another pattern while
+// the name is still being typed), the name goes to the pattern Rename was pressed on, once, as a
+// step of its own before whatever comes next.
+TEST_F(EditBoxTest, AnEntryEndedAnyWayNamesThePatternItWasStartedOn)
+{
+    struct Ending
+    {
+        const char* name;
+        std::function<void()> end;
+    };
+    const Ending endings[] = {
+        {"Enter", [this]() { QTest::keyClick(&NameBox(), Qt::Key_Return); }},
+        {"a click in the grid", [this]() { ClickAt(QPoint(kEditorX + 34, kEditorY + kGridRow0)); }},
+        {"a click on a control", [this]() { ClickAt(CentreOf(CPatternHandler::kAddBeat)); }},
+        {"the chooser turned", [this]() { TurnSelectorOneNotch(); }},
+    };
+    for (const Ending& ending : endings)
+    {
+        SCOPED_TRACE(ending.name);
+        FreshSong();
+        AddDrum();
+        Press(CPatternHandler::kNew);
+        Choose(CPatternHandler::kSelector, 0);
+        m_view->CommitEdit();
+        const Bytes before = FileBytes();
+        const int32_t steps = m_document.GetHistory().GetUndoCount();
+
+        ClickAt(CentreOf(CPatternHandler::kRename));
+        ASSERT_TRUE(NameBox().hasFocus());
+        QTest::keyClicks(&NameBox(), QStringLiteral("Intro"));
+        ending.end();
+        QCoreApplication::processEvents();
+        // The chooser may show the other pattern now; a click afterwards must not name it too.
+        TurnSelectorOneNotch();
+        ClickAt(QPoint(kEditorX + 58, kEditorY + kGridRow0));
+        m_view->CommitEdit();
+
+        EXPECT_TRUE(NameBox().isHidden());
+        EXPECT_EQ(PatternNames(Song()), (std::vector<std::string>{"Intro", "2"}));
+        // Back through the later steps to the rename, which takes back the name and nothing else.
+        const int32_t later = m_document.GetHistory().GetUndoCount() - steps - 1;
+        for (int32_t i = 0; i < later; ++i)
+            ASSERT_TRUE(Undo());
+        EXPECT_EQ(PatternNames(Song()), (std::vector<std::string>{"Intro", "2"}));
+        ASSERT_TRUE(Undo());
+        EXPECT_EQ(FileBytes(), before);
+    }
+}
+
+// Reverse switched on from the sounds screen and taken back from the song screen: the strip says
+// what went, the sound browser shows that drum again, and redo says it too.
+TEST_F(UndoScreensTest, UndoAndRedoSayInTheStripWhatTheyTookBackAndShowItsDrum)
+{
+    Song().GetSound(0)->Load("kick.wav", "", true);
+    AddDrum();
+    Song().GetSound(1)->Load("snare.wav", "", true);
+    m_document.CommitStep();
+    Sounds().SelectDrum(Song().GetSound(1));
+    m_view->ShowSoundsScreen();
+    ClickCheck(CAudioHandler::kReverse);
+    m_view->CommitEdit();
+    ASSERT_TRUE(Song().GetSound(1)->IsReversed());
+    Sounds().SelectDrum(Song().GetSound(0));
+    m_view->ShowSongScreen();
+
+    ASSERT_TRUE(Undo());
+    EXPECT_FALSE(Song().GetSound(1)->IsReversed());
+    EXPECT_EQ(m_view->GetStatusText().toStdString(), "Undone: Reverse on snare");
+    EXPECT_EQ(Sounds().GetSelectedDrum(), Song().GetSound(1));
+    ASSERT_TRUE(Redo());
+    EXPECT_EQ(m_view->GetStatusText().toStdString(), "Redone: Reverse on snare");
+    // The next edit is news of its own: the strip lets the undo go.
+    Press(CPatternHandler::kAddBeat);
+    EXPECT_EQ(m_view->GetStatusText().toStdString(), "");
+}
+
+// Each kind of step is told by its edit and the drum or pattern it touched, counted as the user
+// counts them.
+TEST_F(UndoScreensTest, EveryStepIsToldByTheEditAndWhatItTouched)
+{
+    struct Told
+    {
+        const char* said;
+        std::function<void()> edit;
+    };
+    const Told cases[] = {
+        {"Hit on drum 1 in pattern 1", [this]() { GridClick(Qt::LeftButton, 34); }},
+        {"Beat added to pattern 1", [this]() { Press(CPatternHandler::kAddBeat); }},
+        {"Rename of pattern 1 to Verse",
+         [this]()
+         {
+             Press(CPatternHandler::kRename);
+             auto* edit = static_cast<CCustomEdit*>(m_view->GetControl(CPatternHandler::kNameEdit));
+             edit->setText(QStringLiteral("Verse"));
+             QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+             QCoreApplication::sendEvent(edit, &release);
+             QCoreApplication::processEvents();
+         }},
+        {"Level of drum 1", [this]() { Slide(CDrumsHandler::kLevelBase, 200); }},
+        {"Pattern placed in bar 2, track 1", [this]() { ArrangerClick(Qt::LeftButton, CellX(1), RowY(0)); }},
+        {"Tempo at bar 3",
+         [this]()
+         {
+             Lengthen(3);
+             m_document.CommitStep();
+             ArrangerClick(Qt::LeftButton, CellX(2), 101);
+         }},
+        {"Master volume", [this]() { Slide(CControlHandler::kVolume, 50); }},
+    };
+    for (const Told& c : cases)
+    {
+        SCOPED_TRACE(c.said);
+        FreshSong();
+        AddDrum();
+        m_document.CommitStep();
+        c.edit();
+        m_view->CommitEdit();
+        ASSERT_TRUE(Undo());
+        EXPECT_EQ(m_view->GetStatusText().toStdString(), std::string("Undone: ") + c.said);
+        ASSERT_TRUE(Redo());
+        EXPECT_EQ(m_view->GetStatusText().toStdString(), std::string("Redone: ") + c.said);
     }
 }

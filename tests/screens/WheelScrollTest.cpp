@@ -182,3 +182,74 @@ TEST_F(WheelScrollTest, TheSoundListScrollsThreeRowsANotch)
     Notches(onBar.x(), onBar.y(), 1);
     EXPECT_EQ(browser.GetFirstVisibleRow(), 3);
 }
+
+// Notches on one control in a row are one undo step: fifteen on a pan slider take one Ctrl+Z. The
+// run ends when the pointer leaves the slider, when a second goes by without a notch, when
+// another control is turned, or when something else is edited; the notches after that are a step
+// of their own. The clock is the view's, so no test waits for the second.
+TEST_F(WheelScrollTest, NotchesInARowOnOneControlAreOneUndoStep)
+{
+    uint32_t now = 5000;
+    m_view->SetTickSource([&now]() { return now; });
+    const QPoint onPan = Get<CGraphicHScroll>(CDrumsHandler::kPanBase).geometry().center();
+    const QPoint onLevel = Get<CGraphicHScroll>(CDrumsHandler::kLevelBase).geometry().center();
+    const auto pan = [this]() { return Song().GetSound(0)->GetPan(); };
+    // Notches a little apart, with the window's own work done between them as it would be.
+    const auto turn = [&](const QPoint& at, int notches)
+    {
+        for (int i = 0; i < notches; ++i)
+        {
+            Notches(at.x(), at.y(), 1);
+            now += 150;
+            QCoreApplication::processEvents();
+        }
+    };
+    const auto leave = [this]()
+    {
+        QEvent left(QEvent::Leave);
+        QCoreApplication::sendEvent(m_view->GetControl(CDrumsHandler::kPanBase), &left);
+    };
+
+    const int32_t start = pan();
+    turn(onPan, 15);
+    ASSERT_EQ(pan(), start + 15);
+    EXPECT_FALSE(m_view->CommitEdit()) << "the run goes on while the wheel turns";
+    leave();
+    EXPECT_EQ(m_document.GetHistory().GetUndoCount(), 1);
+    m_view->UndoStep();
+    EXPECT_EQ(pan(), start);
+
+    struct Ending
+    {
+        const char* name;
+        std::function<void()> end;
+        // Steps besides the two runs of notches.
+        int32_t others;
+    };
+    const Ending endings[] = {
+        {"the pointer leaves", leave, 0},
+        {"a second without a notch", [&]() { now += CBrixPulseView::kWheelRunMs; }, 0},
+        {"another control turned", [&]() { turn(onLevel, 2); }, 1},
+        {"a click in the pattern grid",
+         [this]()
+         {
+             m_view->RouteButtonDown(Qt::LeftButton, 324 + 34, 184 + 36, false);
+             m_view->RouteButtonUp(Qt::LeftButton, 324 + 34, 184 + 36);
+         },
+         1},
+    };
+    for (const Ending& ending : endings)
+    {
+        SCOPED_TRACE(ending.name);
+        m_document.OnNewDocument();
+        m_view->OnInitialUpdate();
+        turn(onPan, 3);
+        ending.end();
+        turn(onPan, 2);
+        leave();
+        m_view->CommitEdit();
+        EXPECT_EQ(m_document.GetHistory().GetUndoCount(), 2 + ending.others);
+        m_view->UndoStep();
+        EXPECT_EQ(pan(), start + 3);
+    }
+}

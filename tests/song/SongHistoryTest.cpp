@@ -345,3 +345,38 @@ TEST_F(SongHistoryTest, StepsPastTheMemoryLimitGoOldestFirstButTheLastStaysUndoa
     EXPECT_EQ(m_song.GetSound(0)->GetSample().GetFrameCount(), frames - 1);
 }
 } // namespace
+
+// Each step's description is the one it was made with, whichever way undo and redo lead, and the
+// oldest steps take theirs along when they go.
+TEST_F(SongHistoryTest, EachStepKeepsItsOwnDescription)
+{
+    m_song.SetMasterVolume(10);
+    m_history.Commit(m_song, "Master volume");
+    m_song.SetLoop(0);
+    m_history.Commit(m_song, "Loop off");
+    EXPECT_EQ(m_history.GetUndoDescription(), "Loop off");
+    EXPECT_EQ(m_history.GetRedoDescription(), "");
+
+    m_history.Undo(m_song);
+    EXPECT_EQ(m_history.GetUndoDescription(), "Master volume");
+    EXPECT_EQ(m_history.GetRedoDescription(), "Loop off");
+    m_history.Undo(m_song);
+    EXPECT_EQ(m_history.GetUndoDescription(), "");
+    EXPECT_EQ(m_history.GetRedoDescription(), "Master volume");
+    m_history.Redo(m_song);
+    m_song.SetMasterVolume(20);
+    m_history.Commit(m_song, "Master volume again");
+    EXPECT_EQ(m_history.GetUndoDescription(), "Master volume again");
+    EXPECT_EQ(m_history.GetRedoDescription(), "");
+
+    for (int32_t step = 1; step <= CSongHistory::kMaxSteps + 5; ++step)
+    {
+        m_song.SetMasterVolume(step % 200);
+        m_history.Commit(m_song, "Volume " + std::to_string(step));
+    }
+    for (int32_t step = CSongHistory::kMaxSteps + 5; m_history.CanUndo(); --step)
+    {
+        ASSERT_EQ(m_history.GetUndoDescription(), "Volume " + std::to_string(step));
+        m_history.Undo(m_song);
+    }
+}
