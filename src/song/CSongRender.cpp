@@ -139,8 +139,8 @@ CSong::RingOut CSong::MeasureRingOut(const SongPosition& last, const SoloLists& 
     return ring;
 }
 
-int32_t CSong::MixRingOut(CSampleBuffer& output, int32_t outputOffset, const SongPosition& last, int32_t offset,
-                          int32_t count, const SoloLists& solo, TailWrap wrap)
+int32_t CSong::MixRingOut(CSampleBuffer& output, int32_t outputOffset, const SongPosition& last,
+                          int32_t offset, int32_t count, const SoloLists& solo, TailWrap wrap)
 {
     assert(count >= 0 && outputOffset >= 0 && offset >= 0);
     assert(static_cast<int64_t>(outputOffset) + count <= output.GetFrameCount());
@@ -152,7 +152,8 @@ int32_t CSong::MixRingOut(CSampleBuffer& output, int32_t outputOffset, const Son
         for (size_t i = 0; i < m_tracks.size(); ++i)
         {
             if (solo.PassesTrack(static_cast<int32_t>(i)))
-                m_tracks[i]->RenderRingOut(accumulator, 0, last, offset, count, *this, master, master, solo, wrap);
+                m_tracks[i]->RenderRingOut(accumulator, 0, last, offset, count, *this, master, master, solo,
+                                           wrap);
         }
     }
     return ClipToOutput(accumulator, output.Data() + outputOffset, count);

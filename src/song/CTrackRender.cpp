@@ -115,8 +115,8 @@ void CTrack::MeasureRingOut(const SongPosition& last, CSong& song, const SoloLis
             {
                 const int64_t past = end - static_cast<int64_t>(k + 1) * barLength;
                 sounding = std::max(sounding, past);
-                reached =
-                    std::max(reached, std::min(past, static_cast<int64_t>(kVisitsLookedAt - 1 - k) * barLength));
+                reached = std::max(reached,
+                                   std::min(past, static_cast<int64_t>(kVisitsLookedAt - 1 - k) * barLength));
             }
         }
         p = song.GetLookBackPosition(p, wrap);
@@ -126,8 +126,8 @@ void CTrack::MeasureRingOut(const SongPosition& last, CSong& song, const SoloLis
 }
 
 void CTrack::RenderRingOut(MixFrame* accumulator, int32_t accumulatorOffset, const SongPosition& last,
-                           int32_t offset, int32_t count, CSong& song, int32_t leftMaster, int32_t rightMaster,
-                           const SoloLists& solo, TailWrap wrap) const
+                           int32_t offset, int32_t count, CSong& song, int32_t leftMaster,
+                           int32_t rightMaster, const SoloLists& solo, TailWrap wrap) const
 {
     CSynchLock lock(m_lock);
     const int32_t left = (256 - m_pan) * leftMaster * m_volume >> 15;
@@ -156,8 +156,8 @@ void CTrack::RenderRingOut(MixFrame* accumulator, int32_t accumulatorOffset, con
             if (CPattern* pattern = GetPattern(p.bar))
             {
                 pattern->Render(accumulator, accumulatorOffset + static_cast<int32_t>(from - offset),
-                                (k + 1) * barLength + from, frames, 0, frames, song, leftGain, leftGain, rightGain,
-                                rightGain, solo, last.tempo, last.beatsPerBar);
+                                (k + 1) * barLength + from, frames, 0, frames, song, leftGain, leftGain,
+                                rightGain, rightGain, solo, last.tempo, last.beatsPerBar);
             }
             p = song.GetLookBackPosition(p, wrap);
             if (p.IsEmpty())
