@@ -209,7 +209,7 @@ TEST_P(PlaybackDiskTest, LoopingSelectionStartsInSilenceAndRingsIntoLaterPasses)
     // The first sound heard is the first hit: the pass began that far before it, in silence.
     const auto recording = Recorded();
     const size_t heardHit = FirstSound(recording);
-    ASSERT_GE(heardHit, firstHit);
+    ASSERT_GE(heardHit, firstHit) << "something sounded before the first hit of the first pass";
     const size_t start = heardHit - firstHit;
     const size_t end = EndOfSound(recording);
     ASSERT_GE(end, start + 2 * exact.size()) << "at least the first pass and the start of the second";
