@@ -67,8 +67,8 @@ TailWrap CopyWrap(int32_t tail, int32_t copy)
     return copy == 0 ? TailWrap::Never : TailWrap::IfLooping;
 }
 
-// Frames [first, first + count) of a ring-out of `total` frames, faded when asked: each of the
-// last kFadeFrames (or all of a shorter ring-out) keeps the share of the fade still to come
+// Fades a block holding frames [first, first + count) of a ring-out of `total` frames: each of
+// the last kFadeFrames (or all of a shorter ring-out) keeps the share of the fade still to come
 // after it, so the file's last frame is silent.
 void FadeRingOut(CSampleBuffer& block, int32_t count, int64_t first, int32_t total)
 {

@@ -193,7 +193,9 @@ public:
 private:
     int32_t Mix(CSampleBuffer& output, int32_t outputOffset, const SongPosition& position, int32_t offset,
                 int32_t count, const SoloLists& solo, bool rampsFromBar, TailWrap wrap);
-    // Clears the accumulator for count frames and puts every drum under the song's budget.
+    // Puts every drum's versions under the song's budget before any is built.
+    void UseVersionBudget();
+    // Clears the accumulator for count frames, with the budget in use.
     MixFrame* StartMix(int32_t count);
     SongPosition PositionAt(int32_t index) const;
     SongPosition FindBarStart(int32_t bar);

@@ -70,7 +70,7 @@ int32_t CSong::MixBarBlock(CSampleBuffer& output, int32_t outputOffset, const So
     return Mix(output, outputOffset, position, offset, count, solo, true, wrap);
 }
 
-MixFrame* CSong::StartMix(int32_t count)
+void CSong::UseVersionBudget()
 {
     // Drums can reach the list without AddSound (the file reader, the screens); whichever way,
     // their versions count against this song's budget before they are built.
@@ -79,6 +79,11 @@ MixFrame* CSong::StartMix(int32_t count)
         if (sound->GetVersionBudget() != &m_versionBudget)
             sound->SetVersionBudget(&m_versionBudget);
     }
+}
+
+MixFrame* CSong::StartMix(int32_t count)
+{
+    UseVersionBudget();
 
     // The accumulator keeps its capacity between blocks; only the frames in use are cleared.
     if (m_accumulator.size() < static_cast<size_t>(count))
@@ -118,8 +123,8 @@ CSong::RingOut CSong::MeasureRingOut(const SongPosition& last, const SoloLists& 
     RingOut ring;
     if (last.IsEmpty() || last.tempo <= 0 || last.beatsPerBar <= 0)
         return ring;
-    // Building the versions that tell how long each hit sounds counts against the budget too.
-    StartMix(0);
+    // The versions that tell how long each hit sounds are built here if not yet.
+    UseVersionBudget();
 
     int64_t longestSample = 0;
     for (size_t i = 0; i < m_sounds.size(); ++i)
