@@ -241,6 +241,7 @@ void CWriteCommand::Run()
     request.copies = writeDialog.GetCopies();
     request.mode = writeDialog.GetMode();
     request.format = writeDialog.GetFormat();
+    request.tail = writeDialog.GetTail();
     if (const QString refusal = RefusedOutput(m_document, request); !refusal.isEmpty())
     {
         QMessageBox::warning(m_owner, QString::fromLatin1(CWriteDlg::kTitle), refusal);

@@ -1,7 +1,10 @@
 #include "app/CWriteDlg.h"
 
+#include "engine/CSongAudioWriter.h"
 #include "engine/WriteRequest.h"
 #include "engine/WriteSizeText.h"
+#include "platform/CSynchLock.h"
+#include "song/CSong.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -108,6 +111,30 @@ CWriteDlg::CWriteDlg(CSong& song, QWidget* parent) : QDialog(parent), m_song(son
     }
     layout->addWidget(outputGroup);
 
+    {
+        CSynchLock lock(song.GetLock());
+        m_tail = CSongAudioWriter::ResolveTail(song, WriteRequest::kTailFromLoop);
+    }
+    auto* tailGroup = new QGroupBox(QStringLiteral("Sounds still ringing at the end"), this);
+    auto* tailLayout = new QVBoxLayout(tailGroup);
+    m_tails = new QButtonGroup(this);
+    const char* const tailTexts[] = {"Seamless loop", "Ring out", "Exact length"};
+    const char* const tailExplanations[] = {
+        "They wrap round into the start, so that the file loops without a seam in other software.",
+        "The file runs on until they end (at most as long as the longest sample), fading out over its "
+        "last 10 ms if a sound is cut.",
+        "The file ends with the selection and starts in silence, as playing it does."};
+    for (int32_t tail = WriteRequest::kTailWrap; tail <= WriteRequest::kTailCut; ++tail)
+    {
+        auto* radio = new QRadioButton(QString::fromLatin1(tailTexts[tail]), tailGroup);
+        radio->setObjectName(QString::fromLatin1(kTailNames[tail]));
+        radio->setChecked(tail == m_tail);
+        m_tails->addButton(radio, tail);
+        tailLayout->addWidget(radio);
+        tailLayout->addWidget(Explanation(tailExplanations[tail], tailGroup));
+    }
+    layout->addWidget(tailGroup);
+
     auto* formatGroup = new QGroupBox(QStringLiteral("File format and compression"), this);
     auto* formatLayout = new QVBoxLayout(formatGroup);
     m_formatBox = new QComboBox(formatGroup);
@@ -140,10 +167,13 @@ CWriteDlg::CWriteDlg(CSong& song, QWidget* parent) : QDialog(parent), m_song(son
                 m_mode = mode;
                 UpdateSizeText();
             });
+    connect(m_tails, &QButtonGroup::idClicked, this, [this](int tail) { m_tail = tail; });
+    // A MIDI file holds notes, which have no tails to choose about.
     connect(m_formatBox, &QComboBox::currentIndexChanged, this,
-            [this](int format)
+            [this, tailGroup](int format)
             {
                 m_format = format;
+                tailGroup->setEnabled(format != WriteRequest::kMidi);
                 UpdateSizeText();
             });
 

@@ -13,7 +13,8 @@ class QLabel;
 class QLineEdit;
 
 // The "Write" dialog: how many copies of the selected bars, one file or one per drum or track,
-// and the file format, with an estimate of the size of what will be written.
+// what becomes of the sounds still ringing at the end, and the file format, with an estimate of
+// the size of what will be written.
 class CWriteDlg : public QDialog
 {
     Q_OBJECT
@@ -30,6 +31,8 @@ public:
     static constexpr const char* kSizeTextName = "sizeText";
     static constexpr const char* kFormatName = "format";
     static constexpr const char* kModeNames[3] = {"singleFile", "filePerDrum", "filePerTrack"};
+    // In the order of WriteRequest's tail modes.
+    static constexpr const char* kTailNames[3] = {"tailWrap", "tailRing", "tailCut"};
 
     // Shows a validation message; the default is a warning box over the dialog.
     using MessageHandler = std::function<void(const QString& text)>;
@@ -49,6 +52,9 @@ public:
     int32_t GetCopies() const noexcept { return m_copies; }
     int32_t GetMode() const noexcept { return m_mode; }
     int32_t GetFormat() const noexcept { return m_format; }
+    // One of WriteRequest's tail modes; at first the seamless loop when the song loops, else the
+    // exact length.
+    int32_t GetTail() const noexcept { return m_tail; }
     QString GetSizeText() const;
 
     void SetMessageHandler(MessageHandler handler) { m_showMessage = std::move(handler); }
@@ -62,10 +68,12 @@ private:
     CSong& m_song;
     QLineEdit* m_copiesEdit;
     QButtonGroup* m_modes;
+    QButtonGroup* m_tails;
     QComboBox* m_formatBox;
     QLabel* m_sizeText;
     int32_t m_copies = 1;
     int32_t m_mode = 0;
     int32_t m_format = 0;
+    int32_t m_tail = 0;
     MessageHandler m_showMessage;
 };

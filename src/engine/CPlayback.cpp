@@ -246,18 +246,32 @@ bool CPlayback::IsEndOfPlay(const SongPosition& position)
            GetBarLength(position) <= 0;
 }
 
-SongPosition CPlayback::GetNextVisit(const SongPosition& position)
+SongPosition CPlayback::GetNextVisit(const SongPosition& position, TailWrap& wrap)
 {
     // The turn comes at the first pass of the last selected bar, so repeats that would jump back
     // from it are not heard while playing a selection.
     if (position.IsSameVisit(m_song.GetLastSelectedPosition()))
-        return m_song.GetLoop() != 0 ? m_song.GetSelectionStart() : SongPosition{};
-    return m_song.GetNextPosition(position, true);
+    {
+        if (m_song.GetLoop() == 0)
+            return SongPosition{};
+        wrap = TailWrap::IfLooping;
+        return m_song.GetSelectionStart();
+    }
+    const SongPosition next = m_song.GetNextPosition(position, false);
+    if (!next.IsEmpty())
+        return next;
+    // A selection that ends past the song goes round from the end of the play order.
+    const SongPosition round = m_song.GetNextPosition(position, true);
+    if (!round.IsEmpty())
+        wrap = TailWrap::IfLooping;
+    return round;
 }
 
 void CPlayback::PlayStandard(ISoundOutput& output, SongPosition position)
 {
     int32_t sixteenth = 0;
+    // Nothing rang before the first pass; the tails of the last bar wrap round only after it.
+    TailWrap wrap = TailWrap::Never;
     CSampleBuffer rendered;
 
     for (;;)
@@ -275,7 +289,7 @@ void CPlayback::PlayStandard(ISoundOutput& output, SongPosition position)
         const SoloLists solo{m_song.GetSoloDrums(), m_song.GetSoloTracks()};
         // The ramps of the level envelopes are those of the whole bar, so that what is heard is
         // what writing the song to a file gives, frame for frame.
-        const int32_t peak = m_song.MixBarBlock(rendered, 0, position, span.start, span.length, solo);
+        const int32_t peak = m_song.MixBarBlock(rendered, 0, position, span.start, span.length, solo, wrap);
         lock.Unlock();
 
         m_levels[m_levelIndex] = peak;
@@ -292,7 +306,7 @@ void CPlayback::PlayStandard(ISoundOutput& output, SongPosition position)
         if (++sixteenth == kBlocksPerBar)
         {
             sixteenth = 0;
-            position = GetNextVisit(position);
+            position = GetNextVisit(position, wrap);
         }
         lock.Unlock();
 
@@ -315,6 +329,7 @@ void CPlayback::PlayLow(ISoundOutput& output, SongPosition position)
     CSampleBuffer rendered;
     rendered.Allocate(blockFrames);
     int32_t barOffset = 0;
+    TailWrap wrap = TailWrap::Never;
 
     for (;;)
     {
@@ -338,7 +353,7 @@ void CPlayback::PlayLow(ISoundOutput& output, SongPosition position)
             segment.position = position;
             segment.barOffset = barOffset;
             segment.barLength = barLength;
-            segment.peak = m_song.MixBarBlock(rendered, filled, position, barOffset, count, solo);
+            segment.peak = m_song.MixBarBlock(rendered, filled, position, barOffset, count, solo, wrap);
             const size_t index = (m_firstSegment + m_segmentCount) % m_segments.size();
             m_segments[index] = segment;
             if (m_segmentCount < m_segments.size())
@@ -350,7 +365,7 @@ void CPlayback::PlayLow(ISoundOutput& output, SongPosition position)
             if (barOffset == barLength)
             {
                 barOffset = 0;
-                position = GetNextVisit(position);
+                position = GetNextVisit(position, wrap);
             }
         }
         lock.Unlock();

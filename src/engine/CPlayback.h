@@ -2,6 +2,7 @@
 
 #include "engine/PlaybackMode.h"
 #include "song/SongPosition.h"
+#include "song/TailWrap.h"
 
 #include <atomic>
 #include <cstdint>
@@ -26,7 +27,9 @@ class ISoundOutput;
 // between the latency target and one block more queued ahead of the card. Low latency renders
 // blocks of a fixed number of frames, across bar ends, and keeps about two of them queued beyond
 // the device's own buffer, so an edit reaches the ear within three blocks and that buffer. Both
-// mix each frame exactly as writing the song to a file does.
+// mix each frame exactly as writing the song to a file does: the first pass as a file of the
+// exact length, which starts in silence, and each pass after a turn as a seamless loop, whose
+// start carries the ringing ends of the pass before.
 //
 // One playback runs per song at a time (the song's playing flag says so); each run opens an
 // output of its own from the factory and closes it at the end. A failure ends the run: a
@@ -121,8 +124,8 @@ private:
     void PlayStandard(ISoundOutput& output, SongPosition position);
     void PlayLow(ISoundOutput& output, SongPosition position);
     // The visit after this one, turning back to the selection start when looping; empty at the
-    // end. The caller holds the song lock.
-    SongPosition GetNextVisit(const SongPosition& position);
+    // end. A turn makes the wrap that of a later pass. The caller holds the song lock.
+    SongPosition GetNextVisit(const SongPosition& position, TailWrap& wrap);
     // Whether playback has reached the end at this visit. The caller holds the song lock.
     bool IsEndOfPlay(const SongPosition& position);
     // Waits until at most the target of unheard frames is left, reporting the audible position.

@@ -57,6 +57,32 @@ int64_t BarLength(const SongPosition& p)
     return p.tempo > 0 ? static_cast<int64_t>(p.beatsPerBar) * CSong::kFramesPerMinute / p.tempo : 0;
 }
 
+// How each copy's bars reach back round the start of the play order. A seamless loop always
+// carries the wrapped tails; otherwise the copies are the passes of playback: the first starts
+// in silence, later ones follow a pass that rang on while the song loops.
+TailWrap CopyWrap(int32_t tail, int32_t copy)
+{
+    if (tail == WriteRequest::kTailWrap)
+        return TailWrap::Always;
+    return copy == 0 ? TailWrap::Never : TailWrap::IfLooping;
+}
+
+// Fades a block holding frames [first, first + count) of a ring-out of `total` frames: each of
+// the last kFadeFrames (or all of a shorter ring-out) keeps the share of the fade still to come
+// after it, so the file's last frame is silent.
+void FadeRingOut(CSampleBuffer& block, int32_t count, int64_t first, int32_t total)
+{
+    const int32_t fade = std::min(CSongAudioWriter::kFadeFrames, total);
+    const int64_t fadeStart = total - fade;
+    for (auto i = static_cast<int32_t>(std::max<int64_t>(0, fadeStart - first)); i < count; ++i)
+    {
+        const int64_t after = total - (first + i) - 1;
+        StereoFrame& frame = block[i];
+        frame.left = static_cast<int16_t>(frame.left * after / fade);
+        frame.right = static_cast<int16_t>(frame.right * after / fade);
+    }
+}
+
 } // namespace
 
 std::vector<SongPosition> CSongAudioWriter::SelectedVisits(CSong& song)
@@ -129,6 +155,13 @@ std::string Megabytes(uint64_t bytes)
     return text;
 }
 } // namespace
+
+int32_t CSongAudioWriter::ResolveTail(CSong& song, int32_t tail)
+{
+    if (tail != WriteRequest::kTailFromLoop)
+        return tail;
+    return song.GetLoop() != 0 ? WriteRequest::kTailWrap : WriteRequest::kTailCut;
+}
 
 std::string CSongAudioWriter::BaseName(const std::string& fileName)
 {
@@ -215,6 +248,16 @@ CSongAudioWriter::Result CSongAudioWriter::WriteAudioFile(CSong& song, const Wri
         static_cast<int64_t>(visits.size()) * request.copies * static_cast<int64_t>(files.size());
     int64_t barsDone = 0;
 
+    // Each file rings out for as long as its own sounds do, after its last copy.
+    const int32_t tail = ResolveTail(song, request.tail);
+    const TailWrap lastWrap = CopyWrap(tail, request.copies - 1);
+    std::vector<CSong::RingOut> ringOuts(files.size());
+    if (tail == WriteRequest::kTailRing && !visits.empty())
+    {
+        for (size_t i = 0; i < files.size(); ++i)
+            ringOuts[i] = song.MeasureRingOut(visits.back(), files[i].solo, lastWrap);
+    }
+
     // A WAV file cannot describe more than 4 GB of frames; finding that out after hours of
     // writing would waste them, so such a write is refused before it starts.
     if (request.format == WriteRequest::kWav)
@@ -222,11 +265,16 @@ CSongAudioWriter::Result CSongAudioWriter::WriteAudioFile(CSong& song, const Wri
         int64_t frames = 0;
         for (const SongPosition& p : visits)
             frames += BarLength(p);
-        const uint64_t bytes = static_cast<uint64_t>(frames) * static_cast<uint64_t>(request.copies) * 4;
+        int32_t longestRingOut = 0;
+        for (const CSong::RingOut& ringOut : ringOuts)
+            longestRingOut = std::max(longestRingOut, ringOut.frames);
+        const uint64_t bytes =
+            (static_cast<uint64_t>(frames) * static_cast<uint64_t>(request.copies) + longestRingOut) * 4;
         if (!files.empty() && bytes > CWavFile::kMaxDataBytes)
-            throw CWriteAudioError("\"" + files.front().name + "\" would hold " + Megabytes(bytes) +
-                                   " of audio, more than a WAV file can hold (4 GB). Choose an Ogg or the FLAC format "
-                                   "or write fewer bars or copies.");
+            throw CWriteAudioError(
+                "\"" + files.front().name + "\" would hold " + Megabytes(bytes) +
+                " of audio, more than a WAV file can hold (4 GB). Choose an Ogg or the FLAC format "
+                "or write fewer bars or copies.");
     }
 
     Result result;
@@ -234,8 +282,9 @@ CSongAudioWriter::Result CSongAudioWriter::WriteAudioFile(CSong& song, const Wri
     try
     {
         CSampleBuffer block;
-        for (const OutputFile& file : files)
+        for (size_t fileIndex = 0; fileIndex < files.size(); ++fileIndex)
         {
+            const OutputFile& file = files[fileIndex];
             current = file.name;
             CTemporaryOutput output(file.name);
             CWavFile writer;
@@ -243,6 +292,7 @@ CSongAudioWriter::Result CSongAudioWriter::WriteAudioFile(CSong& song, const Wri
             int64_t written = 0;
             for (int32_t copy = 0; copy < request.copies; ++copy)
             {
+                const TailWrap wrap = CopyWrap(tail, copy);
                 for (const SongPosition& p : visits)
                 {
                     const int64_t length = BarLength(p);
@@ -265,7 +315,8 @@ CSongAudioWriter::Result CSongAudioWriter::WriteAudioFile(CSong& song, const Wri
                         {
                             if (block.GetFrameCount() < count)
                                 block.Allocate(count);
-                            song.MixBarBlock(block, 0, p, static_cast<int32_t>(offset), count, file.solo);
+                            song.MixBarBlock(block, 0, p, static_cast<int32_t>(offset), count, file.solo,
+                                             wrap);
                             Check(writer.Write(block.Data(), count), writer, file.name);
                             written += count;
                         }
@@ -275,6 +326,22 @@ CSongAudioWriter::Result CSongAudioWriter::WriteAudioFile(CSong& song, const Wri
                     if (progress.report)
                         progress.report(barsDone, barsTotal);
                 }
+            }
+            const CSong::RingOut& ringOut = ringOuts[fileIndex];
+            for (int32_t offset = 0; offset < ringOut.frames; offset += kBlockFrames)
+            {
+                if (progress.cancel && progress.cancel->load())
+                {
+                    result.cancelled = true;
+                    return result;
+                }
+                const int32_t count = std::min(kBlockFrames, ringOut.frames - offset);
+                if (block.GetFrameCount() < count)
+                    block.Allocate(count);
+                song.MixRingOut(block, 0, visits.back(), offset, count, file.solo, lastWrap);
+                if (ringOut.stillSounding)
+                    FadeRingOut(block, count, offset, ringOut.frames);
+                Check(writer.Write(block.Data(), count), writer, file.name);
             }
             Check(writer.Close(), writer, file.name);
             output.Commit();

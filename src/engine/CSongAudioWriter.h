@@ -18,6 +18,14 @@ class CSong;
 // renderer in blocks of a fixed size, so each carries the ringing ends of the bars before it, as
 // in playback, and no bar is too long to write. Each file is written to a temporary file beside
 // it and takes the name only when complete.
+//
+// The request's tail mode decides what rings at the two ends. A seamless loop starts every copy
+// with the tails of the play order's last bars, wrapped round, and ends exactly with the
+// selection. The exact length starts the first copy in silence, as the first pass of playback
+// does, and later copies as playback's later passes, with the tails wrapped round while the song
+// loops; it ends exactly with the selection. Ringing out is the exact length followed by the
+// sounds still ringing at the end, until the last of them ends, at most the longest sample
+// (kFadeFrames fade it out where one is still sounding then).
 class CSongAudioWriter
 {
 public:
@@ -45,7 +53,13 @@ public:
         bool cancelled = false;
     };
 
+    // The fade at the end of a ring-out that stops while a sound is still sounding: 10 ms.
+    static constexpr int32_t kFadeFrames = 441;
+
     CSongAudioWriter() = delete;
+
+    // The tail mode a request asks for, with kTailFromLoop settled by the song's loop switch.
+    static int32_t ResolveTail(CSong& song, int32_t tail);
 
     // The files a request makes, in order: the name as given in the single-file mode; in the
     // per-drum mode one per drum that holds a sample, named after the drum; in the per-track

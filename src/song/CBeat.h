@@ -71,6 +71,9 @@ public:
     void Render(MixFrame* accumulator, int32_t accumulatorOffset, int64_t windowStart, int32_t skip,
                 int32_t count, CSound& sound, int32_t leftGain, int32_t leftStep, int32_t rightGain,
                 int32_t rightStep, int32_t tempo, int32_t barEnd) const;
+    // The latest start of a hit undivided beat under this one that Render plays in a bar
+    // ending at barEnd; -1 when there is none.
+    int32_t GetLastHitStart(int32_t barEnd) const;
 
 private:
     int32_t Weight() const { return m_triplet != 0 ? 2 : 3; }

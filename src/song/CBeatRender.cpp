@@ -3,6 +3,7 @@
 #include "song/CBeat.h"
 #include "sound/CSound.h"
 
+#include <algorithm>
 #include <limits>
 
 // The line holds the song lock for the whole walk, so the tree is not locked node by node.
@@ -26,4 +27,14 @@ void CBeat::Render(MixFrame* accumulator, int32_t accumulatorOffset, int64_t win
         return;
     sound.Mix(accumulator, accumulatorOffset, static_cast<int32_t>(sourceOffset), count, leftGain, leftStep,
               rightGain, rightStep, m_accent != 0, tempo, skip);
+}
+
+int32_t CBeat::GetLastHitStart(int32_t barEnd) const
+{
+    if (m_children.empty())
+        return m_hit != 0 && m_start >= 0 && m_start < barEnd ? m_start : -1;
+    int32_t last = -1;
+    for (const std::unique_ptr<CBeat>& child : m_children)
+        last = std::max(last, child->GetLastHitStart(barEnd));
+    return last;
 }

@@ -51,6 +51,10 @@ public:
                 int32_t skip, int32_t count, CSong& song, int32_t leftStart, int32_t leftEnd,
                 int32_t rightStart, int32_t rightEnd, const SoloLists& solo, int32_t tempo,
                 int32_t beatsPerBar);
+    // Where the last sound of the lines that pass the solo list ends, in frames from this
+    // pattern's bar start when played in a bar of that tempo and beats per bar; -1 when no hit
+    // sounds. Muted drums do not sound.
+    int64_t GetLastSoundEnd(CSong& song, const SoloLists& solo, int32_t tempo, int32_t beatsPerBar);
 
 private:
     std::vector<std::unique_ptr<CPatternLine>> m_lines;

@@ -47,6 +47,9 @@ public:
     void Render(MixFrame* accumulator, int32_t accumulatorOffset, int64_t windowStart, int32_t skip,
                 int32_t count, CSound& sound, int32_t leftGain, int32_t leftStep, int32_t rightGain,
                 int32_t rightStep, int32_t tempo, int32_t beatsPerBar);
+    // Where the line's last hit that sounds in a bar of that tempo and beats per bar stops
+    // sounding, in frames from the bar's start; -1 when no hit sounds there.
+    int64_t GetLastSoundEnd(CSound& sound, int32_t tempo, int32_t beatsPerBar);
 
 private:
     void AppendFirstLevelBeat();

@@ -20,3 +20,12 @@ void CPatternLine::Render(MixFrame* accumulator, int32_t accumulatorOffset, int6
     m_root->Render(accumulator, accumulatorOffset, windowStart, skip, count, sound, leftGain, leftStep,
                    rightGain, rightStep, tempo, barEnd);
 }
+
+int64_t CPatternLine::GetLastSoundEnd(CSound& sound, int32_t tempo, int32_t beatsPerBar)
+{
+    CSynchLock lock(m_lock);
+    UpdateLayout(sound, tempo);
+    const int32_t barEnd = beatsPerBar * CSong::kFramesPerMinute / tempo;
+    const int32_t start = m_root->GetLastHitStart(barEnd);
+    return start < 0 ? -1 : static_cast<int64_t>(start) + m_cachedSoundLength;
+}

@@ -5,6 +5,7 @@
 #include "song/CPatternLine.h"
 #include "song/CSong.h"
 #include "song/SoloLists.h"
+#include "sound/CSound.h"
 
 #include <algorithm>
 #include <cassert>
@@ -35,4 +36,22 @@ void CPattern::Render(MixFrame* accumulator, int32_t accumulatorOffset, int64_t 
         // keeps the peak at the budget plus the one version a line builds.
         song.TrimVersions();
     }
+}
+
+int64_t CPattern::GetLastSoundEnd(CSong& song, const SoloLists& solo, int32_t tempo, int32_t beatsPerBar)
+{
+    CSynchLock lock(m_lock);
+    int64_t last = -1;
+    const size_t lines = std::min(m_lines.size(), static_cast<size_t>(song.GetSoundCount()));
+    for (size_t i = 0; i < lines; ++i)
+    {
+        if (!solo.PassesDrum(static_cast<int32_t>(i)))
+            continue;
+        CSound& sound = *song.GetSound(static_cast<int32_t>(i));
+        if (sound.IsMuted())
+            continue;
+        last = std::max(last, m_lines[i]->GetLastSoundEnd(sound, tempo, beatsPerBar));
+        song.TrimVersions();
+    }
+    return last;
 }

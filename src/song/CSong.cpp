@@ -676,6 +676,26 @@ SongPosition CSong::GetPreviousPosition(const SongPosition& position, bool wrap)
     return SongPosition{};
 }
 
+SongPosition CSong::GetLookBackPosition(const SongPosition& position, TailWrap wrap)
+{
+    switch (wrap)
+    {
+    case TailWrap::Never:
+        return GetPreviousPosition(position, false);
+    case TailWrap::Always:
+    {
+        CSynchLock lock(m_lock);
+        const int32_t index = FindPosition(position);
+        if (index < 0)
+            return SongPosition{};
+        return PositionAt(index > 0 ? index - 1 : static_cast<int32_t>(m_playOrder.size()) - 1);
+    }
+    case TailWrap::IfLooping:
+        break;
+    }
+    return GetPreviousPosition(position, true);
+}
+
 SongPosition CSong::GetNextPosition(const SongPosition& position, bool wrap)
 {
     CSynchLock lock(m_lock);

@@ -4,6 +4,7 @@
 #include "song/CBarClipboard.h"
 #include "song/SoloLists.h"
 #include "song/SongPosition.h"
+#include "song/TailWrap.h"
 #include "sound/CVersionBudget.h"
 
 #include <cstdint>
@@ -128,6 +129,9 @@ public:
     int32_t FindPosition(const SongPosition& key);
     SongPosition GetPreviousPosition(const SongPosition& position, bool wrap);
     SongPosition GetNextPosition(const SongPosition& position, bool wrap);
+    // The visit before this one as the renderer's look-back sees it; round the start of the play
+    // order only as the wrap says.
+    SongPosition GetLookBackPosition(const SongPosition& position, TailWrap wrap);
     SongPosition GetSelectionStart();
     SongPosition GetSelectionEnd();
     SongPosition GetLastSelectedPosition();
@@ -159,18 +163,40 @@ public:
 
     // Rendering (CSongRender.cpp). Mixes frames [offset, offset + count) of the position's bar,
     // with the ringing ends of up to nine bar visits before it, and stores them clipped to 16
-    // bits into the output from outputOffset on. Returns the peak, 0 to 32768.
+    // bits into the output from outputOffset on. Returns the peak, 0 to 32768. The wrap says
+    // whether those visits reach round the start of the play order to its end.
     int32_t MixBlock(CSampleBuffer& output, int32_t outputOffset, const SongPosition& position,
-                     int32_t offset, int32_t count, const SoloLists& solo);
+                     int32_t offset, int32_t count, const SoloLists& solo,
+                     TailWrap wrap = TailWrap::IfLooping);
     // As MixBlock, but the level ramps are those of the whole bar, so the frames come out exactly
     // as in a MixBlock of the whole bar however it is cut into blocks. The block must lie inside
     // the bar.
     int32_t MixBarBlock(CSampleBuffer& output, int32_t outputOffset, const SongPosition& position,
-                        int32_t offset, int32_t count, const SoloLists& solo);
+                        int32_t offset, int32_t count, const SoloLists& solo,
+                        TailWrap wrap = TailWrap::IfLooping);
+
+    // How the sounds go on after the end of a bar visit when nothing follows it: the frames
+    // until the last of them ends, no more than the longest sample of the drums that sound, and
+    // whether one still sounds there (cut short by that bound or by the look-back's reach).
+    struct RingOut
+    {
+        int32_t frames = 0;
+        bool stillSounding = false;
+    };
+    RingOut MeasureRingOut(const SongPosition& last, const SoloLists& solo, TailWrap wrap);
+    // Mixes frames [offset, offset + count) after the end of the visit, as if empty bars as long
+    // as it followed, with each track's level held where its envelope ends the bar. Returns the
+    // peak.
+    int32_t MixRingOut(CSampleBuffer& output, int32_t outputOffset, const SongPosition& last, int32_t offset,
+                       int32_t count, const SoloLists& solo, TailWrap wrap);
 
 private:
     int32_t Mix(CSampleBuffer& output, int32_t outputOffset, const SongPosition& position, int32_t offset,
-                int32_t count, const SoloLists& solo, bool rampsFromBar);
+                int32_t count, const SoloLists& solo, bool rampsFromBar, TailWrap wrap);
+    // Puts every drum's versions under the song's budget before any is built.
+    void UseVersionBudget();
+    // Clears the accumulator for count frames, with the budget in use.
+    MixFrame* StartMix(int32_t count);
     SongPosition PositionAt(int32_t index) const;
     SongPosition FindBarStart(int32_t bar);
     struct PlayOrderWalk

@@ -59,24 +59,19 @@ int32_t ClipToOutput(const MixFrame* __restrict in, StereoFrame* __restrict out,
 } // namespace
 
 int32_t CSong::MixBlock(CSampleBuffer& output, int32_t outputOffset, const SongPosition& position,
-                        int32_t offset, int32_t count, const SoloLists& solo)
+                        int32_t offset, int32_t count, const SoloLists& solo, TailWrap wrap)
 {
-    return Mix(output, outputOffset, position, offset, count, solo, false);
+    return Mix(output, outputOffset, position, offset, count, solo, false, wrap);
 }
 
 int32_t CSong::MixBarBlock(CSampleBuffer& output, int32_t outputOffset, const SongPosition& position,
-                           int32_t offset, int32_t count, const SoloLists& solo)
+                           int32_t offset, int32_t count, const SoloLists& solo, TailWrap wrap)
 {
-    return Mix(output, outputOffset, position, offset, count, solo, true);
+    return Mix(output, outputOffset, position, offset, count, solo, true, wrap);
 }
 
-int32_t CSong::Mix(CSampleBuffer& output, int32_t outputOffset, const SongPosition& position, int32_t offset,
-                   int32_t count, const SoloLists& solo, bool rampsFromBar)
+void CSong::UseVersionBudget()
 {
-    assert(count >= 0 && outputOffset >= 0);
-    assert(static_cast<int64_t>(outputOffset) + count <= output.GetFrameCount());
-    CSynchLock lock(m_lock);
-
     // Drums can reach the list without AddSound (the file reader, the screens); whichever way,
     // their versions count against this song's budget before they are built.
     for (const std::unique_ptr<CSound>& sound : m_sounds)
@@ -84,12 +79,27 @@ int32_t CSong::Mix(CSampleBuffer& output, int32_t outputOffset, const SongPositi
         if (sound->GetVersionBudget() != &m_versionBudget)
             sound->SetVersionBudget(&m_versionBudget);
     }
+}
+
+MixFrame* CSong::StartMix(int32_t count)
+{
+    UseVersionBudget();
 
     // The accumulator keeps its capacity between blocks; only the frames in use are cleared.
     if (m_accumulator.size() < static_cast<size_t>(count))
         m_accumulator.resize(static_cast<size_t>(count));
     MixFrame* accumulator = m_accumulator.data();
     std::fill_n(accumulator, count, MixFrame{0, 0});
+    return accumulator;
+}
+
+int32_t CSong::Mix(CSampleBuffer& output, int32_t outputOffset, const SongPosition& position, int32_t offset,
+                   int32_t count, const SoloLists& solo, bool rampsFromBar, TailWrap wrap)
+{
+    assert(count >= 0 && outputOffset >= 0);
+    assert(static_cast<int64_t>(outputOffset) + count <= output.GetFrameCount());
+    CSynchLock lock(m_lock);
+    MixFrame* accumulator = StartMix(count);
 
     // A visit without a tempo has no length in time; it renders as silence rather than
     // dividing by zero further down.
@@ -100,9 +110,56 @@ int32_t CSong::Mix(CSampleBuffer& output, int32_t outputOffset, const SongPositi
         {
             if (solo.PassesTrack(static_cast<int32_t>(i)))
                 m_tracks[i]->Render(accumulator, 0, position, offset, count, *this, master, master, solo,
-                                    rampsFromBar);
+                                    rampsFromBar, wrap);
         }
     }
 
+    return ClipToOutput(accumulator, output.Data() + outputOffset, count);
+}
+
+CSong::RingOut CSong::MeasureRingOut(const SongPosition& last, const SoloLists& solo, TailWrap wrap)
+{
+    CSynchLock lock(m_lock);
+    RingOut ring;
+    if (last.IsEmpty() || last.tempo <= 0 || last.beatsPerBar <= 0)
+        return ring;
+    // The versions that tell how long each hit sounds are built here if not yet.
+    UseVersionBudget();
+
+    int64_t longestSample = 0;
+    for (size_t i = 0; i < m_sounds.size(); ++i)
+    {
+        if (solo.PassesDrum(static_cast<int32_t>(i)))
+            longestSample = std::max<int64_t>(longestSample, m_sounds[i]->GetSample().GetFrameCount());
+    }
+    int64_t sounding = 0;
+    int64_t reached = 0;
+    for (size_t i = 0; i < m_tracks.size(); ++i)
+    {
+        if (solo.PassesTrack(static_cast<int32_t>(i)))
+            m_tracks[i]->MeasureRingOut(last, *this, solo, wrap, sounding, reached);
+    }
+    ring.frames = static_cast<int32_t>(std::min(reached, longestSample));
+    ring.stillSounding = sounding > ring.frames;
+    return ring;
+}
+
+int32_t CSong::MixRingOut(CSampleBuffer& output, int32_t outputOffset, const SongPosition& last,
+                          int32_t offset, int32_t count, const SoloLists& solo, TailWrap wrap)
+{
+    assert(count >= 0 && outputOffset >= 0 && offset >= 0);
+    assert(static_cast<int64_t>(outputOffset) + count <= output.GetFrameCount());
+    CSynchLock lock(m_lock);
+    MixFrame* accumulator = StartMix(count);
+    if (!last.IsEmpty() && last.tempo > 0 && last.beatsPerBar > 0)
+    {
+        const int32_t master = m_masterVolume;
+        for (size_t i = 0; i < m_tracks.size(); ++i)
+        {
+            if (solo.PassesTrack(static_cast<int32_t>(i)))
+                m_tracks[i]->RenderRingOut(accumulator, 0, last, offset, count, *this, master, master, solo,
+                                           wrap);
+        }
+    }
     return ClipToOutput(accumulator, output.Data() + outputOffset, count);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/CDeferredSynchObject.h"
 #include "song/CVariableParameter.h"
+#include "song/TailWrap.h"
 
 #include <cstdint>
 #include <vector>
@@ -57,7 +58,18 @@ public:
     // the whole bar, which the window must then lie in.
     void Render(MixFrame* accumulator, int32_t accumulatorOffset, const SongPosition& position,
                 int32_t offset, int32_t count, CSong& song, int32_t leftMaster, int32_t rightMaster,
-                const SoloLists& solo, bool rampsFromBar) const;
+                const SoloLists& solo, bool rampsFromBar, TailWrap wrap = TailWrap::IfLooping) const;
+
+    // How far past the end of the visit `last` the track's hits sound when nothing follows it,
+    // raising the two figures: sounding, where their sounds end; reached, where they end or the
+    // look-back stops reaching them, whichever comes first.
+    void MeasureRingOut(const SongPosition& last, CSong& song, const SoloLists& solo, TailWrap wrap,
+                        int64_t& sounding, int64_t& reached) const;
+    // Adds the track's share of frames [offset, offset + count) after the end of the visit, as
+    // if empty bars as long as it followed, at the level its envelope reaches at the bar's end.
+    void RenderRingOut(MixFrame* accumulator, int32_t accumulatorOffset, const SongPosition& last,
+                       int32_t offset, int32_t count, CSong& song, int32_t leftMaster, int32_t rightMaster,
+                       const SoloLists& solo, TailWrap wrap) const;
 
 private:
     std::vector<CPattern*> m_bars;

@@ -29,7 +29,7 @@ int32_t ToFrames(int32_t barPosition, int32_t barLength)
 
 void CTrack::Render(MixFrame* accumulator, int32_t accumulatorOffset, const SongPosition& position,
                     int32_t offset, int32_t count, CSong& song, int32_t leftMaster, int32_t rightMaster,
-                    const SoloLists& solo, bool rampsFromBar) const
+                    const SoloLists& solo, bool rampsFromBar, TailWrap wrap) const
 {
     CSynchLock lock(m_lock);
     const int32_t left = (256 - m_pan) * leftMaster * m_volume >> 15;
@@ -81,7 +81,7 @@ void CTrack::Render(MixFrame* accumulator, int32_t accumulatorOffset, const Song
                                     endValue * left >> 8, startValue * right >> 8, endValue * right >> 8,
                                     solo, position.tempo, position.beatsPerBar);
                 }
-                p = song.GetPreviousPosition(p, true);
+                p = song.GetLookBackPosition(p, wrap);
                 if (p.IsEmpty())
                     break;
                 windowStart += barLength;
@@ -93,5 +93,76 @@ void CTrack::Render(MixFrame* accumulator, int32_t accumulatorOffset, const Song
         rampStart += length;
         t = endPosition;
         startValue = endValue;
+    }
+}
+
+void CTrack::MeasureRingOut(const SongPosition& last, CSong& song, const SoloLists& solo, TailWrap wrap,
+                            int64_t& sounding, int64_t& reached) const
+{
+    CSynchLock lock(m_lock);
+    const int32_t barLength = last.beatsPerBar * CSong::kFramesPerMinute / last.tempo;
+    if (barLength <= 0)
+        return;
+    // The visit k back from the last is heard in the empty bars after it while the look-back
+    // still reaches it: for kVisitsLookedAt - 1 - k bars. The one ten back was cut at the end.
+    SongPosition p = last;
+    for (int32_t k = 0; k < kVisitsLookedAt; ++k)
+    {
+        if (CPattern* pattern = GetPattern(p.bar))
+        {
+            const int64_t end = pattern->GetLastSoundEnd(song, solo, last.tempo, last.beatsPerBar);
+            if (end >= 0)
+            {
+                const int64_t past = end - static_cast<int64_t>(k + 1) * barLength;
+                sounding = std::max(sounding, past);
+                reached = std::max(reached,
+                                   std::min(past, static_cast<int64_t>(kVisitsLookedAt - 1 - k) * barLength));
+            }
+        }
+        p = song.GetLookBackPosition(p, wrap);
+        if (p.IsEmpty())
+            break;
+    }
+}
+
+void CTrack::RenderRingOut(MixFrame* accumulator, int32_t accumulatorOffset, const SongPosition& last,
+                           int32_t offset, int32_t count, CSong& song, int32_t leftMaster,
+                           int32_t rightMaster, const SoloLists& solo, TailWrap wrap) const
+{
+    CSynchLock lock(m_lock);
+    const int32_t left = (256 - m_pan) * leftMaster * m_volume >> 15;
+    const int32_t right = rightMaster * m_volume * m_pan >> 15;
+    const int32_t barLength = last.beatsPerBar * CSong::kFramesPerMinute / last.tempo;
+    if (barLength <= 0)
+        return;
+    // Nothing is played after the end, so the level stays where the envelope left the bar.
+    const int32_t value = m_envelope.GetValue(last.bar, 256);
+    const int32_t leftGain = value * left >> 8;
+    const int32_t rightGain = value * right >> 8;
+
+    // Cut at the ends of the empty bars, since each reaches one visit less far back.
+    int64_t from = offset;
+    const int64_t end = static_cast<int64_t>(offset) + count;
+    while (from < end)
+    {
+        const int64_t emptyBar = from / barLength;
+        if (emptyBar >= kVisitsLookedAt - 1)
+            return;
+        const int64_t to = std::min(end, (emptyBar + 1) * barLength);
+        const auto frames = static_cast<int32_t>(to - from);
+        SongPosition p = last;
+        for (int64_t k = 0; k < kVisitsLookedAt - 1 - emptyBar; ++k)
+        {
+            if (CPattern* pattern = GetPattern(p.bar))
+            {
+                pattern->Render(accumulator, accumulatorOffset + static_cast<int32_t>(from - offset),
+                                (k + 1) * barLength + from, frames, 0, frames, song, leftGain, leftGain,
+                                rightGain, rightGain, solo, last.tempo, last.beatsPerBar);
+            }
+            p = song.GetLookBackPosition(p, wrap);
+            if (p.IsEmpty())
+                break;
+        }
+        from = to;
     }
 }

@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
@@ -80,8 +81,8 @@ TEST(WriteCommandTest, TheSaveDialogIsSetUpForTheModeAndFormat)
         {WriteRequest::kFilePerTrack, WriteRequest::kFlac, "Save As (base filename)", "FLAC audio (*.flac)",
          "flac", false},
         {WriteRequest::kSingleFile, WriteRequest::kMidi, "Save As", "MIDI files (*.mid)", "mid", true},
-        {WriteRequest::kFilePerDrum, WriteRequest::kMidi, "Save As (base filename)", "MIDI files (*.mid)", "mid",
-         false},
+        {WriteRequest::kFilePerDrum, WriteRequest::kMidi, "Save As (base filename)", "MIDI files (*.mid)",
+         "mid", false},
     };
     TempDir folder;
     const QString proposed = QString::fromStdString(folder.File("Groove.wav"));
@@ -329,15 +330,19 @@ protected:
         song.SetSelectionEndBar(2);
     }
 
-    static ModalScript::Action AcceptWriteDialog(const char* copies, int format = WriteRequest::kWav)
+    // A tail of -1 leaves the dialog's own choice.
+    static ModalScript::Action AcceptWriteDialog(const char* copies, int format = WriteRequest::kWav,
+                                                 int tail = -1)
     {
-        return [copies, format](QWidget* modal)
+        return [copies, format, tail](QWidget* modal)
         {
             auto* dialog = qobject_cast<CWriteDlg*>(modal);
             if (dialog == nullptr)
                 return false;
             dialog->findChild<QLineEdit*>(CWriteDlg::kCopiesName)->setText(QString::fromLatin1(copies));
             dialog->findChild<QComboBox*>(CWriteDlg::kFormatName)->setCurrentIndex(format);
+            if (tail >= 0)
+                dialog->findChild<QRadioButton*>(CWriteDlg::kTailNames[tail])->click();
             dialog->accept();
             return true;
         };
@@ -394,6 +399,40 @@ TEST_F(WriteFlowTest, TheChosenFileGetsTheCopiesAfterPlaybackWasStopped)
     EXPECT_TRUE(stopped);
     EXPECT_FALSE(m_document.IsWriteInProgress());
     EXPECT_EQ(FramesIn(target), 2 * 2 * kBar);
+}
+
+TEST_F(WriteFlowTest, TheTailChosenInTheDialogShapesTheFile)
+{
+    // A hit on the last beat of bar 1 rings 7950 frames past the selection; the song loops.
+    CSong& song = m_document.GetSong();
+    AddDrum(song, ConstantSample(30000, 800, 800), "ring.wav");
+    Hit(*song.GetPattern(0), song.GetSoundCount() - 1, 48);
+    song.SetLoop(1);
+    struct Case
+    {
+        const char* what;
+        int tail;
+        int32_t frames;
+        int16_t first;
+    };
+    for (const Case& c : {Case{"as the loop switch says", -1, 2 * kBar, 100},
+                          Case{"ring out", WriteRequest::kTailRing, 2 * kBar + 7950, 0},
+                          Case{"exact length", WriteRequest::kTailCut, 2 * kBar, 0}})
+    {
+        SCOPED_TRACE(c.what);
+        const std::string target = m_folder.File(std::string(c.what) + ".wav");
+        ModalScript script({AcceptWriteDialog("1", WriteRequest::kWav, c.tail)});
+        QWidget owner;
+        CWriteCommand command(m_document, &owner, [] {});
+        command.SetFileChooser([&target](const CWriteCommand::SaveOptions&)
+                               { return QString::fromStdString(target); });
+        command.Run();
+        EXPECT_EQ(script.Done(), 1u);
+        CSampleBuffer written;
+        ASSERT_EQ(CWavFile::ReadWav(target, written), CWavFile::Return::Success);
+        EXPECT_EQ(written.GetFrameCount(), c.frames);
+        EXPECT_EQ(written[0].left, c.first) << "the tail wraps into the start only in a seamless loop";
+    }
 }
 
 TEST_F(WriteFlowTest, AFailedWriteShowsTheWritersMessage)

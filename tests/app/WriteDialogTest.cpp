@@ -1,4 +1,5 @@
 #include "app/CWriteDlg.h"
+#include "engine/WriteRequest.h"
 #include "song/RenderFixture.h"
 
 #include <QComboBox>
@@ -62,8 +63,7 @@ TEST(WriteDialogTest, OpensWithOneMixedWavCopyAndItsSizeAlreadyShown)
     for (int i = 0; i < fields.format->count(); ++i)
         formats << fields.format->itemText(i);
     EXPECT_EQ(formats, (QStringList{".wav (uncompressed, 1400kb/s)", ".ogg (high quality, ~192kb/s)",
-                                    ".ogg (Web quality, ~96kb/s)", "FLAC (lossless)",
-                                    "MIDI file (.mid)"}));
+                                    ".ogg (Web quality, ~96kb/s)", "FLAC (lossless)", "MIDI file (.mid)"}));
     EXPECT_EQ(fields.format->currentIndex(), 0);
     // The template's placeholder must never be seen.
     EXPECT_EQ(dialog.GetSizeText(), QStringLiteral("(Size of file 689 KB)"));
@@ -180,5 +180,42 @@ TEST(WriteDialogTest, WriteAcceptsOnlyAnIntegerFrom1To99)
             EXPECT_EQ(dialog.focusWidget(), fields.copies) << c.typed;
         }
         EXPECT_EQ(dialog.GetCopies(), c.copies) << c.typed;
+    }
+}
+
+TEST(WriteDialogTest, TheTailChoiceStartsFromTheLoopSwitchAndFollowsClicks)
+{
+    struct Case
+    {
+        int32_t loop;
+        int32_t checked;
+    };
+    for (const Case c : {Case{1, WriteRequest::kTailWrap}, Case{0, WriteRequest::kTailCut}})
+    {
+        SCOPED_TRACE(c.loop != 0 ? "looping" : "not looping");
+        auto song = TwoBarSong();
+        song->SetLoop(c.loop);
+        CWriteDlg dialog(*song);
+        QRadioButton* tails[3] = {};
+        for (int tail = 0; tail < 3; ++tail)
+        {
+            tails[tail] = dialog.findChild<QRadioButton*>(CWriteDlg::kTailNames[tail]);
+            ASSERT_NE(tails[tail], nullptr) << CWriteDlg::kTailNames[tail];
+            EXPECT_EQ(tails[tail]->isChecked(), tail == c.checked) << CWriteDlg::kTailNames[tail];
+        }
+        EXPECT_EQ(dialog.GetTail(), c.checked);
+        EXPECT_EQ(tails[0]->text(), QStringLiteral("Seamless loop"));
+        EXPECT_EQ(tails[1]->text(), QStringLiteral("Ring out"));
+        EXPECT_EQ(tails[2]->text(), QStringLiteral("Exact length"));
+
+        tails[WriteRequest::kTailRing]->click();
+        EXPECT_EQ(dialog.GetTail(), WriteRequest::kTailRing);
+        // Notes have no tails: the choice is out of reach while MIDI is the format.
+        auto* format = dialog.findChild<QComboBox*>(CWriteDlg::kFormatName);
+        format->setCurrentIndex(WriteRequest::kMidi);
+        EXPECT_FALSE(tails[0]->isEnabled());
+        format->setCurrentIndex(WriteRequest::kFlac);
+        EXPECT_TRUE(tails[0]->isEnabled());
+        EXPECT_EQ(dialog.GetTail(), WriteRequest::kTailRing);
     }
 }

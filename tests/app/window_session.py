@@ -4,7 +4,8 @@
 Run it inside an X display (xvfb-run does that). It starts the program with settings, runtime and
 home folders of its own, answers the welcome advice, hands the demo song to the running window
 through a second start, presses Play, and checks that what reached the sound card (SDL's disk
-driver) is the song itself, sample for sample, as the command-line renderer writes it. It then
+driver) is the song itself, sample for sample, as the command-line renderer writes it at its exact
+length (the first pass starts in silence, whatever rings at the end of the selection). It then
 stops and takes a screenshot of the window. A click on the first drum's name opens the sounds
 screen, where F7 test-plays the drum's sample, which must reach the sound card unchanged; then the
 Quit button ends the program.
@@ -94,8 +95,8 @@ def main():
         session.env.update({"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": card_file})
 
         rendered_file = session.path("rendered.wav")
-        result = run([args.program, "render", args.song, "-o", rendered_file, "--quiet"], session.env,
-                     timeout=120)
+        result = run([args.program, "render", args.song, "-o", rendered_file, "--tail", "cut", "--quiet"],
+                     session.env, timeout=120)
         if result.returncode != 0:
             raise Failure(f"rendering the song failed: {result.stderr}")
 

@@ -2,7 +2,10 @@
 #include "audio/CAudioSystem.h"
 #include "audio/CSoundOutput.h"
 #include "engine/CPlayback.h"
+#include "engine/CSongAudioWriter.h"
 #include "engine/PlaybackTestSupport.h"
+#include "engine/WriteRequest.h"
+#include "sound/CWavFile.h"
 
 #include <atomic>
 #include <filesystem>
@@ -58,6 +61,22 @@ protected:
             for (int32_t i = 0; i < bar.GetFrameCount(); ++i)
                 frames.push_back({bar[i].left, bar[i].right});
         }
+        return frames;
+    }
+
+    // The frames of the file the writer makes of the selection with the tail mode.
+    std::vector<Frame> WrittenSelection(CSong& song, int32_t tail)
+    {
+        const std::string path = m_path + "-" + std::to_string(tail) + ".wav";
+        WriteRequest request{path, 1, WriteRequest::kSingleFile, WriteRequest::kWav};
+        request.tail = tail;
+        CSongAudioWriter::WriteAudioFile(song, request);
+        CSampleBuffer written;
+        EXPECT_EQ(CWavFile::ReadWav(path, written), CWavFile::Return::Success);
+        std::filesystem::remove(path);
+        std::vector<Frame> frames;
+        for (int32_t i = 0; i < written.GetFrameCount(); ++i)
+            frames.push_back({written[i].left, written[i].right});
         return frames;
     }
 
@@ -159,6 +178,46 @@ TEST_P(PlaybackDiskTest, LoopingSelectionRepeatsWholeUntilStopped)
     ASSERT_GE(bars.size(), 4u);
     for (size_t i = 1; i < bars.size(); ++i)
         EXPECT_EQ(bars[i], 1 - bars[i - 1]);
+}
+
+TEST_P(PlaybackDiskTest, LoopingSelectionStartsInSilenceAndRingsIntoLaterPasses)
+{
+    // Bars of half a second with a hit on the second beat of each: the one of bar 1 rings on
+    // 18975 frames past the end of the selection, across the start of the next pass, where
+    // nothing sounds before its own hit.
+    auto song = MakeSong(2, 240, 2);
+    GiveDrumASample(*song, 30000, 20000);
+    PlaceHits(*song, 0, {1});
+    PlaceHits(*song, 1, {1});
+    song->SetLoop(1);
+    song->SetSelectionStartBar(0);
+    song->SetSelectionEndBar(2);
+    const std::vector<Frame> exact = WrittenSelection(*song, WriteRequest::kTailCut);
+    const std::vector<Frame> loop = WrittenSelection(*song, WriteRequest::kTailWrap);
+    ASSERT_EQ(exact.size(), 2u * 22050u);
+    ASSERT_EQ(loop.size(), exact.size());
+    const size_t firstHit = FirstSound(exact);
+    ASSERT_EQ(firstHit, 11025u);
+    ASSERT_FALSE(IsSilent(loop.front()));
+
+    auto playback = MakePlayback(*song);
+    ASSERT_TRUE(playback->StartPlayback());
+    std::this_thread::sleep_for(std::chrono::milliseconds(2700));
+    playback->StopPlayback();
+    ASSERT_TRUE(m_observer.Errors().empty()) << m_observer.Errors()[0].first;
+
+    // The first sound heard is the first hit: the pass began that far before it, in silence.
+    const auto recording = Recorded();
+    const size_t heardHit = FirstSound(recording);
+    ASSERT_GE(heardHit, firstHit) << "something sounded before the first hit of the first pass";
+    const size_t start = heardHit - firstHit;
+    const size_t end = EndOfSound(recording);
+    ASSERT_GE(end, start + 2 * exact.size()) << "at least the first pass and the start of the second";
+    for (size_t i = 0; i < exact.size(); ++i)
+        ASSERT_TRUE(recording[start + i] == exact[i]) << "frame " << i << " of the first pass";
+    for (size_t i = start + exact.size(); i < end; ++i)
+        ASSERT_TRUE(recording[i] == loop[(i - start) % loop.size()])
+            << "frame " << (i - start) % loop.size() << " of pass " << (i - start) / loop.size() + 1;
 }
 
 // The smallest blocks are left out: a few milliseconds of slack is more than a shared test

@@ -348,4 +348,66 @@ TEST_F(CliRenderTest, QuietPrintsNothing)
     EXPECT_TRUE(result.err.empty());
     EXPECT_TRUE(std::filesystem::exists(Scratch("q.wav")));
 }
+TEST_F(CliRenderTest, TailChoosesWhatRingsAtTheEndsAndTheLoopSwitchChoosesWithout)
+{
+    // Two bars: a hit at the start of the first and on the last beat of the second, whose
+    // 30000 frames (each adding 100) ring 7950 frames past the selection's end.
+    constexpr int32_t kRingPast = 3 * 22050 + 30000 - 88200;
+    const auto writeSong = [this](int32_t loop)
+    {
+        using namespace rendertest;
+        const std::filesystem::path path = Scratch("ring-" + std::to_string(loop) + ".brixPulse2");
+        CSoundLibrary library(nullptr, m_scratch);
+        auto song = EmptySong();
+        CPattern* second = song->AddPattern();
+        song->GetTrack(0)->SetPattern(0, song->GetPattern(0));
+        song->GetTrack(0)->SetPattern(1, second);
+        AddDrum(*song, ConstantSample(30000, 800, 800), "Ring.wav");
+        Hit(*song->GetPattern(0), 0, 0);
+        Hit(*second, 0, 48);
+        song->SetLoop(loop);
+        song->SetSelectionStartBar(0);
+        song->SetSelectionEndBar(2);
+        CArchiveWriter archive(path);
+        CSongWriter::Write(archive, *song, library);
+        archive.Commit();
+        return path.string();
+    };
+    struct Case
+    {
+        const char* what;
+        int32_t loop;
+        std::vector<std::string> options;
+        int32_t frames;
+        int16_t first;
+    };
+    const Case cases[] = {
+        {"looping song, no choice: wrap", 1, {}, 2 * 88200, 200},
+        {"song without loop, no choice: cut", 0, {}, 2 * 88200, 100},
+        {"wrap chosen without loop", 0, {"--tail=wrap"}, 2 * 88200, 200},
+        {"cut chosen while looping", 1, {"--tail", "cut"}, 2 * 88200, 100},
+        {"ring", 1, {"--tail", "ring"}, 2 * 88200 + kRingPast, 100},
+    };
+    const std::string songs[2] = {writeSong(0), writeSong(1)};
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path out = Scratch("tail-" + std::to_string(n++) + ".wav");
+        std::vector<std::string> arguments = {"render", songs[c.loop], "-o", out.string(), "--quiet"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const cli::RunResult result = Run(arguments);
+        ASSERT_EQ(result.status, 0) << result.err;
+        const CSampleBuffer written = ReadWavFrames(out);
+        ASSERT_EQ(written.GetFrameCount(), c.frames);
+        EXPECT_EQ(written[0].left, c.first);
+        EXPECT_EQ(written[c.frames - 1].left, 100);
+    }
+
+    const cli::RunResult wrong = Run({"render", songs[1], "-o", Scratch("x.wav").string(), "--tail", "loop"});
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_NE(wrong.err.find("invalid --tail 'loop': expected wrap, ring or cut"), std::string::npos)
+        << wrong.err;
+    EXPECT_FALSE(std::filesystem::exists(Scratch("x.wav")));
+}
 } // namespace

@@ -1,6 +1,10 @@
 #include "PlaybackTestSupport.h"
 #include "engine/CPlayback.h"
+#include "engine/CSongAudioWriter.h"
+#include "engine/WriteRequest.h"
 #include "song/SoloLists.h"
+#include "sound/CWavFile.h"
+#include "sound/SampleFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +57,24 @@ std::vector<int16_t> RenderSelection(CSong& song)
             audio.push_back(bar[i].left);
             audio.push_back(bar[i].right);
         }
+    }
+    return audio;
+}
+
+// The frames of a file the writer made of the selection with the tail mode, interleaved.
+std::vector<int16_t> WrittenSelection(CSong& song, int32_t tail)
+{
+    fixtures::TempDir dir;
+    WriteRequest request{dir.File("selection.wav"), 1, WriteRequest::kSingleFile, WriteRequest::kWav};
+    request.tail = tail;
+    CSongAudioWriter::WriteAudioFile(song, request);
+    CSampleBuffer frames;
+    EXPECT_EQ(CWavFile::ReadWav(request.fileName, frames), CWavFile::Return::Success);
+    std::vector<int16_t> audio;
+    for (int32_t i = 0; i < frames.GetFrameCount(); ++i)
+    {
+        audio.push_back(frames[i].left);
+        audio.push_back(frames[i].right);
     }
     return audio;
 }
@@ -251,4 +273,61 @@ TEST(PlaybackLowLatencyTest, WhatTheOutputSaysOfItsOpeningReachesTheObserverOnce
     EXPECT_EQ(observer.Notices(), std::vector<std::string>{faults.notice});
     // Playback went on through the default device.
     EXPECT_EQ(log.Audio().size(), 2u * CPlayback::GetBarLength(song->GetSelectionStart()));
+}
+
+TEST(PlaybackLowLatencyTest, FirstPassIsTheExactLengthFileAndLaterPassesTheSeamlessLoop)
+{
+    // Two bars of a looping song whose last hit rings 7950 frames past the selection's end, into
+    // the start of the next pass, where the first hit comes only on the second beat.
+    auto song = MakeSong(2);
+    GiveDrumASample(*song, 30000);
+    PlaceHits(*song, 0, {1});
+    PlaceHits(*song, 1, {3});
+    song->SetLoop(1);
+    song->SetSelectionStartBar(0);
+    song->SetSelectionEndBar(2);
+    const std::vector<int16_t> exact = WrittenSelection(*song, WriteRequest::kTailCut);
+    const std::vector<int16_t> loop = WrittenSelection(*song, WriteRequest::kTailWrap);
+    constexpr size_t kPass = 2 * 2 * 88200;
+    ASSERT_EQ(exact.size(), kPass);
+    ASSERT_EQ(loop.size(), kPass);
+    ASSERT_EQ(exact[0], 0);
+    ASSERT_NE(loop[0], 0) << "the loop file must start with the wrapped tail";
+
+    struct Case
+    {
+        const char* name;
+        PlaybackMode mode;
+        FakeDevice device;
+    };
+    // Blocks of 1000 frames do not divide a bar, so one of them holds both ends of the turn.
+    const Case cases[] = {
+        {"standard", {}, {}},
+        {"low 256", LowMode(256), {256, true}},
+        {"low 1000", LowMode(1000), {1000, true}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LowRun run(*song, c.mode, c.device);
+        run.clock->OnSleep(
+            [&run](int64_t)
+            {
+                int64_t frames = 0;
+                for (int32_t length : run.log->BlockLengths())
+                    frames += length;
+                if (frames > static_cast<int64_t>(3 * kPass / 2))
+                    run.playback->RequestStop();
+            });
+        ASSERT_TRUE(run.playback->StartPlayback());
+        run.playback->WaitUntilEnded();
+        EXPECT_TRUE(run.observer->Errors().empty());
+        const std::vector<int16_t> heard = run.log->Audio();
+        ASSERT_GE(heard.size(), 3 * kPass);
+        EXPECT_TRUE(std::equal(exact.begin(), exact.end(), heard.begin())) << "first pass";
+        for (size_t pass = 1; pass < 3; ++pass)
+            EXPECT_TRUE(std::equal(loop.begin(), loop.end(),
+                                   heard.begin() + static_cast<std::ptrdiff_t>(pass * kPass)))
+                << "pass " << pass + 1;
+    }
 }

@@ -24,8 +24,8 @@ const char* const CCommandLine::kUsage =
     "Usage: brixpulse [SONG]\n"
     "       brixpulse render SONG -o OUT [--split none|drums|tracks]\n"
     "                        [--format wav|ogg|ogg-web|flac|mid] [--midi-map FILE]\n"
-    "                        [--copies N] [--bars FIRST-LAST] [--library DIR]...\n"
-    "                        [--no-default-library] [--quiet]\n"
+    "                        [--copies N] [--bars FIRST-LAST] [--tail wrap|ring|cut]\n"
+    "                        [--library DIR]... [--no-default-library] [--quiet]\n"
     "       brixpulse info SONG [--json] [--midi-map FILE] [--library DIR]...\n"
     "                      [--no-default-library]\n"
     "       brixpulse play SONG [--bars FIRST-LAST] [--loop on|off] [--driver NAME]\n"
@@ -54,6 +54,12 @@ const char* const CCommandLine::kUsage =
     "                    from 60 up. A line naming no drum of the song is warned of.\n"
     "  --copies N        copies of the selection back to back, 1 to 99 (default 1)\n"
     "  --bars F-L        select bars F to L as the arranger numbers them (from 1)\n"
+    "  --tail MODE       what becomes of sounds still ringing at the end: wrap (a seamless\n"
+    "                    loop: they wrap round into the start), ring (the file runs on until\n"
+    "                    they end, at most the longest sample, fading out over 10 ms if one\n"
+    "                    is cut) or cut (the exact length; the file starts in silence as\n"
+    "                    playing does). Default: wrap when the song loops, else cut. MIDI files\n"
+    "                    ignore it\n"
     "  --quiet           no progress bar and no list of the files written\n"
     "info     prints the song as JSON: its drums (with their MIDI notes, levels, pan, mute,\n"
     "         reverse, trim, tuning and stretch), patterns, tracks, play order and selection.\n"
@@ -209,6 +215,17 @@ std::optional<CSongSession::BarRange> ParseBars(const std::string& option, const
     return bars;
 }
 
+int32_t ParseTail(const std::string& option, const std::string& value)
+{
+    if (value == "wrap")
+        return WriteRequest::kTailWrap;
+    if (value == "ring")
+        return WriteRequest::kTailRing;
+    if (value == "cut")
+        return WriteRequest::kTailCut;
+    BadValue(option, value, "wrap, ring or cut");
+}
+
 CRenderCommand::Options ParseRender(const std::vector<std::string>& arguments)
 {
     CRenderCommand::Options options;
@@ -262,6 +279,10 @@ CRenderCommand::Options ParseRender(const std::vector<std::string>& arguments)
         else if (argument == "--bars")
         {
             options.bars = ParseBars(argument, reader.Value(argument));
+        }
+        else if (argument == "--tail")
+        {
+            options.tail = ParseTail(argument, reader.Value(argument));
         }
         else if (argument == "--quiet" || argument == "-q")
         {

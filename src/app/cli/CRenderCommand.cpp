@@ -43,6 +43,7 @@ int CRenderCommand::Run(const Options& options)
     request.mode = options.mode;
     request.format = options.format.value_or(FormatForName(options.output));
     request.midiNotes = options.midiNotes;
+    request.tail = options.tail;
 
     std::vector<COutputCheck::FileRead> filesRead;
     std::vector<CSongAudioWriter::OutputFile> plan;

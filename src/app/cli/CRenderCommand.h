@@ -2,6 +2,7 @@
 
 #include "app/cli/CSongSession.h"
 #include "engine/CMidiNoteMap.h"
+#include "engine/WriteRequest.h"
 
 #include <cstdint>
 #include <optional>
@@ -30,6 +31,9 @@ public:
         bool quiet = false;
         // The drums' notes in MIDI files, read from --midi-map; the General MIDI guesses without it.
         CMidiNoteMap midiNotes;
+        // What rings at the ends of an audio file (WriteRequest's tail modes); by default the
+        // song's loop switch chooses.
+        int32_t tail = WriteRequest::kTailFromLoop;
     };
 
     // ".ogg" in any letter case gives Ogg (high quality), ".flac" FLAC, ".mid" or ".midi" MIDI,
