@@ -414,7 +414,8 @@ void CBrixPulseView::SaveQuietly()
     }
     try
     {
-        m_document.OnSaveDocument(m_document.GetPathName());
+        if (!m_document.OnSaveDocument(m_document.GetPathName()))
+            return;
         m_document.DeleteAutosave();
         emit DocumentSaved();
     }

@@ -53,6 +53,9 @@ private:
 
     std::unique_ptr<CBeat> m_root;
     int64_t m_lastEnd = -1;
+    // Past this frame no strike of the line sounds, however its hits are moved, ratcheted or
+    // flammed: the renderer skips the tree from there. Laid out with the rest.
+    int64_t m_strikeEnd = -1;
     int32_t m_cachedTempo = -1;
     int32_t m_cachedSoundLength = -1;
     CPattern* m_pattern;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct MixFrame;
@@ -157,6 +158,19 @@ public:
     int32_t GetEmbedAllAudio() const;
     void SetEmbedAllAudio(int32_t embed);
 
+    // Hits with a chance below 100 % play or not by a hash of this seed, their place and their
+    // visit, so that every render of the song agrees on them (CSongDynamics.cpp). A constructed
+    // song has 0; a new song in the window gets MakeRandomSeed().
+    uint32_t GetChanceSeed() const;
+    void SetChanceSeed(uint32_t seed);
+    static uint32_t MakeRandomSeed();
+    // What reading the song's file had to tell the user: parts skipped, each said once.
+    const std::vector<std::string>& GetReadNotices() const noexcept { return m_readNotices; }
+    void AddReadNotice(const std::string& notice);
+    // Whether the file held data from a newer brixPulse that this one cannot keep; saving drops it.
+    bool HoldsNewerData() const;
+    void SetHoldsNewerData(bool holds);
+
     // Rendering (CSongRender.cpp). Mixes frames [offset, offset + count) of the position's bar,
     // with the ringing ends of up to nine bar visits before it, and stores them clipped to 16
     // bits into the output from outputOffset on. Returns the peak, 0 to 32768.
@@ -213,6 +227,9 @@ private:
     std::vector<int32_t> m_soloDrums;
     std::vector<int32_t> m_drumDisplayOrder;
     int32_t m_embedAllAudio = 0;
+    uint32_t m_chanceSeed = 0;
+    std::vector<std::string> m_readNotices;
+    bool m_holdsNewerData = false;
     // The renderer's 32-bit sums, kept between blocks so that playback does not allocate per
     // block; only the mixing uses it, under the song lock.
     std::vector<MixFrame> m_accumulator;
