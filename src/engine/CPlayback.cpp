@@ -255,9 +255,20 @@ SongPosition CPlayback::GetNextVisit(const SongPosition& position)
     return m_song.GetNextPosition(position, true);
 }
 
+SongPosition CPlayback::NextVisitOfRound(const SongPosition& position, int32_t& round)
+{
+    const SongPosition next = GetNextVisit(position);
+    // Going back in the play order starts the next time round, which plays as the next copy of a
+    // file written with copies.
+    if (!next.IsEmpty() && next.step <= position.step)
+        ++round;
+    return next;
+}
+
 void CPlayback::PlayStandard(ISoundOutput& output, SongPosition position)
 {
     int32_t sixteenth = 0;
+    int32_t round = 0;
     CSampleBuffer rendered;
 
     for (;;)
@@ -275,7 +286,7 @@ void CPlayback::PlayStandard(ISoundOutput& output, SongPosition position)
         const SoloLists solo{m_song.GetSoloDrums(), m_song.GetSoloTracks()};
         // The ramps of the level envelopes are those of the whole bar, so that what is heard is
         // what writing the song to a file gives, frame for frame.
-        const int32_t peak = m_song.MixBarBlock(rendered, 0, position, span.start, span.length, solo);
+        const int32_t peak = m_song.MixBarBlock(rendered, 0, position, span.start, span.length, solo, round);
         lock.Unlock();
 
         m_levels[m_levelIndex] = peak;
@@ -292,7 +303,7 @@ void CPlayback::PlayStandard(ISoundOutput& output, SongPosition position)
         if (++sixteenth == kBlocksPerBar)
         {
             sixteenth = 0;
-            position = GetNextVisit(position);
+            position = NextVisitOfRound(position, round);
         }
         lock.Unlock();
 
@@ -315,6 +326,7 @@ void CPlayback::PlayLow(ISoundOutput& output, SongPosition position)
     CSampleBuffer rendered;
     rendered.Allocate(blockFrames);
     int32_t barOffset = 0;
+    int32_t round = 0;
 
     for (;;)
     {
@@ -338,7 +350,7 @@ void CPlayback::PlayLow(ISoundOutput& output, SongPosition position)
             segment.position = position;
             segment.barOffset = barOffset;
             segment.barLength = barLength;
-            segment.peak = m_song.MixBarBlock(rendered, filled, position, barOffset, count, solo);
+            segment.peak = m_song.MixBarBlock(rendered, filled, position, barOffset, count, solo, round);
             const size_t index = (m_firstSegment + m_segmentCount) % m_segments.size();
             m_segments[index] = segment;
             if (m_segmentCount < m_segments.size())
@@ -350,7 +362,7 @@ void CPlayback::PlayLow(ISoundOutput& output, SongPosition position)
             if (barOffset == barLength)
             {
                 barOffset = 0;
-                position = GetNextVisit(position);
+                position = NextVisitOfRound(position, round);
             }
         }
         lock.Unlock();

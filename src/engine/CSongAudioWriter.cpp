@@ -265,7 +265,7 @@ CSongAudioWriter::Result CSongAudioWriter::WriteAudioFile(CSong& song, const Wri
                         {
                             if (block.GetFrameCount() < count)
                                 block.Allocate(count);
-                            song.MixBarBlock(block, 0, p, static_cast<int32_t>(offset), count, file.solo);
+                            song.MixBarBlock(block, 0, p, static_cast<int32_t>(offset), count, file.solo, copy);
                             Check(writer.Write(block.Data(), count), writer, file.name);
                             written += count;
                         }

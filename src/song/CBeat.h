@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+struct HitVisit;
 struct MixFrame;
 class CPatternLine;
 class CSound;
@@ -80,11 +81,14 @@ public:
     CInternalSynchObject& GetLock() const noexcept { return m_lock; }
 
     // Mixes every hit undivided beat under this one that starts before the window's end and
-    // before barEnd, the end of the bar it is played in (CBeatRender.cpp). The gains are those
-    // of the window's start; its first skip frames are passed over and the next count mixed.
+    // before barEnd, the end of the bar it is played in (CBeatRender.cpp), each as the strikes
+    // its expression makes (HitStrikes). The gains are those of the window's start; its first
+    // skip frames are passed over and the next count mixed. Leaf counts the undivided beats
+    // walked so far in tree order, the index a hit left to chance is known by.
     void Render(MixFrame* accumulator, int32_t accumulatorOffset, int64_t windowStart, int32_t skip,
                 int32_t count, CSound& sound, int32_t leftGain, int32_t leftStep, int32_t rightGain,
-                int32_t rightStep, int32_t tempo, int32_t barEnd) const;
+                int32_t rightStep, int32_t tempo, int32_t barEnd, const HitVisit& visit,
+                int32_t& leaf) const;
 
 private:
     int32_t Weight() const { return m_triplet != 0 ? 2 : 3; }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+struct HitVisit;
 struct MixFrame;
 class CBeat;
 class CPattern;
@@ -46,7 +47,7 @@ public:
     // given for the window's start, whose first skip frames are passed over (CPatternLineRender.cpp).
     void Render(MixFrame* accumulator, int32_t accumulatorOffset, int64_t windowStart, int32_t skip,
                 int32_t count, CSound& sound, int32_t leftGain, int32_t leftStep, int32_t rightGain,
-                int32_t rightStep, int32_t tempo, int32_t beatsPerBar);
+                int32_t rightStep, int32_t tempo, int32_t beatsPerBar, const HitVisit& visit);
 
 private:
     void AppendFirstLevelBeat();

@@ -173,18 +173,20 @@ public:
 
     // Rendering (CSongRender.cpp). Mixes frames [offset, offset + count) of the position's bar,
     // with the ringing ends of up to nine bar visits before it, and stores them clipped to 16
-    // bits into the output from outputOffset on. Returns the peak, 0 to 32768.
+    // bits into the output from outputOffset on. Returns the peak, 0 to 32768. Copy is the copy
+    // of a written selection, or the round of a looped playback, that the visit belongs to: hits
+    // left to chance play or not by it, so that the k-th round sounds as the k-th copy.
     int32_t MixBlock(CSampleBuffer& output, int32_t outputOffset, const SongPosition& position,
-                     int32_t offset, int32_t count, const SoloLists& solo);
+                     int32_t offset, int32_t count, const SoloLists& solo, int32_t copy = 0);
     // As MixBlock, but the level ramps are those of the whole bar, so the frames come out exactly
     // as in a MixBlock of the whole bar however it is cut into blocks. The block must lie inside
     // the bar.
     int32_t MixBarBlock(CSampleBuffer& output, int32_t outputOffset, const SongPosition& position,
-                        int32_t offset, int32_t count, const SoloLists& solo);
+                        int32_t offset, int32_t count, const SoloLists& solo, int32_t copy = 0);
 
 private:
     int32_t Mix(CSampleBuffer& output, int32_t outputOffset, const SongPosition& position, int32_t offset,
-                int32_t count, const SoloLists& solo, bool rampsFromBar);
+                int32_t count, const SoloLists& solo, bool rampsFromBar, int32_t copy);
     SongPosition PositionAt(int32_t index) const;
     SongPosition FindBarStart(int32_t bar);
     struct PlayOrderWalk

@@ -59,19 +59,19 @@ int32_t ClipToOutput(const MixFrame* __restrict in, StereoFrame* __restrict out,
 } // namespace
 
 int32_t CSong::MixBlock(CSampleBuffer& output, int32_t outputOffset, const SongPosition& position,
-                        int32_t offset, int32_t count, const SoloLists& solo)
+                        int32_t offset, int32_t count, const SoloLists& solo, int32_t copy)
 {
-    return Mix(output, outputOffset, position, offset, count, solo, false);
+    return Mix(output, outputOffset, position, offset, count, solo, false, copy);
 }
 
 int32_t CSong::MixBarBlock(CSampleBuffer& output, int32_t outputOffset, const SongPosition& position,
-                           int32_t offset, int32_t count, const SoloLists& solo)
+                           int32_t offset, int32_t count, const SoloLists& solo, int32_t copy)
 {
-    return Mix(output, outputOffset, position, offset, count, solo, true);
+    return Mix(output, outputOffset, position, offset, count, solo, true, copy);
 }
 
 int32_t CSong::Mix(CSampleBuffer& output, int32_t outputOffset, const SongPosition& position, int32_t offset,
-                   int32_t count, const SoloLists& solo, bool rampsFromBar)
+                   int32_t count, const SoloLists& solo, bool rampsFromBar, int32_t copy)
 {
     assert(count >= 0 && outputOffset >= 0);
     assert(static_cast<int64_t>(outputOffset) + count <= output.GetFrameCount());
@@ -100,7 +100,7 @@ int32_t CSong::Mix(CSampleBuffer& output, int32_t outputOffset, const SongPositi
         {
             if (solo.PassesTrack(static_cast<int32_t>(i)))
                 m_tracks[i]->Render(accumulator, 0, position, offset, count, *this, master, master, solo,
-                                    rampsFromBar);
+                                    rampsFromBar, copy);
         }
     }
 

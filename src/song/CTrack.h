@@ -57,7 +57,7 @@ public:
     // the whole bar, which the window must then lie in.
     void Render(MixFrame* accumulator, int32_t accumulatorOffset, const SongPosition& position,
                 int32_t offset, int32_t count, CSong& song, int32_t leftMaster, int32_t rightMaster,
-                const SoloLists& solo, bool rampsFromBar) const;
+                const SoloLists& solo, bool rampsFromBar, int32_t copy = 0) const;
 
 private:
     std::vector<CPattern*> m_bars;

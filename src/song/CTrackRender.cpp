@@ -4,6 +4,7 @@
 #include "song/CPattern.h"
 #include "song/CSong.h"
 #include "song/CTrack.h"
+#include "song/HitStrikes.h"
 
 #include <algorithm>
 #include <cassert>
@@ -29,7 +30,7 @@ int32_t ToFrames(int32_t barPosition, int32_t barLength)
 
 void CTrack::Render(MixFrame* accumulator, int32_t accumulatorOffset, const SongPosition& position,
                     int32_t offset, int32_t count, CSong& song, int32_t leftMaster, int32_t rightMaster,
-                    const SoloLists& solo, bool rampsFromBar) const
+                    const SoloLists& solo, bool rampsFromBar, int32_t copy) const
 {
     CSynchLock lock(m_lock);
     const int32_t left = (256 - m_pan) * leftMaster * m_volume >> 15;
@@ -72,18 +73,25 @@ void CTrack::Render(MixFrame* accumulator, int32_t accumulatorOffset, const Song
             // In 64 bits: ten visits of the longest bars reach past 2^31 frames.
             SongPosition p = position;
             int64_t windowStart = rampStart;
+            // Chance hits of an earlier visit play as they did on it: a look-back that wraps from the
+            // first visit to the last reaches into the copy before.
+            HitVisit hits{song.GetChanceSeed(), p.step, copy};
             for (int32_t visit = 0; visit < kVisitsLookedAt; ++visit)
             {
                 if (CPattern* pattern = GetPattern(p.bar))
                 {
+                    hits.step = p.step;
                     pattern->Render(accumulator, accumulatorOffset + (from - offset), windowStart, length,
                                     from - rampStart, to - from, song, startValue * left >> 8,
                                     endValue * left >> 8, startValue * right >> 8, endValue * right >> 8,
-                                    solo, position.tempo, position.beatsPerBar);
+                                    solo, position.tempo, position.beatsPerBar, hits);
                 }
-                p = song.GetPreviousPosition(p, true);
-                if (p.IsEmpty())
+                const SongPosition previous = song.GetPreviousPosition(p, true);
+                if (previous.IsEmpty())
                     break;
+                if (previous.step >= p.step)
+                    --hits.copy;
+                p = previous;
                 windowStart += barLength;
             }
         }
