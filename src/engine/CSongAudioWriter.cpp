@@ -224,9 +224,10 @@ CSongAudioWriter::Result CSongAudioWriter::WriteAudioFile(CSong& song, const Wri
             frames += BarLength(p);
         const uint64_t bytes = static_cast<uint64_t>(frames) * static_cast<uint64_t>(request.copies) * 4;
         if (!files.empty() && bytes > CWavFile::kMaxDataBytes)
-            throw CWriteAudioError("\"" + files.front().name + "\" would hold " + Megabytes(bytes) +
-                                   " of audio, more than a WAV file can hold (4 GB). Choose an Ogg or the FLAC format "
-                                   "or write fewer bars or copies.");
+            throw CWriteAudioError(
+                "\"" + files.front().name + "\" would hold " + Megabytes(bytes) +
+                " of audio, more than a WAV file can hold (4 GB). Choose an Ogg or the FLAC format "
+                "or write fewer bars or copies.");
     }
 
     Result result;
@@ -265,7 +266,8 @@ CSongAudioWriter::Result CSongAudioWriter::WriteAudioFile(CSong& song, const Wri
                         {
                             if (block.GetFrameCount() < count)
                                 block.Allocate(count);
-                            song.MixBarBlock(block, 0, p, static_cast<int32_t>(offset), count, file.solo, copy);
+                            song.MixBarBlock(block, 0, p, static_cast<int32_t>(offset), count, file.solo,
+                                             copy);
                             Check(writer.Write(block.Data(), count), writer, file.name);
                             written += count;
                         }

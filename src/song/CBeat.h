@@ -87,8 +87,7 @@ public:
     // walked so far in tree order, the index a hit left to chance is known by.
     void Render(MixFrame* accumulator, int32_t accumulatorOffset, int64_t windowStart, int32_t skip,
                 int32_t count, CSound& sound, int32_t leftGain, int32_t leftStep, int32_t rightGain,
-                int32_t rightStep, int32_t tempo, int32_t barEnd, const HitVisit& visit,
-                int32_t& leaf) const;
+                int32_t rightStep, int32_t tempo, int32_t barEnd, const HitVisit& visit, int32_t& leaf) const;
 
 private:
     int32_t Weight() const { return m_triplet != 0 ? 2 : 3; }

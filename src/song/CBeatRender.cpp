@@ -32,8 +32,8 @@ void CBeat::Render(MixFrame* accumulator, int32_t accumulatorOffset, int64_t win
         const int64_t sourceOffset = windowStart - frame;
         if (sourceOffset > std::numeric_limits<int32_t>::max())
             return;
-        sound.Mix(accumulator, accumulatorOffset, static_cast<int32_t>(sourceOffset), count, leftGain, leftStep,
-                  rightGain, rightStep, m_accent != 0, tempo, skip, factor);
+        sound.Mix(accumulator, accumulatorOffset, static_cast<int32_t>(sourceOffset), count, leftGain,
+                  leftStep, rightGain, rightStep, m_accent != 0, tempo, skip, factor);
     };
     if (m_expression.IsDefault())
     {

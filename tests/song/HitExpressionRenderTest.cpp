@@ -92,19 +92,28 @@ const StrikeCase kStrikeCases[] = {
     {"offset minus 1 rounds toward zero", 16, Make(100, -1), {{22050 - 14, 1000}}},
     {"offset before the bar's start is held at its first frame", 0, Make(100, -48), {{0, 1000}}},
     {"ratchet 3 flat", 16, Make(100, 0, 3), {{22050, 1000}, {22050 + 459, 1000}, {22050 + 918, 1000}}},
-    {"ratchet 4 rising", 16, Make(100, 0, 4, Shape::Rising),
+    {"ratchet 4 rising",
+     16,
+     Make(100, 0, 4, Shape::Rising),
      {{22050, 93}, {22050 + 344, 281}, {22050 + 689, 562}, {22050 + 1033, 1000}}},
     {"ratchet 2 falling", 16, Make(100, 0, 2, Shape::Falling), {{22050, 1000}, {22050 + 689, 281}}},
-    {"ratchet moved late: strikes past the bar's end land on its last frame", 63, Make(100, 48, 8),
+    {"ratchet moved late: strikes past the bar's end land on its last frame",
+     63,
+     Make(100, 48, 8),
      {{86821 + 689, 1000},
       {86821 + 172 + 689, 1000},
       {86821 + 344 + 689, 1000},
       {86821 + 517 + 689, 1000},
       {88199, 4000}}},
     {"flam 20 ms at half level", 16, Make(100, 0, 1, Shape::Flat, 20), {{22050 - 882, 281}, {22050, 1000}}},
-    {"flam 5 ms at full level", 16, Make(100, 0, 1, Shape::Flat, 5, 100), {{22050 - 220, 1000}, {22050, 1000}}},
+    {"flam 5 ms at full level",
+     16,
+     Make(100, 0, 1, Shape::Flat, 5, 100),
+     {{22050 - 220, 1000}, {22050, 1000}}},
     {"flam of the bar's first hit is held at its start", 0, Make(100, 0, 1, Shape::Flat, 60), {{0, 1281}}},
-    {"flam before a rising ratchet takes the first strike's level", 16, Make(100, 0, 2, Shape::Rising, 10, 100),
+    {"flam before a rising ratchet takes the first strike's level",
+     16,
+     Make(100, 0, 2, Shape::Rising, 10, 100),
      {{22050 - 441, 281}, {22050, 281}, {22050 + 689, 1000}}},
 };
 
@@ -157,7 +166,7 @@ TEST(HitWindows, EveryWindowSizeGivesTheBarsUnbroken)
     song->GetTrack(0)->GetEnvelope().SetPoint(1, 30, 230);
     song->RebuildPlayOrder();
     const std::pair<int32_t, HitExpression> hits[] = {
-        {0, Make(90, -30, 1, Shape::Flat, 40, 70)},  {5, Make(127, 47, 3, Shape::Rising)},
+        {0, Make(90, -30, 1, Shape::Flat, 40, 70)}, {5, Make(127, 47, 3, Shape::Rising)},
         {16, Make(20, -48, 8, Shape::Falling, 12)}, {31, Make(100, 13, 2)},
         {47, Make(110, 0, 5, Shape::Flat, 60, 10)}, {63, Make(100, 48, 8, Shape::Rising, 7)},
     };
@@ -204,7 +213,8 @@ TEST(HitWindows, StrikesMovedLateRingIntoTheNextBarInEveryWindow)
         std::vector<StereoFrame> frames;
         for (int32_t offset = 0; offset < 4000; offset += window)
         {
-            const std::vector<StereoFrame> part = Render(*song, next, offset, std::min(window, 4000 - offset));
+            const std::vector<StereoFrame> part =
+                Render(*song, next, offset, std::min(window, 4000 - offset));
             frames.insert(frames.end(), part.begin(), part.end());
         }
         EXPECT_EQ(frames[0].left, 8000);
