@@ -22,7 +22,8 @@ struct HitVisit
 // - Velocity scales the drum's level (or accent level) by a Q12 factor from a fixed table:
 //   4096 × ((v + 12) / 112)^2.1323, rounded, so that 100 is exactly 4096 (the level as it has
 //   always been: the mix skips the scaling there), 127 is +4.0 dB, 1 is -39.8 dB, and every step
-//   up is louder.
+//   up is louder. The mix's gains are whole steps of 1/256, so at a drum's default level the
+//   quietest velocities can round to silence.
 // - Offset moves every strike by span × steps / 96 frames (rounded toward zero), span being the
 //   beat's own length; a strike is then held inside the bar it plays in: never before its first
 //   frame, never at or past its end (it lands on the last frame).

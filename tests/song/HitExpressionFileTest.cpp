@@ -463,3 +463,23 @@ TEST(HitHistory, UndoingASeedChangeBringsTheOldSeedBack)
     EXPECT_EQ(song.GetChanceSeed(), 6u);
     EXPECT_EQ(SongFileOf(song, library.Get()), after);
 }
+
+// The autosave copy is a song file like any other, so recovered work keeps its dynamics.
+TEST(HitFileDocument, TheAutosaveCopyCarriesTheExpressionsAndTheSeed)
+{
+    records::Library library;
+    CBrixPulseDoc document(library.Get(), library.Folder() / "state");
+    CSong& song = document.GetSong();
+    CBeat* beat = LeavesOf(*song.GetPattern(0), 0)[7];
+    beat->SetHit(1);
+    const HitExpression lively = MakeExpression(45, 12, 60, 2, HitExpression::RatchetShape::Falling, 30, 80);
+    beat->SetExpression(lively);
+    song.SetChanceSeed(4242);
+    document.SetModifiedFlag(true);
+    document.Autosave();
+
+    CSong recovered;
+    ReadSongFrom(BytesOnDisc(document.GetAutosavePath().string()), recovered, library.Get());
+    EXPECT_EQ(LeavesOf(*recovered.GetPattern(0), 0)[7]->GetExpression(), lively);
+    EXPECT_EQ(recovered.GetChanceSeed(), 4242u);
+}
