@@ -157,11 +157,22 @@ void CSongExtension::Read(CArchiveReader& archive, CSong& song)
     CSynchLock lock(song.GetLock());
     if (archive.IsAtEnd())
         return;
+    // Bytes after the version 4 records that do not open with the section's magic were always
+    // ignored by readers of version 4, so a file carrying them still opens; the user is told,
+    // since saving will not keep them.
     ChunkId magic{};
-    if (archive.GetRemaining() < magic.size() + 4)
-        Refuse();
+    if (archive.GetRemaining() < magic.size())
+    {
+        song.AddReadNotice(kTrailingDataNotice);
+        return;
+    }
     archive.ReadBytes(magic.data(), magic.size());
     if (magic != kMagic)
+    {
+        song.AddReadNotice(kTrailingDataNotice);
+        return;
+    }
+    if (archive.GetRemaining() < 4)
         Refuse();
     const uint32_t version = archive.ReadUInt32();
     // A later layout would say so with a new version; chunks alone never need one.

@@ -36,6 +36,9 @@ public:
     static constexpr const char* kNewerDataNotice =
         "This song holds data from a newer version of brixPulse. That data is not used here, and it "
         "will not be kept when the song is saved.";
+    static constexpr const char* kTrailingDataNotice =
+        "The song file ends with data that brixPulse does not know. The song opened without it, and "
+        "it will not be kept when the song is saved.";
     static constexpr const char* kSeedSkippedNotice =
         "The song's chance seed could not be read, so hits with a chance below 100 % may not play as "
         "they did.";

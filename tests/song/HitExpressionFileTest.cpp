@@ -279,10 +279,23 @@ void HasVelocity80At2(const CSong& song)
     EXPECT_EQ(LeavesOf(*song.GetPattern(0), 0)[2]->GetExpression().velocity, 80);
 }
 
+void HasNoSectionButTheVersion4Hit(const CSong& song)
+{
+    const CBeat& beat = *LeavesOf(*song.GetPattern(0), 0)[2];
+    EXPECT_NE(beat.GetHit(), 0);
+    EXPECT_TRUE(beat.GetExpression().IsDefault());
+    EXPECT_EQ(song.GetReadNotices(), std::vector<std::string>{CSongExtension::kTrailingDataNotice});
+    EXPECT_FALSE(song.HoldsNewerData());
+}
+
 const Damage kDamages[] = {
     {"a whole section", [](Layout& l) { HitsChunk(SectionHead(l)); }, Outcome::Loads, HasVelocity80At2},
-    {"bad magic", [](Layout& l) { HitsChunk(l.Raw("BXPY").I32(1)); }, Outcome::Refused},
-    {"magic cut short", [](Layout& l) { l.Raw("BX"); }, Outcome::Refused},
+    // Bytes that are no section were always ignored after the version 4 records: they still are,
+    // with a notice, and the hits of the version 4 records stay.
+    {"bytes that are no section", [](Layout& l) { HitsChunk(l.Raw("BXPY").I32(1)); }, Outcome::Loads,
+     HasNoSectionButTheVersion4Hit},
+    {"fewer bytes than a magic", [](Layout& l) { l.Raw("BX"); }, Outcome::Loads,
+     HasNoSectionButTheVersion4Hit},
     {"version cut short", [](Layout& l) { l.Raw("BXPX").Raw("\x01"); }, Outcome::Refused},
     {"newer section version", [](Layout& l) { HitsChunk(SectionHead(l, 2)); }, Outcome::Unsupported},
     {"chunk header cut short", [](Layout& l) { SectionHead(l).Raw("HIT"); }, Outcome::Refused},
