@@ -1,6 +1,8 @@
 // Writes the seed corpus of the fuzz targets into the folder given on the command line: songs
 // of the current and the oldest version (with drums, effects, embedded audio, patterns, tracks,
-// repeat marks and tempo changes), presets, and WAV, Ogg Vorbis, FLAC and AIFF samples.
+// repeat marks and tempo changes; hits with their expressions and chance seed in the section after
+// the version 4 records, once with a chunk of a newer program), presets, and WAV, Ogg Vorbis, FLAC
+// and AIFF samples.
 
 #include "effects/CEffectClassList.h"
 #include "platform/CArchiveWriter.h"
@@ -12,6 +14,7 @@
 #include "song/CSongWriter.h"
 #include "song/CTempoChange.h"
 #include "song/CTrack.h"
+#include "song/HitExpression.h"
 #include "sound/CSound.h"
 #include "sound/SampleFixtures.h"
 #include "sound/SoundRecordFixture.h"
@@ -87,6 +90,40 @@ int main(int argc, char** argv)
     rich.GetTempoChange(1)->SetBeatsPerBar(3);
     rich.SetEmbedAllAudio(1);
     Save(corpus / "song" / "rich.brixPulse2", SongBytes(rich, library.Get()));
+
+    // Hits with every property of their expression away from its default, left to chance by a
+    // seed, and the same song with a chunk from a newer program after them.
+    CSong expressive;
+    expressive.AddSound();
+    CPattern* groove = expressive.GetPattern(0);
+    groove->EnsureLines();
+    CBeat* beat = groove->GetLine(0)->GetRoot()->GetChild(0);
+    beat->MakeTriplet(beat->GetChild(1));
+    for (int32_t line = 0; line < 2; ++line)
+    {
+        for (int32_t step = 0; step < 4; ++step)
+        {
+            CBeat* leaf = groove->GetLine(line)->GetRoot()->GetChild(step)->GetChild(line)->GetChild(step);
+            leaf->SetHit(1);
+            leaf->SetAccent(step % 2);
+            HitExpression expression;
+            expression.velocity = 1 + 42 * step;
+            expression.offset = (step - 2) * 24;
+            expression.chance = 25 * (step + 1);
+            expression.ratchet = 1 + 2 * step + line;
+            expression.shape = static_cast<HitExpression::RatchetShape>(step % 3);
+            expression.flamMs = step == 0 ? 0 : 5 + 18 * (step - 1);
+            expression.grace = 10 + 30 * step;
+            leaf->SetExpression(expression);
+        }
+    }
+    expressive.GetTrack(0)->SetPattern(1, groove);
+    expressive.SetChanceSeed(0x5EEDu);
+    const std::vector<std::uint8_t> expressiveBytes = SongBytes(expressive, library.Get());
+    Save(corpus / "song" / "expressive.brixPulse2", expressiveBytes);
+    records::Layout newer;
+    newer.Append(expressiveBytes).Raw("NEWR").I32(3).Raw("abc");
+    Save(corpus / "song" / "newer-chunk.brixPulse2", newer.Get());
 
     records::Layout oldest;
     oldest.I32(1).I32(100).I32(128).I32(3).I32(1).I32(0).I32(1).I32(1).I32(0).I32(0);

@@ -160,6 +160,13 @@ void CBrixPulseApp::InitInstance(CSingleInstanceChannel* channel)
 void CBrixPulseApp::ProcessCommandLine()
 {
     m_document = std::make_unique<CBrixPulseDoc>(*m_library);
+    m_document->SetDropQuestion(
+        [this](const std::string& question)
+        {
+            return QMessageBox::question(m_frame.get(), QStringLiteral("brixPulse"),
+                                         QString::fromStdString(question),
+                                         QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        });
     CreateFrame();
     m_document->OnNewDocument();
     // Recovered work comes before a song named on the command line: opening that song would
@@ -260,6 +267,8 @@ void CBrixPulseApp::AfterDocumentChange()
     m_frame->GetView().OnInitialUpdate();
     if (m_document->GetSong().IsPlayOrderCut())
         ShowMessage({kPlayOrderCutTitle, CSong::kTooLongMessage, CBrixPulseDoc::Message::Icon::Information});
+    for (const std::string& notice : m_document->GetOpenNotices())
+        ShowMessage({"brixPulse", notice, CBrixPulseDoc::Message::Icon::Information});
 }
 
 void CBrixPulseApp::AfterSave()
@@ -288,8 +297,7 @@ bool CBrixPulseApp::SaveModified()
         return SaveAsInteractive();
     try
     {
-        m_document->OnSaveDocument(path.toStdString());
-        return true;
+        return m_document->OnSaveDocument(path.toStdString());
     }
     catch (const std::exception& error)
     {
@@ -308,7 +316,8 @@ bool CBrixPulseApp::SaveAsInteractive()
         return false;
     try
     {
-        m_document->SaveAs(path.toStdString(), dialog.IsEmbedAllChecked());
+        if (!m_document->SaveAs(path.toStdString(), dialog.IsEmbedAllChecked()))
+            return false;
     }
     catch (const std::exception& error)
     {

@@ -267,11 +267,22 @@ SongPosition CPlayback::GetNextVisit(const SongPosition& position, TailWrap& wra
     return round;
 }
 
+SongPosition CPlayback::NextVisitOfRound(const SongPosition& position, TailWrap& wrap, int32_t& round)
+{
+    const SongPosition next = GetNextVisit(position, wrap);
+    // Going back in the play order starts the next time round, which plays as the next copy of a
+    // file written with copies.
+    if (!next.IsEmpty() && next.step <= position.step)
+        ++round;
+    return next;
+}
+
 void CPlayback::PlayStandard(ISoundOutput& output, SongPosition position)
 {
     int32_t sixteenth = 0;
     // Nothing rang before the first pass; the tails of the last bar wrap round only after it.
     TailWrap wrap = TailWrap::Never;
+    int32_t round = 0;
     CSampleBuffer rendered;
 
     for (;;)
@@ -289,7 +300,8 @@ void CPlayback::PlayStandard(ISoundOutput& output, SongPosition position)
         const SoloLists solo{m_song.GetSoloDrums(), m_song.GetSoloTracks()};
         // The ramps of the level envelopes are those of the whole bar, so that what is heard is
         // what writing the song to a file gives, frame for frame.
-        const int32_t peak = m_song.MixBarBlock(rendered, 0, position, span.start, span.length, solo, wrap);
+        const int32_t peak =
+            m_song.MixBarBlock(rendered, 0, position, span.start, span.length, solo, wrap, round);
         lock.Unlock();
 
         m_levels[m_levelIndex] = peak;
@@ -306,7 +318,7 @@ void CPlayback::PlayStandard(ISoundOutput& output, SongPosition position)
         if (++sixteenth == kBlocksPerBar)
         {
             sixteenth = 0;
-            position = GetNextVisit(position, wrap);
+            position = NextVisitOfRound(position, wrap, round);
         }
         lock.Unlock();
 
@@ -330,6 +342,7 @@ void CPlayback::PlayLow(ISoundOutput& output, SongPosition position)
     rendered.Allocate(blockFrames);
     int32_t barOffset = 0;
     TailWrap wrap = TailWrap::Never;
+    int32_t round = 0;
 
     for (;;)
     {
@@ -353,7 +366,7 @@ void CPlayback::PlayLow(ISoundOutput& output, SongPosition position)
             segment.position = position;
             segment.barOffset = barOffset;
             segment.barLength = barLength;
-            segment.peak = m_song.MixBarBlock(rendered, filled, position, barOffset, count, solo, wrap);
+            segment.peak = m_song.MixBarBlock(rendered, filled, position, barOffset, count, solo, wrap, round);
             const size_t index = (m_firstSegment + m_segmentCount) % m_segments.size();
             m_segments[index] = segment;
             if (m_segmentCount < m_segments.size())
@@ -365,7 +378,7 @@ void CPlayback::PlayLow(ISoundOutput& output, SongPosition position)
             if (barOffset == barLength)
             {
                 barOffset = 0;
-                position = GetNextVisit(position, wrap);
+                position = NextVisitOfRound(position, wrap, round);
             }
         }
         lock.Unlock();

@@ -126,6 +126,8 @@ private:
     // The visit after this one, turning back to the selection start when looping; empty at the
     // end. A turn makes the wrap that of a later pass. The caller holds the song lock.
     SongPosition GetNextVisit(const SongPosition& position, TailWrap& wrap);
+    // The same, counting in `round` the times playback turned back to an earlier visit.
+    SongPosition NextVisitOfRound(const SongPosition& position, TailWrap& wrap, int32_t& round);
     // Whether playback has reached the end at this visit. The caller holds the song lock.
     bool IsEndOfPlay(const SongPosition& position);
     // Waits until at most the target of unheard frames is left, reporting the audible position.

@@ -316,7 +316,7 @@ CSongAudioWriter::Result CSongAudioWriter::WriteAudioFile(CSong& song, const Wri
                             if (block.GetFrameCount() < count)
                                 block.Allocate(count);
                             song.MixBarBlock(block, 0, p, static_cast<int32_t>(offset), count, file.solo,
-                                             wrap);
+                                             wrap, copy);
                             Check(writer.Write(block.Data(), count), writer, file.name);
                             written += count;
                         }
@@ -338,7 +338,8 @@ CSongAudioWriter::Result CSongAudioWriter::WriteAudioFile(CSong& song, const Wri
                 const int32_t count = std::min(kBlockFrames, ringOut.frames - offset);
                 if (block.GetFrameCount() < count)
                     block.Allocate(count);
-                song.MixRingOut(block, 0, visits.back(), offset, count, file.solo, lastWrap);
+                song.MixRingOut(block, 0, visits.back(), offset, count, file.solo, lastWrap,
+                                request.copies - 1);
                 if (ringOut.stillSounding)
                     FadeRingOut(block, count, offset, ringOut.frames);
                 Check(writer.Write(block.Data(), count), writer, file.name);

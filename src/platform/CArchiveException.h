@@ -16,6 +16,8 @@ public:
         BadSchema,
         BadIndex,
         BadCount,
+        // A section or chunk after the version 4 records that is damaged or names nothing.
+        BadSection,
     };
 
     static constexpr const char* UserMessage = "Unexpected file format.";

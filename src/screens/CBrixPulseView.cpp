@@ -512,7 +512,8 @@ void CBrixPulseView::SaveQuietly()
         CommitEditNow();
     try
     {
-        m_document.OnSaveDocument(m_document.GetPathName());
+        if (!m_document.OnSaveDocument(m_document.GetPathName()))
+            return;
         m_document.DeleteAutosave();
         emit DocumentSaved();
     }

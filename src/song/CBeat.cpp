@@ -9,8 +9,9 @@
 CBeat::CBeat(CPatternLine* line) : m_line(line), m_lock(line ? &line->GetLock() : nullptr) {}
 
 CBeat::CBeat(const CBeat& other, CPatternLine* line)
-    : m_hit(other.m_hit), m_accent(other.m_accent), m_triplet(other.m_triplet), m_start(other.m_start),
-      m_line(line), m_lock(line ? &line->GetLock() : nullptr)
+    : m_hit(other.m_hit), m_accent(other.m_accent), m_triplet(other.m_triplet),
+      m_expression(other.m_expression), m_start(other.m_start), m_span(other.m_span), m_line(line),
+      m_lock(line ? &line->GetLock() : nullptr)
 {
     m_children.reserve(other.m_children.size());
     for (const auto& child : other.m_children)
@@ -27,6 +28,23 @@ void CBeat::SetHit(int32_t hit)
 {
     CSynchLock lock(m_lock);
     m_hit = hit;
+    if (hit == 0)
+        m_expression = {};
+}
+
+bool CBeat::SetExpression(const HitExpression& expression)
+{
+    CSynchLock lock(m_lock);
+    if (m_hit == 0)
+        return false;
+    m_expression = expression;
+    return true;
+}
+
+int32_t CBeat::GetSpan() const
+{
+    CSynchLock lock(m_lock);
+    return m_span;
 }
 
 int32_t CBeat::GetAccent() const
@@ -120,6 +138,7 @@ void CBeat::Layout(int32_t start, int32_t length)
 {
     CSynchLock lock(m_lock);
     m_start = start;
+    m_span = length;
     if (m_children.empty())
         return;
     // Each child's end is computed from the cumulative weight, never from the previous child's
@@ -145,13 +164,37 @@ int32_t CBeat::GetLastStart() const
     return last;
 }
 
+int64_t CBeat::GetStrikeBound() const
+{
+    CSynchLock lock(m_lock);
+    if (m_children.empty())
+        return static_cast<int64_t>(m_start) + m_span + m_span / 2 + 1;
+    int64_t bound = 0;
+    for (const auto& child : m_children)
+        bound = std::max(bound, child->GetStrikeBound());
+    return bound;
+}
+
 void CBeat::Subdivide(int32_t levels)
 {
     if (levels <= 0)
         return;
     CSynchLock lock(m_lock);
+    const bool undivided = m_children.empty();
     for (int32_t i = 0; i < 4; ++i)
         AddChild()->Subdivide(levels - 1);
+    if (!undivided)
+        return;
+    // Only undivided beats sound, so the first child takes over what this one carried.
+    CBeat* first = m_children.front().get();
+    while (!first->m_children.empty())
+        first = first->m_children.front().get();
+    first->m_hit = m_hit;
+    first->m_accent = m_accent;
+    first->m_expression = m_expression;
+    m_hit = 0;
+    m_accent = 0;
+    m_expression = {};
 }
 
 int32_t CBeat::GetDepth() const

@@ -1,17 +1,19 @@
 #pragma once
 
 #include "platform/CDeferredSynchObject.h"
+#include "song/HitExpression.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+struct HitVisit;
 struct MixFrame;
 class CPatternLine;
 class CSound;
 
-// A node of a pattern line's beat tree. Undivided beats carry the hit and accent flags; a beat
-// with children shares its time among them by weight (3, or 2 for a triplet).
+// A node of a pattern line's beat tree. Undivided beats carry the hit and accent flags and a hit's
+// expression; a beat with children shares its time among them by weight (3, or 2 for a triplet).
 class CBeat
 {
 public:
@@ -22,6 +24,8 @@ public:
     CBeat& operator=(const CBeat&) = delete;
 
     int32_t GetHit() const;
+    // Clearing the hit also sets its expression back to the defaults: a beat that is not hit
+    // carries none, in memory as in the file.
     void SetHit(int32_t hit);
     int32_t GetAccent() const;
     void SetAccent(int32_t accent);
@@ -29,6 +33,12 @@ public:
     void SetTriplet(int32_t triplet);
     int32_t GetStart() const;
     void SetStart(int32_t start);
+    // The frames the layout gave this beat; -1 until laid out.
+    int32_t GetSpan() const;
+    const HitExpression& GetExpression() const noexcept { return m_expression; }
+    // Takes the expression on a hit beat; a beat that is not hit keeps the defaults and the call
+    // returns false.
+    bool SetExpression(const HitExpression& expression);
 
     bool IsUndivided() const;
     int32_t GetChildCount() const;
@@ -43,6 +53,11 @@ public:
     // last child always ends exactly at start + length.
     void Layout(int32_t start, int32_t length);
     int32_t GetLastStart() const;
+    // A frame no strike of any beat under this one can reach or pass, whatever its expression:
+    // an offset moves a strike by at most half the beat's span and a ratchet strikes within it.
+    int64_t GetStrikeBound() const;
+    // Gives an undivided beat `levels` levels of four children; what it carried (hit, accent,
+    // expression) goes to its first descendant at the bottom, where it sounds at the same time.
     void Subdivide(int32_t levels);
     int32_t GetDepth() const;
     // Turns the child and its next sibling into three triplets sharing their space.
@@ -66,13 +81,15 @@ public:
     CInternalSynchObject& GetLock() const noexcept { return m_lock; }
 
     // Mixes every hit undivided beat under this one that starts before the window's end and
-    // before barEnd, the end of the bar it is played in (CBeatRender.cpp). The gains are those
-    // of the window's start; its first skip frames are passed over and the next count mixed.
+    // before barEnd, the end of the bar it is played in (CBeatRender.cpp), each as the strikes
+    // its expression makes (HitStrikes). The gains are those of the window's start; its first
+    // skip frames are passed over and the next count mixed. Leaf counts the undivided beats
+    // walked so far in tree order, the index a hit left to chance is known by.
     void Render(MixFrame* accumulator, int32_t accumulatorOffset, int64_t windowStart, int32_t skip,
                 int32_t count, CSound& sound, int32_t leftGain, int32_t leftStep, int32_t rightGain,
-                int32_t rightStep, int32_t tempo, int32_t barEnd) const;
+                int32_t rightStep, int32_t tempo, int32_t barEnd, const HitVisit& visit, int32_t& leaf) const;
     // The latest start of a hit undivided beat under this one that Render plays in a bar
-    // ending at barEnd; -1 when there is none.
+    // ending at barEnd, counting every strike its expression makes; -1 when there is none.
     int32_t GetLastHitStart(int32_t barEnd) const;
 
 private:
@@ -84,8 +101,10 @@ private:
     int32_t m_hit = 0;
     int32_t m_accent = 0;
     int32_t m_triplet = 0;
+    HitExpression m_expression;
     std::vector<std::unique_ptr<CBeat>> m_children;
     int32_t m_start = -1;
+    int32_t m_span = -1;
     CPatternLine* m_line;
     mutable CDeferredSynchObject m_lock;
 };

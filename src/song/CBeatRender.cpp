@@ -1,6 +1,7 @@
-// The leaves of the renderer: each hit beat hands its sound to the drum's mixer.
+// The leaves of the renderer: each hit beat hands its sound to the drum's mixer, once per strike.
 
 #include "song/CBeat.h"
+#include "song/HitStrikes.h"
 #include "sound/CSound.h"
 
 #include <algorithm>
@@ -9,30 +10,61 @@
 // The line holds the song lock for the whole walk, so the tree is not locked node by node.
 void CBeat::Render(MixFrame* accumulator, int32_t accumulatorOffset, int64_t windowStart, int32_t skip,
                    int32_t count, CSound& sound, int32_t leftGain, int32_t leftStep, int32_t rightGain,
-                   int32_t rightStep, int32_t tempo, int32_t barEnd) const
+                   int32_t rightStep, int32_t tempo, int32_t barEnd, const HitVisit& visit,
+                   int32_t& leaf) const
 {
     if (!m_children.empty())
     {
         for (const std::unique_ptr<CBeat>& child : m_children)
             child->Render(accumulator, accumulatorOffset, windowStart, skip, count, sound, leftGain, leftStep,
-                          rightGain, rightStep, tempo, barEnd);
+                          rightGain, rightStep, tempo, barEnd, visit, leaf);
         return;
     }
-    if (m_hit == 0 || m_start >= windowStart + skip + count || m_start >= barEnd)
+    const int32_t index = leaf++;
+    if (m_hit == 0 || m_start >= barEnd)
         return;
-    // A window that far past the hit lies beyond the end of any prepared sample, whose length
-    // is an int32; the hit has ended and adds nothing.
-    const int64_t sourceOffset = windowStart - m_start;
-    if (sourceOffset > std::numeric_limits<int32_t>::max())
+    const int64_t windowEnd = windowStart + skip + count;
+    // A window that far past a strike lies beyond the end of any prepared sample, whose length
+    // is an int32; the strike has ended and adds nothing.
+    const auto mixStrike = [&](int32_t frame, int32_t factor)
+    {
+        if (frame >= windowEnd)
+            return;
+        const int64_t sourceOffset = windowStart - frame;
+        if (sourceOffset > std::numeric_limits<int32_t>::max())
+            return;
+        sound.Mix(accumulator, accumulatorOffset, static_cast<int32_t>(sourceOffset), count, leftGain,
+                  leftStep, rightGain, rightStep, m_accent != 0, tempo, skip, factor);
+    };
+    if (m_expression.IsDefault())
+    {
+        mixStrike(m_start, HitStrikes::kUnityFactor);
         return;
-    sound.Mix(accumulator, accumulatorOffset, static_cast<int32_t>(sourceOffset), count, leftGain, leftStep,
-              rightGain, rightStep, m_accent != 0, tempo, skip);
+    }
+    if (!HitStrikes::Plays(visit, index, m_expression.chance))
+        return;
+    HitStrikes::Strike strikes[HitStrikes::kMaxStrikes];
+    const int32_t strikeCount = HitStrikes::List(m_expression, m_start, m_span, barEnd, strikes);
+    for (int32_t i = 0; i < strikeCount; ++i)
+        mixStrike(strikes[i].frame, strikes[i].factor);
 }
 
 int32_t CBeat::GetLastHitStart(int32_t barEnd) const
 {
     if (m_children.empty())
-        return m_hit != 0 && m_start >= 0 && m_start < barEnd ? m_start : -1;
+    {
+        if (m_hit == 0 || m_start < 0 || m_start >= barEnd)
+            return -1;
+        if (m_expression.IsDefault())
+            return m_start;
+        // Chance is left out: a measure that must hold on every visit takes the hit as played.
+        HitStrikes::Strike strikes[HitStrikes::kMaxStrikes];
+        const int32_t strikeCount = HitStrikes::List(m_expression, m_start, m_span, barEnd, strikes);
+        int32_t last = -1;
+        for (int32_t i = 0; i < strikeCount; ++i)
+            last = std::max(last, strikes[i].frame);
+        return last;
+    }
     int32_t last = -1;
     for (const std::unique_ptr<CBeat>& child : m_children)
         last = std::max(last, child->GetLastHitStart(barEnd));

@@ -6,6 +6,7 @@
 #include "platform/CArchiveWriter.h"
 #include "song/CAutosaveStore.h"
 #include "song/CSong.h"
+#include "song/CSongExtension.h"
 #include "song/CSongReader.h"
 #include "song/CSongWriter.h"
 #include "sound/CEmbeddedAudioStore.h"
@@ -34,6 +35,7 @@ CBrixPulseDoc::CBrixPulseDoc(CSoundLibrary& library, std::filesystem::path autos
       m_autosave(std::make_unique<CAutosaveStore>(std::move(autosaveFolder)))
 {
     m_song->SetLibrary(&m_library);
+    m_song->SetChanceSeed(CSong::MakeRandomSeed());
     m_history.Reset(*m_song);
 }
 
@@ -83,6 +85,8 @@ void CBrixPulseDoc::ReplaceWithNewSong()
     m_song.reset();
     auto song = std::make_unique<CSong>();
     song->SetLibrary(&m_library);
+    // Each new song varies its chance hits its own way.
+    song->SetChanceSeed(CSong::MakeRandomSeed());
     TakeSong(std::move(song));
     m_pathName.clear();
     m_modified = false;
@@ -208,8 +212,30 @@ std::optional<CBrixPulseDoc::Message> CBrixPulseDoc::OnOpenDocument(const std::s
     return std::nullopt;
 }
 
-void CBrixPulseDoc::OnSaveDocument(const std::string& path)
+const std::vector<std::string>& CBrixPulseDoc::GetOpenNotices() const
 {
+    return m_song->GetReadNotices();
+}
+
+bool CBrixPulseDoc::HoldsNewerData() const
+{
+    return m_song->HoldsNewerData();
+}
+
+bool CBrixPulseDoc::ConfirmDropNewerData()
+{
+    if (!m_song->HoldsNewerData())
+        return true;
+    if (!m_dropQuestion || !m_dropQuestion(CSongExtension::kDropQuestion))
+        return false;
+    m_song->SetHoldsNewerData(false);
+    return true;
+}
+
+bool CBrixPulseDoc::OnSaveDocument(const std::string& path)
+{
+    if (!ConfirmDropNewerData())
+        return false;
     const std::string repaired = RepairPath(path);
     // An edit that no screen has committed yet is part of what gets saved, so it is a step of its
     // own before the saved state is marked.
@@ -219,6 +245,7 @@ void CBrixPulseDoc::OnSaveDocument(const std::string& path)
     archive.Commit();
     m_history.MarkSaved();
     m_modified = false;
+    return true;
 }
 
 bool CBrixPulseDoc::CommitStep(std::string description)
@@ -246,17 +273,20 @@ bool CBrixPulseDoc::Save()
 {
     if (m_pathName.empty())
         return false;
-    OnSaveDocument(m_pathName);
-    DeleteAutosave();
+    if (OnSaveDocument(m_pathName))
+        DeleteAutosave();
     return true;
 }
 
-void CBrixPulseDoc::SaveAs(const std::string& path, bool embedAllAudio)
+bool CBrixPulseDoc::SaveAs(const std::string& path, bool embedAllAudio)
 {
+    if (!ConfirmDropNewerData())
+        return false;
     m_song->SetEmbedAllAudio(embedAllAudio ? 1 : 0);
     SetPathName(path);
     OnSaveDocument(path);
     DeleteAutosave();
+    return true;
 }
 
 void CBrixPulseDoc::Autosave()

@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -124,15 +125,29 @@ public:
     // and a damaged file must not cost the work that was open.
     std::optional<Message> OnOpenDocument(const std::string& path);
 
+    // What opening the song had to tell the user (parts of the file it skipped), each once.
+    const std::vector<std::string>& GetOpenNotices() const;
+    // Whether the song holds data from a newer brixPulse that saving would drop.
+    bool HoldsNewerData() const;
+    // Asked, with CSongExtension::kDropQuestion, before a save drops such data; true lets the
+    // save go on, and the question is not asked again for this song. Without a question set,
+    // such a song is not saved.
+    using DropQuestion = std::function<bool(const std::string& question)>;
+    void SetDropQuestion(DropQuestion question) { m_dropQuestion = std::move(question); }
+    // Asks the drop question when the song needs it; whether the save may go on.
+    bool ConfirmDropNewerData();
+
     // Repairs the name, writes the song (with audio as the song's embed-all flag says) and clears
     // the modified flag. Raises CArchiveFileException when the file cannot be written; the old
-    // file then stays as it was.
-    void OnSaveDocument(const std::string& path);
+    // file then stays as it was. Returns false, writing nothing, when the user declined to drop
+    // data from a newer brixPulse (ConfirmDropNewerData).
+    bool OnSaveDocument(const std::string& path);
     // The save command: false when the song has no file name yet and the save dialog must run.
     bool Save();
     // The save dialog confirmed with its "Embed all audio data" box: the choice stays with the song,
-    // so a later plain save embeds as this one did.
-    void SaveAs(const std::string& path, bool embedAllAudio);
+    // so a later plain save embeds as this one did. False when the user declined as above, which
+    // leaves the name and the choice as they were.
+    bool SaveAs(const std::string& path, bool embedAllAudio);
 
     // Writes this window's autosave copy when there are unsaved changes. The copy never carries
     // audio, since the samples are still on this machine and the copy is written every two
@@ -167,4 +182,5 @@ private:
     bool m_firstNewDocument = true;
     bool m_writeInProgress = false;
     bool m_recovered = false;
+    DropQuestion m_dropQuestion;
 };

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+struct HitVisit;
 struct MixFrame;
 struct SoloLists;
 class CPatternLine;
@@ -46,11 +47,12 @@ public:
     // Adds frames [windowStart + skip, windowStart + skip + count) of this pattern's bar, with
     // the gains ramping linearly from their start to their end values across the ramp
     // [windowStart, windowStart + length), which holds them (CPatternRender.cpp). Tempo and
-    // beats per bar are those of the bar being played.
+    // beats per bar are those of the bar being played; the visit (seed, step and copy) decides
+    // which hits left to chance play.
     void Render(MixFrame* accumulator, int32_t accumulatorOffset, int64_t windowStart, int32_t length,
                 int32_t skip, int32_t count, CSong& song, int32_t leftStart, int32_t leftEnd,
                 int32_t rightStart, int32_t rightEnd, const SoloLists& solo, int32_t tempo,
-                int32_t beatsPerBar);
+                int32_t beatsPerBar, const HitVisit& visit);
     // Where the last sound of the lines that pass the solo list ends, in frames from this
     // pattern's bar start when played in a bar of that tempo and beats per bar; -1 when no hit
     // sounds. Muted drums do not sound.

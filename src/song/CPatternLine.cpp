@@ -6,6 +6,7 @@
 #include "song/CSong.h"
 #include "sound/CSound.h"
 
+#include <algorithm>
 #include <cassert>
 #include <mutex>
 
@@ -31,7 +32,7 @@ CPatternLine::CPatternLine(CPattern* pattern)
 }
 
 CPatternLine::CPatternLine(const CPatternLine& other, CPattern* pattern)
-    : m_lastEnd(other.m_lastEnd), m_cachedTempo(other.m_cachedTempo),
+    : m_lastEnd(other.m_lastEnd), m_strikeEnd(other.m_strikeEnd), m_cachedTempo(other.m_cachedTempo),
       m_cachedSoundLength(other.m_cachedSoundLength), m_pattern(pattern),
       m_lock(pattern ? &pattern->GetLock() : nullptr)
 {
@@ -76,6 +77,7 @@ void CPatternLine::UpdateLayout(CSound& sound, int32_t tempo)
     m_root->Layout(0, m_pattern->GetBeatsPerBar() * CSong::kFramesPerMinute / tempo);
     m_cachedSoundLength = PreparedLength(sound, tempo);
     m_lastEnd = static_cast<int64_t>(m_root->GetLastStart()) + m_cachedSoundLength;
+    m_strikeEnd = std::max(m_lastEnd, m_root->GetStrikeBound() + m_cachedSoundLength);
     m_cachedTempo = tempo;
 }
 

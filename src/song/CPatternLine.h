@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+struct HitVisit;
 struct MixFrame;
 class CBeat;
 class CPattern;
@@ -46,7 +47,7 @@ public:
     // given for the window's start, whose first skip frames are passed over (CPatternLineRender.cpp).
     void Render(MixFrame* accumulator, int32_t accumulatorOffset, int64_t windowStart, int32_t skip,
                 int32_t count, CSound& sound, int32_t leftGain, int32_t leftStep, int32_t rightGain,
-                int32_t rightStep, int32_t tempo, int32_t beatsPerBar);
+                int32_t rightStep, int32_t tempo, int32_t beatsPerBar, const HitVisit& visit);
     // Where the line's last hit that sounds in a bar of that tempo and beats per bar stops
     // sounding, in frames from the bar's start; -1 when no hit sounds there.
     int64_t GetLastSoundEnd(CSound& sound, int32_t tempo, int32_t beatsPerBar);
@@ -56,6 +57,9 @@ private:
 
     std::unique_ptr<CBeat> m_root;
     int64_t m_lastEnd = -1;
+    // Past this frame no strike of the line sounds, however its hits are moved, ratcheted or
+    // flammed: the renderer skips the tree from there. Laid out with the rest.
+    int64_t m_strikeEnd = -1;
     int32_t m_cachedTempo = -1;
     int32_t m_cachedSoundLength = -1;
     CPattern* m_pattern;

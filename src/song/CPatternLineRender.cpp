@@ -8,17 +8,20 @@
 
 void CPatternLine::Render(MixFrame* accumulator, int32_t accumulatorOffset, int64_t windowStart, int32_t skip,
                           int32_t count, CSound& sound, int32_t leftGain, int32_t leftStep, int32_t rightGain,
-                          int32_t rightStep, int32_t tempo, int32_t beatsPerBar)
+                          int32_t rightStep, int32_t tempo, int32_t beatsPerBar, const HitVisit& visit)
 {
     CSynchLock lock(m_lock);
     UpdateLayout(sound, tempo);
-    if (windowStart > m_lastEnd || windowStart + skip + count < 0)
+    // Moved, ratcheted and flammed strikes can sound later than the last beat's start, so the
+    // skip goes by the latest frame any strike can reach.
+    if (windowStart > m_strikeEnd || windowStart + skip + count < 0)
         return;
     // Hits are cut at the end of the bar they are played in, whose time signature may differ
     // from the pattern's own.
     const int32_t barEnd = beatsPerBar * CSong::kFramesPerMinute / tempo;
+    int32_t leaf = 0;
     m_root->Render(accumulator, accumulatorOffset, windowStart, skip, count, sound, leftGain, leftStep,
-                   rightGain, rightStep, tempo, barEnd);
+                   rightGain, rightStep, tempo, barEnd, visit, leaf);
 }
 
 int64_t CPatternLine::GetLastSoundEnd(CSound& sound, int32_t tempo, int32_t beatsPerBar)

@@ -4,6 +4,7 @@
 #include "song/CPattern.h"
 #include "song/CPatternLine.h"
 #include "song/CSong.h"
+#include "song/HitStrikes.h"
 #include "song/SoloLists.h"
 #include "sound/CSound.h"
 
@@ -13,7 +14,7 @@
 void CPattern::Render(MixFrame* accumulator, int32_t accumulatorOffset, int64_t windowStart, int32_t length,
                       int32_t skip, int32_t count, CSong& song, int32_t leftStart, int32_t leftEnd,
                       int32_t rightStart, int32_t rightEnd, const SoloLists& solo, int32_t tempo,
-                      int32_t beatsPerBar)
+                      int32_t beatsPerBar, const HitVisit& visit)
 {
     assert(skip >= 0 && static_cast<int64_t>(skip) + count <= length);
     if (count <= 0)
@@ -25,13 +26,16 @@ void CPattern::Render(MixFrame* accumulator, int32_t accumulatorOffset, int64_t 
     // A pattern may lag behind the kit by a line or two, and a line whose drum is gone has
     // nothing to play.
     const size_t lines = std::min(m_lines.size(), static_cast<size_t>(song.GetSoundCount()));
+    HitVisit hits = visit;
+    hits.pattern = song.GetPatternIndex(this);
     for (size_t i = 0; i < lines; ++i)
     {
         if (!solo.PassesDrum(static_cast<int32_t>(i)))
             continue;
+        hits.line = static_cast<int32_t>(i);
         m_lines[i]->Render(accumulator, accumulatorOffset, windowStart, skip, count,
                            *song.GetSound(static_cast<int32_t>(i)), leftStart << 16, leftStep,
-                           rightStart << 16, rightStep, tempo, beatsPerBar);
+                           rightStart << 16, rightStep, tempo, beatsPerBar, hits);
         // Between lines no drum's lock is held, so versions of any drum can go; trimming here
         // keeps the peak at the budget plus the one version a line builds.
         song.TrimVersions();

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct MixFrame;
@@ -161,19 +162,34 @@ public:
     int32_t GetEmbedAllAudio() const;
     void SetEmbedAllAudio(int32_t embed);
 
+    // Hits with a chance below 100 % play or not by a hash of this seed, their place and their
+    // visit, so that every render of the song agrees on them (CSongDynamics.cpp). A constructed
+    // song has 0; a new song in the window gets MakeRandomSeed().
+    uint32_t GetChanceSeed() const;
+    void SetChanceSeed(uint32_t seed);
+    static uint32_t MakeRandomSeed();
+    // What reading the song's file had to tell the user: parts skipped, each said once.
+    const std::vector<std::string>& GetReadNotices() const noexcept { return m_readNotices; }
+    void AddReadNotice(const std::string& notice);
+    // Whether the file held data from a newer brixPulse that this one cannot keep; saving drops it.
+    bool HoldsNewerData() const;
+    void SetHoldsNewerData(bool holds);
+
     // Rendering (CSongRender.cpp). Mixes frames [offset, offset + count) of the position's bar,
     // with the ringing ends of up to nine bar visits before it, and stores them clipped to 16
     // bits into the output from outputOffset on. Returns the peak, 0 to 32768. The wrap says
-    // whether those visits reach round the start of the play order to its end.
+    // whether those visits reach round the start of the play order to its end. Copy is the copy
+    // of a written selection, or the round of a looped playback, that the visit belongs to: hits
+    // left to chance play or not by it, so that the k-th round sounds as the k-th copy.
     int32_t MixBlock(CSampleBuffer& output, int32_t outputOffset, const SongPosition& position,
                      int32_t offset, int32_t count, const SoloLists& solo,
-                     TailWrap wrap = TailWrap::IfLooping);
+                     TailWrap wrap = TailWrap::IfLooping, int32_t copy = 0);
     // As MixBlock, but the level ramps are those of the whole bar, so the frames come out exactly
     // as in a MixBlock of the whole bar however it is cut into blocks. The block must lie inside
     // the bar.
     int32_t MixBarBlock(CSampleBuffer& output, int32_t outputOffset, const SongPosition& position,
                         int32_t offset, int32_t count, const SoloLists& solo,
-                        TailWrap wrap = TailWrap::IfLooping);
+                        TailWrap wrap = TailWrap::IfLooping, int32_t copy = 0);
 
     // How the sounds go on after the end of a bar visit when nothing follows it: the frames
     // until the last of them ends, no more than the longest sample of the drums that sound, and
@@ -188,11 +204,11 @@ public:
     // as it followed, with each track's level held where its envelope ends the bar. Returns the
     // peak.
     int32_t MixRingOut(CSampleBuffer& output, int32_t outputOffset, const SongPosition& last, int32_t offset,
-                       int32_t count, const SoloLists& solo, TailWrap wrap);
+                       int32_t count, const SoloLists& solo, TailWrap wrap, int32_t copy = 0);
 
 private:
     int32_t Mix(CSampleBuffer& output, int32_t outputOffset, const SongPosition& position, int32_t offset,
-                int32_t count, const SoloLists& solo, bool rampsFromBar, TailWrap wrap);
+                int32_t count, const SoloLists& solo, bool rampsFromBar, TailWrap wrap, int32_t copy);
     // Puts every drum's versions under the song's budget before any is built.
     void UseVersionBudget();
     // Clears the accumulator for count frames, with the budget in use.
@@ -239,6 +255,9 @@ private:
     std::vector<int32_t> m_soloDrums;
     std::vector<int32_t> m_drumDisplayOrder;
     int32_t m_embedAllAudio = 0;
+    uint32_t m_chanceSeed = 0;
+    std::vector<std::string> m_readNotices;
+    bool m_holdsNewerData = false;
     // The renderer's 32-bit sums, kept between blocks so that playback does not allocate per
     // block; only the mixing uses it, under the song lock.
     std::vector<MixFrame> m_accumulator;

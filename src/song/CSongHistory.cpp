@@ -6,6 +6,7 @@
 #include "song/CCoda.h"
 #include "song/CPattern.h"
 #include "song/CSong.h"
+#include "song/CSongExtension.h"
 #include "song/CSongRecords.h"
 #include "song/CTempoChange.h"
 #include "song/CTrack.h"
@@ -238,6 +239,7 @@ CSongHistory::State CSongHistory::Take(CSong& song)
         archive.WriteInt32(song.GetLoop());
         archive.WriteInt32(song.GetSelectionStartBar());
         archive.WriteInt32(song.GetSelectionEndBar());
+        archive.WriteUInt32(song.GetChanceSeed());
         state.settings = Share(archive, before.settings, state.bytes);
     }
     {
@@ -296,6 +298,8 @@ CSongHistory::State CSongHistory::Take(CSong& song)
         const auto earlier = earlierPatterns.find(id);
         CArchiveWriter archive;
         CSongRecords::WritePattern(archive, *object);
+        // The hits' expressions travel beside the record, as the file's section carries them.
+        CSongExtension::WritePatternHits(archive, *object);
         state.patterns.push_back(
             {id, Share(archive, earlier != earlierPatterns.end() ? earlier->second->record : Part(),
                        state.bytes)});
@@ -328,6 +332,7 @@ void CSongHistory::Restore(CSong& song, const State& live, const State& target)
         song.SetLoop(archive.ReadInt32());
         song.SetSelectionStartBar(archive.ReadInt32());
         song.SetSelectionEndBar(archive.ReadInt32());
+        song.SetChanceSeed(archive.ReadUInt32());
     }
 
     // Patterns: the objects that both steps hold stay, rewritten where their record differs;
@@ -373,6 +378,7 @@ void CSongHistory::Restore(CSong& song, const State& live, const State& target)
             {
                 CArchiveReader archive(*pattern.record);
                 CSongRecords::ReadPattern(archive, *object);
+                CSongExtension::ReadPatternHits(archive, *object);
             }
         }
         else
@@ -380,6 +386,7 @@ void CSongHistory::Restore(CSong& song, const State& live, const State& target)
             object = std::make_unique<CPattern>(&song);
             CArchiveReader archive(*pattern.record);
             CSongRecords::ReadPattern(archive, *object);
+            CSongExtension::ReadPatternHits(archive, *object);
             m_patternIds.emplace(object.get(), pattern.id);
         }
         patterns.push_back(std::move(object));

@@ -6,6 +6,7 @@
 #include "song/CCoda.h"
 #include "song/CPattern.h"
 #include "song/CSong.h"
+#include "song/CSongExtension.h"
 #include "song/CSongRecords.h"
 #include "song/CTempoChange.h"
 #include "song/CTrack.h"
@@ -134,6 +135,9 @@ void CSongReader::Read(CArchiveReader& archive, CSong& song, CSoundLibrary& libr
     // file whose tempo changes come last.
     for (CPattern* pattern : oldSchemaPatterns)
         pattern->StoreBeatsPerBar(song.GetStartBeatsPerBar());
+
+    if (version >= 4)
+        CSongExtension::Read(archive, song);
 
     song.ClearPlayOrder();
     song.GetClipboard().Clear();

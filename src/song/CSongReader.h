@@ -32,6 +32,7 @@ public:
     // and for refused values, CArchiveException for a file that ends early or names an unknown
     // effect class, and the drum's load error for a sample found neither inside the file nor in
     // the library. After an error the lists already read stay replaced and the rest is as before,
-    // but no object refers to one that was destroyed.
+    // but no object refers to one that was destroyed. A version 4 file may go on with the
+    // section of newer data (CSongExtension); its notices stay with the song.
     static void Read(CArchiveReader& archive, CSong& song, CSoundLibrary& library);
 };

@@ -59,15 +59,17 @@ int32_t ClipToOutput(const MixFrame* __restrict in, StereoFrame* __restrict out,
 } // namespace
 
 int32_t CSong::MixBlock(CSampleBuffer& output, int32_t outputOffset, const SongPosition& position,
-                        int32_t offset, int32_t count, const SoloLists& solo, TailWrap wrap)
+                        int32_t offset, int32_t count, const SoloLists& solo, TailWrap wrap,
+                        int32_t copy)
 {
-    return Mix(output, outputOffset, position, offset, count, solo, false, wrap);
+    return Mix(output, outputOffset, position, offset, count, solo, false, wrap, copy);
 }
 
 int32_t CSong::MixBarBlock(CSampleBuffer& output, int32_t outputOffset, const SongPosition& position,
-                           int32_t offset, int32_t count, const SoloLists& solo, TailWrap wrap)
+                           int32_t offset, int32_t count, const SoloLists& solo, TailWrap wrap,
+                           int32_t copy)
 {
-    return Mix(output, outputOffset, position, offset, count, solo, true, wrap);
+    return Mix(output, outputOffset, position, offset, count, solo, true, wrap, copy);
 }
 
 void CSong::UseVersionBudget()
@@ -94,7 +96,7 @@ MixFrame* CSong::StartMix(int32_t count)
 }
 
 int32_t CSong::Mix(CSampleBuffer& output, int32_t outputOffset, const SongPosition& position, int32_t offset,
-                   int32_t count, const SoloLists& solo, bool rampsFromBar, TailWrap wrap)
+                   int32_t count, const SoloLists& solo, bool rampsFromBar, TailWrap wrap, int32_t copy)
 {
     assert(count >= 0 && outputOffset >= 0);
     assert(static_cast<int64_t>(outputOffset) + count <= output.GetFrameCount());
@@ -110,7 +112,7 @@ int32_t CSong::Mix(CSampleBuffer& output, int32_t outputOffset, const SongPositi
         {
             if (solo.PassesTrack(static_cast<int32_t>(i)))
                 m_tracks[i]->Render(accumulator, 0, position, offset, count, *this, master, master, solo,
-                                    rampsFromBar, wrap);
+                                    rampsFromBar, wrap, copy);
         }
     }
 
@@ -145,7 +147,7 @@ CSong::RingOut CSong::MeasureRingOut(const SongPosition& last, const SoloLists& 
 }
 
 int32_t CSong::MixRingOut(CSampleBuffer& output, int32_t outputOffset, const SongPosition& last,
-                          int32_t offset, int32_t count, const SoloLists& solo, TailWrap wrap)
+                          int32_t offset, int32_t count, const SoloLists& solo, TailWrap wrap, int32_t copy)
 {
     assert(count >= 0 && outputOffset >= 0 && offset >= 0);
     assert(static_cast<int64_t>(outputOffset) + count <= output.GetFrameCount());
@@ -158,7 +160,7 @@ int32_t CSong::MixRingOut(CSampleBuffer& output, int32_t outputOffset, const Son
         {
             if (solo.PassesTrack(static_cast<int32_t>(i)))
                 m_tracks[i]->RenderRingOut(accumulator, 0, last, offset, count, *this, master, master, solo,
-                                           wrap);
+                                           wrap, copy);
         }
     }
     return ClipToOutput(accumulator, output.Data() + outputOffset, count);

@@ -5,6 +5,7 @@
 #include "song/CCoda.h"
 #include "song/CPattern.h"
 #include "song/CSong.h"
+#include "song/CSongExtension.h"
 #include "song/CSongRecords.h"
 #include "song/CTempoChange.h"
 #include "song/CTrack.h"
@@ -61,6 +62,9 @@ void WriteRecords(CArchiveWriter& archive, CSong& song)
     archive.WriteInt32(song.GetTempoChangeCount());
     for (const std::unique_ptr<CTempoChange>& change : song.GetTempoChanges())
         CSongRecords::WriteTempoChange(archive, *change);
+
+    // A version 4 reader stops at the tempo changes, so whatever is newer goes after them.
+    CSongExtension::Write(archive, song);
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "song/CPattern.h"
 #include "song/CSong.h"
 #include "song/CTrack.h"
+#include "song/HitStrikes.h"
 
 #include <algorithm>
 #include <cassert>
@@ -29,7 +30,7 @@ int32_t ToFrames(int32_t barPosition, int32_t barLength)
 
 void CTrack::Render(MixFrame* accumulator, int32_t accumulatorOffset, const SongPosition& position,
                     int32_t offset, int32_t count, CSong& song, int32_t leftMaster, int32_t rightMaster,
-                    const SoloLists& solo, bool rampsFromBar, TailWrap wrap) const
+                    const SoloLists& solo, bool rampsFromBar, TailWrap wrap, int32_t copy) const
 {
     CSynchLock lock(m_lock);
     const int32_t left = (256 - m_pan) * leftMaster * m_volume >> 15;
@@ -72,18 +73,25 @@ void CTrack::Render(MixFrame* accumulator, int32_t accumulatorOffset, const Song
             // In 64 bits: ten visits of the longest bars reach past 2^31 frames.
             SongPosition p = position;
             int64_t windowStart = rampStart;
+            // Chance hits of an earlier visit play as they did on it: a look-back that wraps from the
+            // first visit to the last reaches into the copy before.
+            HitVisit hits{song.GetChanceSeed(), p.step, copy};
             for (int32_t visit = 0; visit < kVisitsLookedAt; ++visit)
             {
                 if (CPattern* pattern = GetPattern(p.bar))
                 {
+                    hits.step = p.step;
                     pattern->Render(accumulator, accumulatorOffset + (from - offset), windowStart, length,
                                     from - rampStart, to - from, song, startValue * left >> 8,
                                     endValue * left >> 8, startValue * right >> 8, endValue * right >> 8,
-                                    solo, position.tempo, position.beatsPerBar);
+                                    solo, position.tempo, position.beatsPerBar, hits);
                 }
-                p = song.GetLookBackPosition(p, wrap);
-                if (p.IsEmpty())
+                const SongPosition previous = song.GetLookBackPosition(p, wrap);
+                if (previous.IsEmpty())
                     break;
+                if (previous.step >= p.step)
+                    --hits.copy;
+                p = previous;
                 windowStart += barLength;
             }
         }
@@ -127,7 +135,7 @@ void CTrack::MeasureRingOut(const SongPosition& last, CSong& song, const SoloLis
 
 void CTrack::RenderRingOut(MixFrame* accumulator, int32_t accumulatorOffset, const SongPosition& last,
                            int32_t offset, int32_t count, CSong& song, int32_t leftMaster,
-                           int32_t rightMaster, const SoloLists& solo, TailWrap wrap) const
+                           int32_t rightMaster, const SoloLists& solo, TailWrap wrap, int32_t copy) const
 {
     CSynchLock lock(m_lock);
     const int32_t left = (256 - m_pan) * leftMaster * m_volume >> 15;
@@ -151,17 +159,23 @@ void CTrack::RenderRingOut(MixFrame* accumulator, int32_t accumulatorOffset, con
         const int64_t to = std::min(end, (emptyBar + 1) * barLength);
         const auto frames = static_cast<int32_t>(to - from);
         SongPosition p = last;
+        // Chance hits ring out as they played on their visit, as in Render.
+        HitVisit hits{song.GetChanceSeed(), p.step, copy};
         for (int64_t k = 0; k < kVisitsLookedAt - 1 - emptyBar; ++k)
         {
             if (CPattern* pattern = GetPattern(p.bar))
             {
+                hits.step = p.step;
                 pattern->Render(accumulator, accumulatorOffset + static_cast<int32_t>(from - offset),
                                 (k + 1) * barLength + from, frames, 0, frames, song, leftGain, leftGain,
-                                rightGain, rightGain, solo, last.tempo, last.beatsPerBar);
+                                rightGain, rightGain, solo, last.tempo, last.beatsPerBar, hits);
             }
-            p = song.GetLookBackPosition(p, wrap);
-            if (p.IsEmpty())
+            const SongPosition previous = song.GetLookBackPosition(p, wrap);
+            if (previous.IsEmpty())
                 break;
+            if (previous.step >= p.step)
+                --hits.copy;
+            p = previous;
         }
         from = to;
     }

@@ -310,10 +310,11 @@ public:
     // With skip, the window starts skip frames before the first frame mixed: the source offset
     // and the envelopes are those of the window's start, and count frames after the skipped
     // ones are mixed from destOffset on. A window mixed in parts this way gets exactly the gains
-    // it gets when mixed whole.
+    // it gets when mixed whole. The level (or accent level) is scaled by a hit's Q12 velocity
+    // factor; at 4096 it is left exactly as it is.
     void Mix(MixFrame* accumulator, int32_t destOffset, int32_t sourceOffset, int32_t count,
              int32_t leftEnvelope, int32_t leftStep, int32_t rightEnvelope, int32_t rightStep, bool accent,
-             int32_t tempo, int32_t skip = 0);
+             int32_t tempo, int32_t skip = 0, int32_t velocityFactor = 4096);
 
     // The drum's stored record, shared by song files and presets (defined in CSoundRecord.cpp).
     // Reading with loadAudio fetches the sample through Load; without, only the name and

@@ -105,7 +105,7 @@ void CSound::MixRun(MixFrame* destination, const StereoFrame* source, int32_t fr
 
 void CSound::Mix(MixFrame* accumulator, int32_t destOffset, int32_t sourceOffset, int32_t count,
                  int32_t leftEnvelope, int32_t leftStep, int32_t rightEnvelope, int32_t rightStep,
-                 bool accent, int32_t tempo, int32_t skip)
+                 bool accent, int32_t tempo, int32_t skip, int32_t velocityFactor)
 {
     assert(skip >= 0);
     std::lock_guard guard(m_lock);
@@ -136,7 +136,10 @@ void CSound::Mix(MixFrame* accumulator, int32_t destOffset, int32_t sourceOffset
 
     const int32_t volume = GetVolume();
     const int32_t pan = GetPan();
-    const int32_t level = accent ? WrapMul(GetAccent(), volume) >> 8 : volume;
+    int32_t level = accent ? WrapMul(GetAccent(), volume) >> 8 : volume;
+    // A plain hit's level is left untouched, so songs without dynamics mix as they always have.
+    if (velocityFactor != 4096)
+        level = static_cast<int32_t>(static_cast<int64_t>(level) * velocityFactor >> 12);
     // Where the origin's frame goes; with frames skipped it may lie before the accumulator.
     const int32_t shift = destOffset + origin - skip;
     const StereoFrame* source = version.Data() + sourceOffset;

@@ -96,6 +96,24 @@ struct Edit
 const Edit kEdits[] = {
     {"grid hit", [](CSong& s) { Leaf(*s.GetPattern(0), 2, 12)->SetHit(1); }},
     {"accent", [](CSong& s) { Leaf(*s.GetPattern(0), 0, 0)->SetAccent(1); }},
+    {"hit velocity and timing",
+     [](CSong& s)
+     {
+         HitExpression e;
+         e.velocity = 57;
+         e.offset = -12;
+         e.ratchet = 3;
+         e.shape = HitExpression::RatchetShape::Falling;
+         e.flamMs = 20;
+         Leaf(*s.GetPattern(0), 0, 0)->SetExpression(e);
+     }},
+    {"hit chance",
+     [](CSong& s)
+     {
+         HitExpression e;
+         e.chance = 40;
+         Leaf(*s.GetPattern(0), 1, 4)->SetExpression(e);
+     }},
     {"subdivision", [](CSong& s) { Leaf(*s.GetPattern(0), 1, 5)->Subdivide(1); }},
     {"triplet",
      [](CSong& s)

@@ -71,6 +71,8 @@ void CSongSession::Open(const std::string& path)
     // Played or written, such a song stops at the limit; a silent cut would pass for the whole song.
     if (GetSong().IsPlayOrderCut())
         std::fprintf(stderr, "brixpulse: %s: %s\n", path.c_str(), CSong::kTooLongMessage);
+    for (const std::string& notice : m_document->GetOpenNotices())
+        std::fprintf(stderr, "brixpulse: %s: %s\n", path.c_str(), notice.c_str());
 }
 
 void CSongSession::WarnOfUnmatchedNotes(const CMidiNoteMap& notes)
