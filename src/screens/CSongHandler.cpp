@@ -678,6 +678,9 @@ void CSongHandler::PaintRulerText(CGraphicImage& canvas, int32_t bar) const
     // Text keeps a column of ruler between itself and a mark or the bar line; texts side by side
     // are kept apart by their own spacing.
     take(marks, 0, 2);
+    // The same without the spare columns, for a number that would otherwise not be shown at all.
+    Columns tight{};
+    take(tight, 0, 1);
     const CCoda* coda = FindCoda(bar);
     const bool hovered = bar == m_repeatHoverBar;
     const int32_t hoverLevel = m_repeatHoverPart & 0xFF;
@@ -695,9 +698,15 @@ void CSongHandler::PaintRulerText(CGraphicImage& canvas, int32_t bar) const
         const bool hoverCount = hovered && (m_repeatHoverPart & kCountPart) != 0 && hoverLevel == level;
         const int32_t count = coda != nullptr ? coda->GetRepeatCount(level) : 0;
         if ((coda != nullptr && coda->GetRepeatStart(level) != 0) || hoverStart)
+        {
             take(marks, 6 * level, 8);
+            take(tight, 1 + 6 * level, 6);
+        }
         if (count != 0 || hoverCount)
+        {
             take(marks, 39 - 8 * level, 10);
+            take(tight, 40 - 8 * level, 8);
+        }
         if (count != 0)
         {
             // The number of times the section plays, as the hover label counts it.
@@ -731,7 +740,8 @@ void CSongHandler::PaintRulerText(CGraphicImage& canvas, int32_t bar) const
 
     // The number keeps to the middle of the bar when the counts fit around it there, else moves
     // as little as lets them fit. Where no place does, it stays as near the middle as the marks
-    // allow and the counts without room are left out; hovering a count mark still shows its count.
+    // allow (right against them when the bar is that crowded) and the counts without room are left
+    // out; hovering a count mark still shows its count.
     const std::string number = std::to_string(bar + 1);
     const int32_t numberWidth = m_smallFont->TextWidth(number);
     const int32_t middle = (kBarWidth - numberWidth) / 2;
@@ -755,6 +765,20 @@ void CSongHandler::PaintRulerText(CGraphicImage& canvas, int32_t bar) const
                 labelPlaces = std::move(places);
                 allPlaced = true;
                 break;
+            }
+        }
+    }
+    if (numberPlace < 0)
+    {
+        for (int32_t shift = 0; shift < kBarWidth && numberPlace < 0; ++shift)
+        {
+            for (const int32_t x : {middle - shift, middle + shift})
+            {
+                if (fits(tight, x, numberWidth))
+                {
+                    numberPlace = x;
+                    break;
+                }
             }
         }
     }

@@ -115,10 +115,11 @@ TEST_F(RecoveryAndHandOverTest, RecoveredWorkOpensUnderItsSongsNameAndCtrlSSaves
     EXPECT_NE(m_boxTexts[0].find("The autosaved copy of that work was made on "), std::string::npos)
         << m_boxTexts[0];
 
-    EXPECT_EQ(QString::fromStdString(Document().GetPathName()), m_songPath);
+    EXPECT_EQ(WindowAppSandbox::Frame()->windowTitle().toStdString(),
+              CMainFrame::MakeCaption(CMainFrame::DocumentCaption(m_songPath, true)).toStdString());
     EXPECT_TRUE(Document().IsModified());
-    EXPECT_EQ(WindowAppSandbox::Frame()->windowTitle(),
-              CMainFrame::MakeCaption(CMainFrame::DocumentCaption(m_songPath, true)));
+    // Without the name, Ctrl+S would open the Save dialog and wait for an answer.
+    ASSERT_EQ(Document().GetPathName(), m_songPath.toStdString());
 
     View().PreTranslateKey(Qt::Key_S, Qt::ControlModifier, &View());
     EXPECT_FALSE(Document().IsModified());
@@ -147,13 +148,13 @@ TEST_F(RecoveryAndHandOverTest, TheSaveQuestionNamesTheWaitingSongAndCancelSaysI
     };
 
     handOver(QMessageBox::No);
-    EXPECT_EQ(QString::fromStdString(Document().GetPathName()), m_otherPath);
+    EXPECT_EQ(Document().GetPathName(), m_otherPath.toStdString());
     EXPECT_TRUE(View().GetStatusText().isEmpty()) << View().GetStatusText().toStdString();
 
     m_app->OpenSongFile(m_songPath);
-    ASSERT_EQ(QString::fromStdString(Document().GetPathName()), m_songPath);
+    ASSERT_EQ(Document().GetPathName(), m_songPath.toStdString());
     handOver(QMessageBox::Cancel);
-    EXPECT_EQ(QString::fromStdString(Document().GetPathName()), m_songPath);
+    EXPECT_EQ(Document().GetPathName(), m_songPath.toStdString());
     EXPECT_TRUE(Document().IsModified());
     EXPECT_EQ(View().GetStatusText().toStdString(),
               "Other.brixPulse2 was not opened: Groove.brixPulse2 still has unsaved changes.");

@@ -401,9 +401,9 @@ TEST_F(SongArrangerTest, RepeatCountsStandBesideTheirEndMarksAndTheBarNumbersSta
 
 TEST_F(SongArrangerTest, ABarWithoutRoomForItsCountsStillShowsItsNumber)
 {
-    // Every mark of all three levels on one bar leaves room only between the starts and the counts.
+    // Starts of levels 0 and 1 and counts of levels 1 and 2 on one bar leave room between them for
+    // the number alone.
     Lengthen(12);
-    const CGraphicImage plain = Painted();
     CCoda* coda = Song().GetCoda(9);
     for (int32_t level = 0; level < 3; ++level)
     {
@@ -414,11 +414,11 @@ TEST_F(SongArrangerTest, ABarWithoutRoomForItsCountsStillShowsItsNumber)
     // Bar 10's two digits sit between the level 1 start mark (ending at offset 13) and the level 2
     // count mark (from offset 24), where no count fits beside them.
     const int32_t x0 = 128 + 49 * 9;
-    bool numberShown = false;
+    int32_t numberPixels = 0;
     for (int32_t x = x0 + 14; x < x0 + 24; ++x)
         for (int32_t y = 23; y < 31; ++y)
-            numberShown |= marked.GetPixel(x, y) != plain.GetPixel(x, y);
-    EXPECT_TRUE(numberShown);
+            numberPixels += IsDarkGrey(marked.GetPixel(x, y)) ? 1 : 0;
+    EXPECT_GE(numberPixels, 4);
     for (int32_t x = x0 + 14; x < x0 + 24; ++x)
         for (int32_t y = 23; y < 31; ++y)
             for (uint32_t colour : {CSongHandler::kLevelColours[1], CSongHandler::kLevelColours[2]})
