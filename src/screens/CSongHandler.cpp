@@ -744,6 +744,8 @@ void CSongHandler::PaintRulerText(CGraphicImage& canvas, int32_t bar) const
     // out; hovering a count mark still shows its count.
     const std::string number = std::to_string(bar + 1);
     const int32_t numberWidth = m_smallFont->TextWidth(number);
+    // A count right against the number would read as one word with it ("4x2").
+    constexpr int32_t kNumberGap = 2;
     const int32_t middle = (kBarWidth - numberWidth) / 2;
     int32_t numberPlace = -1;
     std::vector<int32_t> labelPlaces;
@@ -755,7 +757,7 @@ void CSongHandler::PaintRulerText(CGraphicImage& canvas, int32_t bar) const
             if (!fits(marks, x, numberWidth))
                 continue;
             Columns columns = marks;
-            take(columns, x, numberWidth);
+            take(columns, x - kNumberGap, numberWidth + 2 * kNumberGap);
             std::vector<int32_t> places = placeLabels(columns);
             if (numberPlace < 0)
                 numberPlace = x;
@@ -786,7 +788,7 @@ void CSongHandler::PaintRulerText(CGraphicImage& canvas, int32_t bar) const
     {
         Columns columns = marks;
         if (numberPlace >= 0)
-            take(columns, numberPlace, numberWidth);
+            take(columns, numberPlace - kNumberGap, numberWidth + 2 * kNumberGap);
         labelPlaces = placeLabels(columns);
     }
 

@@ -358,7 +358,16 @@ TEST_F(SongArrangerTest, RepeatCountsStandBesideTheirEndMarksAndTheBarNumbersSta
             EXPECT_TRUE(SameIn(plain, marked, 128 + 49 * bar + 14, 23, 21, 8)) << "bar " << bar + 1;
         if (c.numberInTheMiddle)
         {
-            EXPECT_TRUE(SameIn(plain, marked, x0 + 18, 23, 10, 8)) << "the number moved";
+            // The same digits, at most two pixels left of the middle to leave a gap before the count.
+            bool nearTheMiddle = false;
+            for (int32_t shift = 0; shift <= 2 && !nearTheMiddle; ++shift)
+            {
+                nearTheMiddle = true;
+                for (int32_t x = x0 + 18; x < x0 + 28; ++x)
+                    for (int32_t y = 23; y < 31; ++y)
+                        nearTheMiddle &= plain.GetPixel(x, y) == marked.GetPixel(x - shift, y);
+            }
+            EXPECT_TRUE(nearTheMiddle) << "the number moved";
         }
         // The number in black and the count in the level's colour, in columns of their own, the
         // count within a few pixels of its mark.
