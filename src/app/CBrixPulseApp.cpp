@@ -33,6 +33,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <utility>
@@ -61,7 +62,13 @@ int CBrixPulseApp::Run(int argc, char** argv)
 
     CSingleInstanceChannel channel;
     if (!song.isEmpty() && channel.SendToRunning(song))
+    {
+        // This start ends at once, and the song may wait behind a question in the other window,
+        // so a start from a terminal would otherwise seem to have done nothing.
+        std::fprintf(stderr, "brixpulse: %s was handed to the brixPulse window that is already running.\n",
+                     qPrintable(song));
         return 0;
+    }
     // When another window holds the channel and no song was named, this one simply runs on its own.
     channel.Listen();
 
@@ -246,7 +253,7 @@ void CBrixPulseApp::OfferRecovery()
     {
         const auto answer = QMessageBox::question(
             m_frame.get(), QString::fromLatin1(CBrixPulseDoc::kRecoveryTitle),
-            QString::fromLatin1(CBrixPulseDoc::kRecoveryText), QMessageBox::Yes | QMessageBox::No);
+            QString::fromStdString(m_document->GetRecoveryText()), QMessageBox::Yes | QMessageBox::No);
         if (const auto message = m_document->AnswerRecovery(answer == QMessageBox::Yes))
             ShowMessage(*message);
     }
@@ -279,15 +286,33 @@ void CBrixPulseApp::AfterSave()
     m_frame->UpdateCaption(path);
 }
 
-bool CBrixPulseApp::SaveModified()
+QString CBrixPulseApp::DocumentName() const
+{
+    const QString path = QString::fromStdString(m_document->GetPathName());
+    return path.isEmpty() ? QString::fromLatin1(CMainFrame::kUntitled) : QFileInfo(path).fileName();
+}
+
+QString CBrixPulseApp::SaveQuestion(const QString& name, const QString& songToOpen)
+{
+    if (songToOpen.isEmpty())
+        return QStringLiteral("Save changes to %1?").arg(name);
+    return QStringLiteral("Save changes to %1 before opening %2?")
+        .arg(name, QFileInfo(songToOpen).fileName());
+}
+
+QString CBrixPulseApp::NotOpenedNotice(const QString& name, const QString& songToOpen)
+{
+    return QStringLiteral("%1 was not opened: %2 still has unsaved changes.")
+        .arg(QFileInfo(songToOpen).fileName(), name);
+}
+
+bool CBrixPulseApp::SaveModified(const QString& songToOpen)
 {
     if (!m_document->IsModified())
         return true;
     const QString path = QString::fromStdString(m_document->GetPathName());
-    const QString name =
-        path.isEmpty() ? QString::fromLatin1(CMainFrame::kUntitled) : QFileInfo(path).fileName();
     const auto answer = QMessageBox::question(m_frame.get(), QStringLiteral("brixPulse"),
-                                              QStringLiteral("Save changes to %1?").arg(name),
+                                              SaveQuestion(DocumentName(), songToOpen),
                                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     if (answer == QMessageBox::Cancel)
         return false;
@@ -389,8 +414,13 @@ void CBrixPulseApp::OpenSongNow(const QString& path)
 {
     m_frame->raise();
     m_frame->activateWindow();
-    if (!SaveModified())
+    if (!SaveModified(path))
+    {
+        // The song came from the Open dialog or from another start, which has ended; without a
+        // word it would simply be lost.
+        m_frame->GetView().ShowNotice(NotOpenedNotice(DocumentName(), path));
         return;
+    }
     StopPlayback();
     if (const auto message = m_document->OnOpenDocument(path.toStdString()))
     {

@@ -106,8 +106,17 @@ private:
     void ProcessCommandLine();
     void CreateFrame();
     // The framework's save prompt before the song is replaced or the program ends; false when the
-    // user cancelled.
-    bool SaveModified();
+    // user cancelled (or the save did not happen). A song about to replace this one is named in
+    // the question.
+    bool SaveModified(const QString& songToOpen = QString());
+    // The open song's file name, or "Untitled".
+    QString DocumentName() const;
+    // The save question for the song of the given name, which names the song waiting to replace
+    // it when there is one.
+    static QString SaveQuestion(const QString& name, const QString& songToOpen);
+    // The bottom strip's note when a song was not opened because the save question for the song
+    // of the given name was cancelled.
+    static QString NotOpenedNotice(const QString& name, const QString& songToOpen);
     bool SaveAsInteractive();
     void AfterDocumentChange();
     // Puts a file at the top of the recent files and writes the list at once.

@@ -19,6 +19,7 @@
 
 #include <QGuiApplication>
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -108,6 +109,9 @@ void CSongHandler::Create(CBrixPulseView* view, int32_t x, int32_t y)
 
     m_nameFont = std::make_unique<CGraphicFont>("Verdana", 11);
     m_smallFont = std::make_unique<CGraphicFont>("Verdana", 8, true);
+    // The multiplication sign of the repeat counts, where the font that stands in for Verdana has it.
+    m_countFont = std::make_unique<CGraphicFont>("Verdana", 8, true, false, true);
+    m_timesSign = m_countFont->HasCharacter(U'\u00D7') ? "\u00D7" : "x";
 
     AddButton(kSelect, 544, 7, 48, 12, normal, over, pressed);
     AddButton(kPaste, 596, 7, 42, 12, normal, over, pressed);
@@ -450,6 +454,45 @@ void CSongHandler::StoreSelection(int32_t left, int32_t right)
     SetModified("Selection, bars " + std::to_string(left + 1) + " to " + std::to_string(right));
 }
 
+void CSongHandler::FollowSongEnd(int32_t oldLength)
+{
+    const int32_t length = Length();
+    if (length > oldLength && m_rightMarker >= oldLength && m_rightMarker < length)
+        StoreSelection(m_leftMarker, length);
+}
+
+std::string CSongHandler::OutsideSelectionText(int32_t left, int32_t right, int32_t first, int32_t last)
+{
+    const auto bars = [](int32_t from, int32_t to)
+    {
+        return from == to ? "bar " + std::to_string(from + 1)
+                          : "bars " + std::to_string(from + 1) + " to " + std::to_string(to + 1);
+    };
+    std::string outside;
+    int32_t count = 0;
+    if (first < left)
+    {
+        outside = bars(first, std::min(last, left - 1));
+        count += std::min(last, left - 1) - first + 1;
+    }
+    if (last >= right)
+    {
+        outside += (outside.empty() ? "" : " and ") + bars(std::max(first, right), last);
+        count += last - std::max(first, right) + 1;
+    }
+    if (count == 0)
+        return {};
+    return "The selection covers " + bars(left, right - 1) + ", so Play and Write leave out " + outside +
+           ". Move the markers to take " + (count == 1 ? "it" : "them") + " in.";
+}
+
+void CSongHandler::TellIfOutsideSelection(int32_t first, int32_t last) const
+{
+    const std::string text = OutsideSelectionText(m_leftMarker, m_rightMarker, first, last);
+    if (!text.empty())
+        GetView()->ShowNotice(QString::fromStdString(text));
+}
+
 void CSongHandler::AddTrackIfLast(int32_t track)
 {
     CSong& song = GetSong();
@@ -514,12 +557,7 @@ void CSongHandler::Paint(CGraphicImage& canvas)
     }
 
     for (int32_t k = first; k < last; ++k)
-    {
-        if (k == m_repeatHoverBar || HasRepeatMarks(k))
-            continue;
-        const std::string number = std::to_string(k + 1);
-        m_smallFont->DrawText(canvas, centre(k, m_smallFont->TextWidth(number)), 21, number, 0x000000);
-    }
+        PaintRulerText(canvas, k);
 
     for (int32_t b = first; b < last; ++b)
     {
@@ -614,6 +652,153 @@ void CSongHandler::PaintEnvelopes(CGraphicImage& canvas, int32_t first, int32_t 
             canvas.FillRect(point.x - 2, point.y - 2, 5, 5, 0xFFFFFF);
             canvas.FillRect(point.x - 1, point.y - 1, 3, 3, 0x000000);
         }
+    }
+}
+
+void CSongHandler::PaintRulerText(CGraphicImage& canvas, int32_t bar) const
+{
+    // The columns of the bar that the bar line and the marks take, a mark shown grey under the
+    // mouse included.
+    using Columns = std::array<bool, kBarWidth>;
+    Columns marks{};
+    const auto take = [](Columns& columns, int32_t from, int32_t width)
+    {
+        for (int32_t x = std::max(from, 0); x < std::min(from + width, kBarWidth); ++x)
+            columns[static_cast<size_t>(x)] = true;
+    };
+    const auto fits = [](const Columns& columns, int32_t from, int32_t width)
+    {
+        if (from < 1 || from + width > kBarWidth)
+            return false;
+        for (int32_t x = from; x < from + width; ++x)
+            if (columns[static_cast<size_t>(x)])
+                return false;
+        return true;
+    };
+    // Text keeps a column of ruler between itself and a mark or the bar line; texts side by side
+    // are kept apart by their own spacing.
+    take(marks, 0, 2);
+    // The same without the spare columns, for a number that would otherwise not be shown at all.
+    Columns tight{};
+    take(tight, 0, 1);
+    const CCoda* coda = FindCoda(bar);
+    const bool hovered = bar == m_repeatHoverBar;
+    const int32_t hoverLevel = m_repeatHoverPart & 0xFF;
+    struct Label
+    {
+        std::string text;
+        GraphicColour colour;
+        int32_t width;
+        int32_t mark;
+    };
+    std::vector<Label> labels;
+    for (int32_t level = 0; level < CCoda::kLevelCount; ++level)
+    {
+        const bool hoverStart = hovered && (m_repeatHoverPart & kStartPart) != 0 && hoverLevel == level;
+        const bool hoverCount = hovered && (m_repeatHoverPart & kCountPart) != 0 && hoverLevel == level;
+        const int32_t count = coda != nullptr ? coda->GetRepeatCount(level) : 0;
+        if ((coda != nullptr && coda->GetRepeatStart(level) != 0) || hoverStart)
+        {
+            take(marks, 6 * level, 8);
+            take(tight, 1 + 6 * level, 6);
+        }
+        if (count != 0 || hoverCount)
+        {
+            take(marks, 39 - 8 * level, 10);
+            take(tight, 40 - 8 * level, 8);
+        }
+        if (count != 0)
+        {
+            // The number of times the section plays, as the hover label counts it.
+            std::string text = m_timesSign + std::to_string(count + 1);
+            const int32_t width = m_countFont->TextWidth(text);
+            labels.push_back({std::move(text), kLevelColours[level], width, 40 - 8 * level});
+        }
+    }
+
+    // Each count goes right beside its own mark: on its left where there is room, else on its
+    // right. Returns where each went (-1 for nowhere).
+    const auto placeLabels = [&](Columns columns)
+    {
+        std::vector<int32_t> places;
+        for (const Label& label : labels)
+        {
+            int32_t place = -1;
+            for (const int32_t x : {label.mark - 1 - label.width, label.mark + 9})
+            {
+                if (fits(columns, x, label.width))
+                {
+                    place = x;
+                    take(columns, x, label.width);
+                    break;
+                }
+            }
+            places.push_back(place);
+        }
+        return places;
+    };
+
+    // The number keeps to the middle of the bar when the counts fit around it there, else moves
+    // as little as lets them fit. Where no place does, it stays as near the middle as the marks
+    // allow (right against them when the bar is that crowded) and the counts without room are left
+    // out; hovering a count mark still shows its count.
+    const std::string number = std::to_string(bar + 1);
+    const int32_t numberWidth = m_smallFont->TextWidth(number);
+    // A count right against the number would read as one word with it ("4x2").
+    constexpr int32_t kNumberGap = 2;
+    const int32_t middle = (kBarWidth - numberWidth) / 2;
+    int32_t numberPlace = -1;
+    std::vector<int32_t> labelPlaces;
+    bool allPlaced = false;
+    for (int32_t shift = 0; shift < kBarWidth && !allPlaced; ++shift)
+    {
+        for (const int32_t x : {middle - shift, middle + shift})
+        {
+            if (!fits(marks, x, numberWidth))
+                continue;
+            Columns columns = marks;
+            take(columns, x - kNumberGap, numberWidth + 2 * kNumberGap);
+            std::vector<int32_t> places = placeLabels(columns);
+            if (numberPlace < 0)
+                numberPlace = x;
+            if (std::find(places.begin(), places.end(), -1) == places.end())
+            {
+                numberPlace = x;
+                labelPlaces = std::move(places);
+                allPlaced = true;
+                break;
+            }
+        }
+    }
+    if (numberPlace < 0)
+    {
+        for (int32_t shift = 0; shift < kBarWidth && numberPlace < 0; ++shift)
+        {
+            for (const int32_t x : {middle - shift, middle + shift})
+            {
+                if (fits(tight, x, numberWidth))
+                {
+                    numberPlace = x;
+                    break;
+                }
+            }
+        }
+    }
+    if (!allPlaced)
+    {
+        Columns columns = marks;
+        if (numberPlace >= 0)
+            take(columns, numberPlace - kNumberGap, numberWidth + 2 * kNumberGap);
+        labelPlaces = placeLabels(columns);
+    }
+
+    const int32_t x0 = kBarWidth * bar - ScrollX() + kTimelineX;
+    if (numberPlace >= 0)
+        m_smallFont->DrawText(canvas, x0 + numberPlace, kRulerTextY, number, 0x000000);
+    for (size_t i = 0; i < labels.size(); ++i)
+    {
+        if (labelPlaces[i] >= 0)
+            m_countFont->DrawText(canvas, x0 + labelPlaces[i], kRulerTextY, labels[i].text, labels[i].colour);
     }
 }
 
@@ -712,6 +897,12 @@ std::string CSongHandler::GetControlTip(int32_t id) const
 
 std::string CSongHandler::GetTipAt(int32_t x, int32_t y) const
 {
+    if (m_mode == Mode::Editing)
+    {
+        const int32_t tempoBar = TempoRowBar(x, y);
+        if (tempoBar >= 0)
+            return CValueText::PassTempos(GetSong().GetBarVisits(tempoBar));
+    }
     if (m_mode != Mode::Editing || !InTracks(x, y) || (y - kRowsY) % kRowPitch >= kRowHeight)
         return {};
     const int32_t bar = BarAt(x);

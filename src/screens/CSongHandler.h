@@ -110,6 +110,9 @@ public:
     static constexpr int32_t kUnity = 256;
     static constexpr int32_t kNearPoint = 15;
     static constexpr int32_t kMaxRepeatCount = 98;
+    // The top of the bar numbers and repeat counts: lower than the ruler's marks so that the
+    // digits' tops are not cut off by the timeline's clip.
+    static constexpr int32_t kRulerTextY = 22;
     static constexpr GraphicColour kPlayColour = 0x1E61FF;
     static constexpr GraphicColour kLevelColours[] = {0x671A15, 0x156728, 0x152267};
 
@@ -149,6 +152,9 @@ public:
 
     void UpdateScrollRanges();
     void UpdateTrackSliders();
+    // The bottom strip's words for patterns placed in bars [first, last] when some of them lie
+    // outside the selection [left, right); empty when all are inside. Bars are counted from 1.
+    static std::string OutsideSelectionText(int32_t left, int32_t right, int32_t first, int32_t last);
     // Repaints the bar header, the tracks and the tempo row.
     void InvalidateTimeline() const;
 
@@ -222,6 +228,12 @@ private:
     void EnterMode(Mode mode);
     void EndMode();
     void StoreSelection(int32_t left, int32_t right);
+    // A selection that ended at the song's last bar goes on ending there when an edit lengthened
+    // the song, so that bars added at the end are heard.
+    void FollowSongEnd(int32_t oldLength);
+    // Says in the bottom strip when patterns were just placed in bars [first, last] that lie
+    // outside the selection, which Play and Write leave out.
+    void TellIfOutsideSelection(int32_t first, int32_t last) const;
     void AddTrackIfLast(int32_t track);
 
     void MoveEditing(int32_t x, int32_t y);
@@ -232,6 +244,8 @@ private:
     bool Paste(bool insert);
 
     void PaintEnvelopes(CGraphicImage& canvas, int32_t first, int32_t last) const;
+    // A bar's number and the repeat counts of the sections that end there, in the ruler.
+    void PaintRulerText(CGraphicImage& canvas, int32_t bar) const;
     void PaintRepeatMarks(CGraphicImage& canvas, int32_t bar);
 
     std::unique_ptr<CGraphicImage> m_background;
@@ -248,6 +262,9 @@ private:
     std::unique_ptr<CGraphicAlphaImage> m_tempoSign;
     std::unique_ptr<CGraphicFont> m_nameFont;
     std::unique_ptr<CGraphicFont> m_smallFont;
+    // The repeat counts in the ruler, in bold so that they stand out from the bar numbers.
+    std::unique_ptr<CGraphicFont> m_countFont;
+    std::string m_timesSign;
     CGraphicHScroll* m_hScroll = nullptr;
     CGraphicVScroll* m_vScroll = nullptr;
     std::map<int32_t, QCursor> m_cursors;

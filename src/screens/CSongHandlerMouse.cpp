@@ -276,6 +276,7 @@ void CSongHandler::OnLButtonDown(int32_t x, int32_t y)
         {
             song.InsertBar(k);
             SetModified("Bar inserted at " + std::to_string(k + 1));
+            FollowSongEnd(length);
             UpdateScrollRanges();
         }
         break;
@@ -322,11 +323,14 @@ void CSongHandler::PressPattern(int32_t x, int32_t y)
 {
     const int32_t bar = BarAt(x);
     const int32_t track = TrackAt(y);
-    if (bar < 0 || bar > Length() || !TrackExists(track))
+    const int32_t length = Length();
+    if (bar < 0 || bar > length || !TrackExists(track))
         return;
     if (Ctrl())
     {
         NewPatternIn(bar, track);
+        FollowSongEnd(length);
+        TellIfOutsideSelection(bar, bar);
     }
     else
     {
@@ -344,6 +348,8 @@ void CSongHandler::PressPattern(int32_t x, int32_t y)
                 return;
             owner->SetPattern(bar, song.GetPattern(selected));
             AddTrackIfLast(track);
+            FollowSongEnd(length);
+            TellIfOutsideSelection(bar, bar);
         }
         SetModified(
             (owner->GetPattern(bar) != nullptr ? "Pattern placed in bar " : "Pattern removed from bar ") +
@@ -426,8 +432,11 @@ bool CSongHandler::Paste(bool insert)
     if (!preview.IsSet())
         return false;
     CSong& song = GetSong();
+    const int32_t length = Length();
     song.GetClipboard().PasteBlock(song, preview.barA, preview.trackA, insert);
     SetModified("Paste at bar " + std::to_string(preview.barA + 1));
+    FollowSongEnd(length);
+    TellIfOutsideSelection(std::min(preview.barA, preview.barB), std::max(preview.barA, preview.barB));
     AddTrackIfLast(preview.trackB);
     UpdateScrollRanges();
     return true;

@@ -1,5 +1,6 @@
 #include "screens/CValueText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -120,4 +121,37 @@ std::string CValueText::EffectParameter(const std::string& effect, const std::st
     if (minimum >= 0 && maximum > 1 && maximum <= kUnity)
         return Percent(value, kUnity);
     return std::to_string(value);
+}
+
+std::string CValueText::PassTempos(const std::vector<SongPosition>& visits)
+{
+    const auto sameTempo = [](const SongPosition& a, const SongPosition& b)
+    { return a.tempo == b.tempo && a.beatsPerBar == b.beatsPerBar; };
+    if (visits.empty() || std::all_of(visits.begin(), visits.end(),
+                                      [&](const SongPosition& v) { return sameTempo(v, visits.front()); }))
+        return {};
+    // Beyond this many runs the list would fill the screen; the rest is only counted.
+    constexpr size_t kMostRuns = 8;
+    std::string text = "Bar " + std::to_string(visits.front().bar + 1) +
+                       " has no tempo of its own: each pass plays at the tempo it is reached with.";
+    size_t runs = 0;
+    for (size_t first = 0; first < visits.size();)
+    {
+        size_t last = first;
+        while (last + 1 < visits.size() && sameTempo(visits[last + 1], visits[first]))
+            ++last;
+        if (runs == kMostRuns)
+        {
+            text += "\n... and " + std::to_string(visits.size() - first) + " more passes";
+            break;
+        }
+        text += "\n";
+        text += first == last ? "Pass " + std::to_string(first + 1)
+                              : "Passes " + std::to_string(first + 1) + " to " + std::to_string(last + 1);
+        text += ": " + std::to_string(visits[first].tempo) + " bpm, " +
+                std::to_string(visits[first].beatsPerBar) + ":4";
+        ++runs;
+        first = last + 1;
+    }
+    return text;
 }

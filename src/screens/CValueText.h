@@ -1,7 +1,10 @@
 #pragma once
 
+#include "song/SongPosition.h"
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The words a tooltip shows for the value of a slider or value control, in the units a musician
 // thinks in. Plain text arithmetic, apart from any window, so that the screens and their tests
@@ -20,6 +23,10 @@ public:
     // A length in sixteenth notes: "6 sixteenths (1.5 beats)".
     static std::string Sixteenths(int32_t sixteenths);
     // A row of an effect's parameter table, named by the effect (CEffect::GetName) and the row.
+    // The tempo and time signature of every pass of a bar, given its visits in order of play,
+    // when they are not all the same; empty when they are. Passes in a row at one tempo are told
+    // together, so a bar repeated 98 times still makes a short list.
+    static std::string PassTempos(const std::vector<SongPosition>& visits);
     static std::string EffectParameter(const std::string& effect, const std::string& parameter,
                                        int32_t minimum, int32_t maximum, int32_t value);
 };

@@ -1,5 +1,7 @@
 #include "song/CAutosaveStore.h"
 
+#include "platform/CArchiveFileException.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -312,6 +314,7 @@ void CAutosaveStore::Adopt(const fs::path& orphan)
 void CAutosaveStore::Discard(const fs::path& orphan)
 {
     std::error_code error;
+    fs::remove(SongPathOf(orphan), error);
     fs::remove(orphan, error);
     ReleaseClaim(orphan, true);
 }
@@ -339,6 +342,8 @@ fs::path CAutosaveStore::SetAside(const fs::path& orphan)
         ReleaseClaim(orphan, false);
         return orphan;
     }
+    // The kept copy is opened with the Open button like any file, so it no longer needs the record.
+    ::unlink(SongPathOf(orphan).c_str());
     ::unlink(orphan.c_str());
     ReleaseClaim(orphan, true);
     return kept;
@@ -349,4 +354,57 @@ void CAutosaveStore::ReleaseClaims()
     for (const Claim& claim : m_claims)
         ::close(claim.lockFile);
     m_claims.clear();
+}
+
+fs::path CAutosaveStore::SongPathOf(const fs::path& copy)
+{
+    fs::path record = copy;
+    record.replace_extension(kSongPathSuffix);
+    return record;
+}
+
+void CAutosaveStore::WriteSongPath(const std::string& songPath) const
+{
+    const fs::path copy = GetCopyPath();
+    if (copy.empty())
+        return;
+    const fs::path record = SongPathOf(copy);
+    if (songPath.empty())
+    {
+        ::unlink(record.c_str());
+        return;
+    }
+    // Written whole under a name of its own and then renamed over the record, so that a crash
+    // never leaves half a path behind.
+    std::string temporary = (m_folder / ".song-XXXXXX").string();
+    const int file = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (file < 0)
+        throw CArchiveFileException("write", record, errno);
+    const std::string text = songPath + "\n";
+    const bool written = ::write(file, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    const int writeError = errno;
+    if (::close(file) != 0 || !written || ::rename(temporary.c_str(), record.c_str()) != 0)
+    {
+        const int error = written ? errno : writeError;
+        ::unlink(temporary.c_str());
+        throw CArchiveFileException("write", record, error);
+    }
+}
+
+std::string CAutosaveStore::ReadSongPath(const fs::path& copy)
+{
+    const int file = ::open(SongPathOf(copy).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (file < 0)
+        return {};
+    // A path is at most PATH_MAX bytes; anything longer is not a record this program wrote.
+    char buffer[4097];
+    const ssize_t size = ::read(file, buffer, sizeof buffer);
+    ::close(file);
+    if (size <= 0 || static_cast<size_t>(size) == sizeof buffer || buffer[size - 1] != '\n')
+        return {};
+    std::string path(buffer, static_cast<size_t>(size - 1));
+    if (path.empty() || path.front() != '/' || path.find('\n') != std::string::npos ||
+        path.find('\0') != std::string::npos)
+        return {};
+    return path;
 }

@@ -23,6 +23,9 @@ public:
     // Copies that could not be read back are kept under this prefix and a date; they are not
     // offered again, but the user can open them like any song once what they need is back.
     static constexpr const char* kKeptPrefix = "kept-autosave-";
+    // Beside a copy, "autosave-<id>.song" names the song file its work belongs to, so that
+    // recovered work keeps its name; work that never had a file has none.
+    static constexpr const char* kSongPathSuffix = ".song";
 
     // $XDG_STATE_HOME/brixpulse, else ~/.local/state/brixpulse; empty without a home folder.
     static std::filesystem::path DefaultFolder();
@@ -56,6 +59,15 @@ public:
     std::filesystem::path SetAside(const std::filesystem::path& orphan);
     // Lets go of every copy still claimed and not ended, for the next start to offer.
     void ReleaseClaims();
+
+    // Records the song file that this window's copy belongs to; an empty path removes the record.
+    // Raises CArchiveFileException when the record cannot be written.
+    void WriteSongPath(const std::string& songPath) const;
+    // The song file a copy belongs to: empty when the copy has no record, or one that does not
+    // name a song file by its full path.
+    static std::string ReadSongPath(const std::filesystem::path& copy);
+    // Where the record of a copy's song file is kept.
+    static std::filesystem::path SongPathOf(const std::filesystem::path& copy);
 
 private:
     struct Claim

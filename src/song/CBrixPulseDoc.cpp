@@ -14,6 +14,7 @@
 #include "sound/CSoundLibrary.h"
 
 #include <stdexcept>
+#include <sys/stat.h>
 #include <system_error>
 #include <utility>
 
@@ -137,6 +138,46 @@ std::filesystem::path CBrixPulseDoc::GetOfferedCopy() const
     return m_orphans.empty() ? std::filesystem::path() : m_orphans.front();
 }
 
+std::string CBrixPulseDoc::MakeRecoveryText(const std::string& songPath, const std::tm& copyTime)
+{
+    std::string work;
+    if (songPath.empty())
+    {
+        work = "a song that had not been saved yet (" + std::string(kUntitled) + ")";
+    }
+    else
+    {
+        const std::filesystem::path path(songPath);
+        work = path.filename().string() + " (in " + path.parent_path().string() + ")";
+    }
+    char when[64];
+    std::strftime(when, sizeof when, "%Y-%m-%d at %H:%M", &copyTime);
+    return "Last time you ran brixPulse it failed to exit correctly, and there were unsaved changes in " +
+           work + ".\n\nThe autosaved copy of that work was made on " + when +
+           ".\n\nWould you like to open it? (If you choose No, the autosaved data will be deleted.)";
+}
+
+std::string CBrixPulseDoc::GetRecoveryText() const
+{
+    const std::filesystem::path copy = GetOfferedCopy();
+    if (copy.empty())
+        return {};
+    struct stat info
+    {
+    };
+    const std::time_t written = ::stat(copy.c_str(), &info) == 0 ? info.st_mtime : std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&written, &local);
+    return MakeRecoveryText(RecordedSongPath(copy), local);
+}
+
+std::string CBrixPulseDoc::RecordedSongPath(const std::filesystem::path& copy)
+{
+    // Only a song file may become the name that Save writes to.
+    std::string path = CAutosaveStore::ReadSongPath(copy);
+    return IsSongPath(path) ? path : std::string();
+}
+
 std::optional<CBrixPulseDoc::Message> CBrixPulseDoc::AnswerRecovery(bool openCopy)
 {
     if (m_orphans.empty())
@@ -171,14 +212,16 @@ std::optional<CBrixPulseDoc::Message> CBrixPulseDoc::AnswerRecovery(bool openCop
                            kKeptCopyAfter,
                        Message::Icon::Warning};
     }
+    const std::string songPath = RecordedSongPath(copy);
     m_autosave->Adopt(copy);
     // Other copies wait for the next start; only one piece of work can be on screen.
     m_orphans.clear();
     m_autosave->ReleaseClaims();
     m_recovered = true;
-    // The work came back but has no file of its own yet: undoing back to where it came back must
-    // still leave it to be saved.
-    m_pathName.clear();
+    // The work keeps the name of its song file, so that Save writes it back there; work that never
+    // had a file stays untitled. Either way the file does not hold it yet: undoing back to where it
+    // came back must still leave it to be saved.
+    m_pathName = songPath;
     m_history.Reset(*m_song, false);
     m_modified = true;
     return std::nullopt;
@@ -298,6 +341,7 @@ void CBrixPulseDoc::Autosave()
     CArchiveWriter archive(m_autosave->GetCopyPath());
     CSongWriter::Write(archive, *m_song, m_library, false);
     archive.Commit();
+    m_autosave->WriteSongPath(m_pathName);
 }
 
 void CBrixPulseDoc::DeleteAutosave() const noexcept
@@ -306,6 +350,8 @@ void CBrixPulseDoc::DeleteAutosave() const noexcept
     if (copy.empty())
         return;
     std::error_code error;
+    // The record goes first: a copy left without it comes back untitled, which loses nothing.
+    std::filesystem::remove(CAutosaveStore::SongPathOf(copy), error);
     std::filesystem::remove(copy, error);
 }
 

@@ -2,6 +2,7 @@
 
 #include "song/CSongHistory.h"
 
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -28,10 +29,8 @@ public:
     static constexpr const char* kEmbedAllText = "Embed all audio data";
 
     static constexpr const char* kRecoveryTitle = "Autosaved file available";
-    static constexpr const char* kRecoveryText =
-        "Last time you ran brixPulse it failed to exit correctly, and there were unsaved changes in your "
-        "file.\n\nWould you like to open the autosaved copy of that file? (If you choose No, the autosaved "
-        "data will be deleted.)";
+    // What the recovery question calls work that never had a file, as the window's caption does.
+    static constexpr const char* kUntitled = "Untitled";
     static constexpr const char* kNotSongTitle = "Open button only opens song files";
     static constexpr const char* kNotSongText =
         "This button is for opening brixPulse 2 song files, not .wav samples or other files.\n\nTo select a "
@@ -106,15 +105,22 @@ public:
 
     // A new default song, except on the first call, which keeps the song made at construction and
     // looks for autosave copies left by windows that no longer run: the window then asks
-    // kRecoveryText for each, the newest first, while IsRecoveryOffered() holds.
+    // GetRecoveryText() for each, the newest first, while IsRecoveryOffered() holds.
     void OnNewDocument();
     bool IsRecoveryOffered() const { return !m_orphans.empty(); }
     // The copy being offered now.
     std::filesystem::path GetOfferedCopy() const;
-    // Yes loads the offered copy as unsaved work without a file name, and the copy becomes this
-    // window's own until the work is saved; no other copy is offered after that. No deletes it and
-    // moves on to the next. A copy that cannot be read is kept aside under a dated name and the
-    // returned message names it; the song on screen stays as it was, and the next copy is offered.
+    // The question for the copy offered now: which song the work belongs to and when the copy was
+    // written.
+    std::string GetRecoveryText() const;
+    // The question for a copy of work on the song file songPath (empty for work that was never
+    // saved) written at the given local time.
+    static std::string MakeRecoveryText(const std::string& songPath, const std::tm& copyTime);
+    // Yes loads the offered copy as unsaved work under the name of the song file it belongs to (none
+    // for work that never had a file), and the copy becomes this window's own until the work is
+    // saved; no other copy is offered after that. No deletes it and moves on to the next. A copy
+    // that cannot be read is kept aside under a dated name and the returned message names it; the
+    // song on screen stays as it was, and the next copy is offered.
     std::optional<Message> AnswerRecovery(bool openCopy);
     // Whether a recovered copy is on screen, so that a song named at start-up must wait.
     bool WasRecovered() const { return m_recovered; }
@@ -149,9 +155,10 @@ public:
     // leaves the name and the choice as they were.
     bool SaveAs(const std::string& path, bool embedAllAudio);
 
-    // Writes this window's autosave copy when there are unsaved changes. The copy never carries
-    // audio, since the samples are still on this machine and the copy is written every two
-    // minutes, but the song's own "embed all audio" choice is left as the user made it. Raises
+    // Writes this window's autosave copy when there are unsaved changes, with the record of the
+    // song file it belongs to beside it. The copy never carries audio, since the samples are still
+    // on this machine and the copy is written every two minutes, but the song's own "embed all
+    // audio" choice is left as the user made it. Raises
     // CArchiveFileException when the copy cannot be written, and a std::runtime_error with the
     // reason when autosaving is off.
     void Autosave();
@@ -171,6 +178,8 @@ private:
     // when reading fails.
     std::unique_ptr<CSong> ReadSong(const std::filesystem::path& path);
     void TakeSong(std::unique_ptr<CSong> song);
+    // The song file a copy's work belongs to, when its record names one.
+    static std::string RecordedSongPath(const std::filesystem::path& copy);
 
     CSoundLibrary& m_library;
     std::unique_ptr<CSong> m_song;

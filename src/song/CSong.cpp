@@ -477,6 +477,20 @@ int32_t CSong::GetBarBeatsPerBar(int32_t bar)
     return beats == kPassesDiffer ? -1 : beats;
 }
 
+std::vector<SongPosition> CSong::GetBarVisits(int32_t bar)
+{
+    CSynchLock lock(m_lock);
+    if (m_playOrder.empty())
+        RebuildPlayOrder();
+    std::vector<SongPosition> visits;
+    for (const SongPosition& entry : m_playOrder)
+    {
+        if (entry.bar == bar)
+            visits.push_back(entry);
+    }
+    return visits;
+}
+
 // ---- The play order --------------------------------------------------------------------
 
 void CSong::RebuildPlayOrder()

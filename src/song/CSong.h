@@ -115,6 +115,10 @@ public:
     int32_t GetMinTempo() const;
     // The beats per bar every pass of the bar plays at; -1 if passes differ or it is not played.
     int32_t GetBarBeatsPerBar(int32_t bar);
+    // Every visit of the bar in the play order, in order of play, so with passes 0, 1, ...; empty
+    // when the bar is not played. A bar without a tempo change of its own plays each pass at the
+    // tempo it was reached with, so its passes may differ.
+    std::vector<SongPosition> GetBarVisits(int32_t bar);
 
     // The play order and the selection.
     void RebuildPlayOrder();

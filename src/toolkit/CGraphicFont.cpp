@@ -83,6 +83,11 @@ std::string CGraphicFont::ResolvedFamily() const
     return QFontInfo(*m_font).family().toStdString();
 }
 
+bool CGraphicFont::HasCharacter(char32_t character) const
+{
+    return QFontMetrics(*m_font).inFontUcs4(character);
+}
+
 CTextMask CGraphicFont::Rasterise(std::string_view text) const
 {
     const QString string = ToQString(text);

@@ -48,6 +48,8 @@ public:
     bool IsSupersampled() const noexcept { return m_supersample; }
     // The family the window system actually chose, e.g. after a missing face fell back to another.
     std::string ResolvedFamily() const;
+    // Whether the chosen family draws the character itself rather than a stand-in box.
+    bool HasCharacter(char32_t character) const;
 
 private:
     std::unique_ptr<QFont> m_font;

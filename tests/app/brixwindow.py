@@ -146,7 +146,8 @@ class Session:
             raise Failure(f"the program died with {how}")
 
     def hand_over(self, song):
-        """A second start naming a song, which hands it to the running window and ends."""
+        """A second start naming a song, which hands it to the running window, says so on standard
+        error and ends."""
         # With no window left to take the song, the second start would become the window itself.
         self.check_alive()
         try:
@@ -155,6 +156,10 @@ class Session:
             raise Failure("the second start did not end; no running window took its song")
         if second.returncode != 0:
             raise Failure(f"the second start failed with {second.returncode}: {second.stdout}{second.stderr}")
+        # It ends at once, so it says where the song went.
+        told = f"{os.path.abspath(song)} was handed to the brixPulse window that is already running."
+        if told not in second.stderr:
+            raise Failure(f"the second start did not say that it handed the song over: {second.stderr!r}")
 
     def find_windows(self, title, exact=False):
         """The ids of the visible windows with this title. A song's window title carries a "*"

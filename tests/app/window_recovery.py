@@ -5,8 +5,9 @@ Run it inside an X display (xvfb-run does that). The program runs with settings,
 folders of its own and an autosave interval of one second. Each scenario edits a song, waits for
 the autosave copy, kills the window with SIGKILL and starts it again:
 
-- with no song named: Yes brings the work back, the copy stays until the work is saved, and the
-  saved file holds the edit;
+- with no song named: Yes brings the work back under the name of the song it was done on, marked
+  unsaved; the copy stays until the work is saved, and Ctrl+S writes the edit into that song's own
+  file. Work that never had a file comes back untitled and is saved through the Save dialog;
 - with a song named: Yes shows the recovered work (the named song waits, and a message says so);
   No deletes the copy and opens the named song;
 - two windows at once: the second never offers the first one's live copy, each keeps a copy of
@@ -137,18 +138,37 @@ def recovery_without_a_song(session, song):
 
     process = session.start()
     answer(session, RECOVERY_TITLE, "alt+y", process)
-    frame = session.wait_owned(caption(None), process)
+    # The work keeps its song's name, with the mark of unsaved changes.
+    frame = session.wait_owned(caption(song, modified=True), process)
+    if session.find_window(caption(song, modified=True), exact=True) is None:
+        raise Failure("the recovered work is not marked unsaved")
     time.sleep(1.5)
     if copy not in session.copies():
         raise Failure("the recovered copy was deleted before its work was saved")
+    if session.sound_of(song) != original:
+        raise Failure("the song's file changed before the recovered work was saved")
+    session.key(frame, "ctrl+s")
+    wait_for("Ctrl+S to write the recovered work into its song", lambda: session.sound_of(song) != original,
+             timeout=30)
+    session.wait_window(caption(song), exact=True)
+    wait_for("the copy to go once the work is saved", lambda: not session.copies())
+    quit_window(session, process, frame)
+    print("no song named: Yes brought the work back under its song's name; Ctrl+S wrote it there")
+
+    # Work that never had a file comes back untitled, and the Save dialog names it.
+    process = session.start()
+    frame = session.wait_owned(caption(None), process)
+    copy = edit_and_wait_for_copy(session, frame, [])
+    crash(process)
+    process = session.start()
+    answer(session, RECOVERY_TITLE, "alt+y", process)
+    frame = session.wait_owned(caption(None), process)
     saved = session.path("recovered.brixPulse2")
     save_as(session, frame, saved)
     session.wait_owned(caption(saved), process)
-    if session.sound_of(saved) == original:
-        raise Failure("the recovered work does not hold the edit")
     wait_for("the copy to go once the work is saved", lambda: not session.copies())
     quit_window(session, process, frame)
-    print("no song named: Yes brought the work back; the copy lasted until the work was saved")
+    print("no song named, untitled work: Yes brought it back untitled; the Save dialog saved it")
 
 
 def recovery_with_a_song(session, song, other):
@@ -163,15 +183,14 @@ def recovery_with_a_song(session, song, other):
         answer(session, RECOVERY_TITLE, reply, process)
         if reply == "alt+y":
             answer(session, RECOVERED_FIRST_TITLE, "Return", process)
-            frame = session.wait_owned(caption(None), process)
+            frame = session.wait_owned(caption(song), process)
             if session.owned_window(caption(other), process):
                 raise Failure("the named song replaced the recovered work")
             if copy not in session.copies():
                 raise Failure("the recovered copy is gone though nothing was saved")
-            saved = session.path("recovered-named.brixPulse2")
-            save_as(session, frame, saved)
-            if session.sound_of(saved) == original:
-                raise Failure("the recovered work does not hold the edit")
+            session.key(frame, "ctrl+s")
+            wait_for("Ctrl+S to write the recovered work into its song",
+                     lambda: session.sound_of(song) != original, timeout=30)
             wait_for("the copy to go once the work is saved", lambda: not session.copies())
             quit_window(session, process, frame)
             print("song named, Yes: the recovered work was shown and the song waited")

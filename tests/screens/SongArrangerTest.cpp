@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QTest>
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -308,22 +309,149 @@ TEST_F(SongArrangerTest, RepeatMarksToggleAndCountWithinOneTo98)
     EXPECT_EQ(Song().GetCodaCount() > 1 ? Song().GetCoda(1)->GetRepeatCount(0) : 0, 0);
 }
 
-TEST_F(SongArrangerTest, RepeatMarksReplaceTheBarNumberAndTheHoverShowsTheCountLabel)
+// Whether a pixel leans towards a colour's strongest channel: anti-aliased text in a level's
+// colour on the light ruler, or the black of a bar number, which leans nowhere.
+bool LeansTo(uint32_t pixel, uint32_t colour)
 {
+    const auto channel = [](uint32_t value, int shift)
+    { return static_cast<int32_t>((value >> shift) & 0xFF); };
+    int strongest = 0;
+    for (int shift : {8, 16})
+        if (channel(colour, shift) > channel(colour, strongest))
+            strongest = shift;
+    for (int shift : {0, 8, 16})
+        if (shift != strongest && channel(pixel, strongest) - channel(pixel, shift) < 40)
+            return false;
+    return true;
+}
+
+bool IsDarkGrey(uint32_t pixel)
+{
+    const int32_t r = pixel & 0xFF, g = (pixel >> 8) & 0xFF, b = (pixel >> 16) & 0xFF;
+    return std::max({r, g, b}) < 110 && std::max({r, g, b}) - std::min({r, g, b}) < 30;
+}
+
+TEST_F(SongArrangerTest, RepeatCountsStandBesideTheirEndMarksAndTheBarNumbersStay)
+{
+    Lengthen(3);
     const CGraphicImage plain = Painted();
+    // Bar 2 (index 1) starts a level 0 section (its mark takes offsets 1 to 6) and ends a section
+    // of some level, whose count mark starts at offset 40 - 8 level.
+    struct Case
+    {
+        int32_t level;
+        int32_t count;
+        bool numberInTheMiddle;
+    };
+    const Case cases[] = {{0, 2, true}, {0, 97, false}, {1, 1, false}, {2, 4, false}};
+    const int32_t x0 = 128 + 49;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.level) + " " + std::to_string(c.count));
+        CCoda* coda = Song().GetCoda(1);
+        coda->SetRepeatStart(0, 1);
+        coda->SetRepeatCount(c.level, c.count);
+        const CGraphicImage marked = Painted();
+        const int32_t mark = x0 + 40 - 8 * c.level;
+        // The other bars' numbers keep their place and look.
+        for (int32_t bar : {0, 2})
+            EXPECT_TRUE(SameIn(plain, marked, 128 + 49 * bar + 14, 23, 21, 8)) << "bar " << bar + 1;
+        if (c.numberInTheMiddle)
+        {
+            // The same digits, at most two pixels left of the middle to leave a gap before the count.
+            bool nearTheMiddle = false;
+            for (int32_t shift = 0; shift <= 2 && !nearTheMiddle; ++shift)
+            {
+                nearTheMiddle = true;
+                for (int32_t x = x0 + 18; x < x0 + 28; ++x)
+                    for (int32_t y = 23; y < 31; ++y)
+                        nearTheMiddle &= plain.GetPixel(x, y) == marked.GetPixel(x - shift, y);
+            }
+            EXPECT_TRUE(nearTheMiddle) << "the number moved";
+        }
+        // The number in black and the count in the level's colour, in columns of their own, the
+        // count within a few pixels of its mark.
+        int32_t numberPixels = 0;
+        int32_t countPixels = 0;
+        for (int32_t x = x0 + 7; x < x0 + 49; ++x)
+        {
+            if (x >= mark && x < mark + 8)
+                continue;
+            bool number = false;
+            bool count = false;
+            for (int32_t y = 23; y < 31; ++y)
+            {
+                number |= IsDarkGrey(marked.GetPixel(x, y));
+                count |= LeansTo(marked.GetPixel(x, y), CSongHandler::kLevelColours[c.level]);
+            }
+            EXPECT_FALSE(number && count) << "column " << x - x0;
+            numberPixels += number ? 1 : 0;
+            countPixels += count ? 1 : 0;
+            if (count)
+            {
+                EXPECT_TRUE(x > mark - 20 && x < mark + 8 + 20) << "column " << x - x0;
+            }
+        }
+        EXPECT_GE(numberPixels, 2);
+        EXPECT_GE(countPixels, 4);
+        // A count one higher reads differently.
+        coda->SetRepeatCount(c.level, c.count + 1);
+        EXPECT_FALSE(SameIn(marked, Painted(), x0 + 1, 23, 47, 8));
+        coda->SetRepeatCount(c.level, 0);
+    }
+
+    // Hovering a count mark still shows the label box under it, in level 0's colour, RGB (21, 26, 103).
     Song().GetCoda(0)->SetRepeatCount(0, 2);
-    const CGraphicImage marked = Painted();
-    // The count mark and no number "1" in the middle of the bar.
-    bool numberGone = false;
-    for (int32_t x = 145; x < 160; ++x)
-        for (int32_t yy = 23; yy < 29; ++yy)
-            numberGone |= plain.GetPixel(x, yy) != marked.GetPixel(x, yy);
-    EXPECT_TRUE(numberGone);
     Move(128 + 45, 25);
     const CGraphicImage hovered = Painted();
-    // The label box in level 0's colour, RGB (21, 26, 103).
     EXPECT_EQ(hovered.GetPixel(128 + 27, 40), 0x671A15u);
     EXPECT_EQ(hovered.GetPixel(128 + 28, 40), 0xFFFFFFu);
+}
+
+TEST_F(SongArrangerTest, ABarWithoutRoomForItsCountsStillShowsItsNumber)
+{
+    // Starts of levels 0 and 1 and counts of levels 1 and 2 on one bar leave room between them for
+    // the number alone.
+    Lengthen(12);
+    CCoda* coda = Song().GetCoda(9);
+    for (int32_t level = 0; level < 3; ++level)
+    {
+        coda->SetRepeatStart(level, level == 2 ? 0 : 1);
+        coda->SetRepeatCount(level, level == 0 ? 0 : 5);
+    }
+    const CGraphicImage marked = Painted();
+    // Bar 10's two digits sit between the level 1 start mark (ending at offset 13) and the level 2
+    // count mark (from offset 24), where no count fits beside them.
+    const int32_t x0 = 128 + 49 * 9;
+    int32_t numberPixels = 0;
+    for (int32_t x = x0 + 14; x < x0 + 24; ++x)
+        for (int32_t y = 23; y < 31; ++y)
+            numberPixels += IsDarkGrey(marked.GetPixel(x, y)) ? 1 : 0;
+    EXPECT_GE(numberPixels, 4);
+    for (int32_t x = x0 + 14; x < x0 + 24; ++x)
+        for (int32_t y = 23; y < 31; ++y)
+            for (uint32_t colour : {CSongHandler::kLevelColours[1], CSongHandler::kLevelColours[2]})
+                EXPECT_FALSE(LeansTo(marked.GetPixel(x, y), colour)) << x - x0 << "," << y;
+}
+
+TEST_F(SongArrangerTest, HoveringTheTempoOfABarWhosePassesDifferListsEachPass)
+{
+    // Bars 2 to 3 play twice and bar 3 changes to 100 bpm in 3:4, so bar 2 plays its first pass at
+    // the start tempo and its second at the tempo of the bar the jump came from.
+    Lengthen(4);
+    Song().GetTempoChange(2)->SetTempo(100);
+    Song().GetTempoChange(2)->SetBeatsPerBar(3);
+    Song().GetCoda(1)->SetRepeatStart(0, 1);
+    Song().GetCoda(2)->SetRepeatCount(0, 1);
+
+    EXPECT_EQ(Arranger().GetTipAt(CellX(1), 101),
+              "Bar 2 has no tempo of its own: each pass plays at the tempo it is reached with.\n"
+              "Pass 1: 120 bpm, 4:4\nPass 2: 100 bpm, 3:4");
+    // Bars whose passes agree, or that are played once, have nothing to list; nor has a place
+    // beside the tempo row.
+    for (int32_t bar : {0, 2, 3})
+        EXPECT_EQ(Arranger().GetTipAt(CellX(bar), 101), "") << bar;
+    EXPECT_EQ(Arranger().GetTipAt(CellX(1), 96), "");
 }
 
 TEST_F(SongArrangerTest, TempoRowOpensTheDialogAndRightClickClearsLaterChanges)
@@ -351,6 +479,111 @@ TEST_F(SongArrangerTest, TempoRowOpensTheDialogAndRightClickClearsLaterChanges)
     // Beyond the song's bars the row is not active.
     Click(Qt::LeftButton, CellX(3), 101);
     EXPECT_EQ(m_tempoBars.size(), 1u);
+}
+
+TEST_F(SongArrangerTest, ASelectionEndingAtTheSongsEndGrowsWithTheSong)
+{
+    CPattern* first = Song().GetPattern(0);
+    struct Case
+    {
+        const char* name;
+        std::function<void()> lengthen;
+    };
+    const Case cases[] = {
+        {"a pattern placed after the end",
+         [&]() { Click(Qt::LeftButton, CellX(Song().GetLengthInBars()), RowY(0)); }},
+        {"a new pattern made after the end",
+         [&]()
+         {
+             m_modifiers = Qt::ControlModifier;
+             Click(Qt::LeftButton, CellX(Song().GetLengthInBars()), RowY(1));
+             m_modifiers = Qt::NoModifier;
+         }},
+        {"a bar inserted",
+         [&]()
+         {
+             Arranger().OnCommand(CSongHandler::kInsert);
+             Click(Qt::LeftButton, LineX(0) + 10, RowY(0));
+         }},
+        {"a block pasted after the end",
+         [&]()
+         {
+             // Bar 2 holds the first pattern since the bar inserted before it.
+             Song().GetClipboard().CopyBlock(Song(), 1, 0, 1, 0);
+             Arranger().OnCommand(CSongHandler::kPaste);
+             const int32_t end = Song().GetLengthInBars();
+             Move(CellX(end), RowY(0));
+             Down(Qt::RightButton, CellX(end), RowY(0));
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const int32_t before = Song().GetLengthInBars();
+        ASSERT_EQ(Song().GetSelectionEndBar(), before);
+        c.lengthen();
+        ASSERT_EQ(Song().GetLengthInBars(), before + 1);
+        EXPECT_EQ(Song().GetSelectionStartBar(), 0);
+        EXPECT_EQ(Song().GetSelectionEndBar(), before + 1);
+        EXPECT_EQ(Arranger().GetRightMarker(), before + 1);
+        // Play and Write take in every bar, so nothing needs saying.
+        EXPECT_TRUE(m_view->GetStatusText().isEmpty()) << m_view->GetStatusText().toStdString();
+    }
+    EXPECT_EQ(Cell(0, 4), first);
+}
+
+TEST_F(SongArrangerTest, PatternsPlacedOutsideTheSelectionAreToldToStaySilent)
+{
+    Lengthen(4);
+    // The selection covers bars 2 and 3 (indices 1 and 2).
+    Click(Qt::RightButton, LineX(3), RowY(1));
+    Click(Qt::LeftButton, LineX(1), RowY(1));
+    ASSERT_EQ(Arranger().GetLeftMarker(), 1);
+    ASSERT_EQ(Arranger().GetRightMarker(), 3);
+
+    // Inside the selection: no word.
+    Click(Qt::LeftButton, CellX(1), RowY(1));
+    EXPECT_TRUE(m_view->GetStatusText().isEmpty());
+
+    // After the end of a selection that did not reach the song's end, the selection stays.
+    Click(Qt::LeftButton, CellX(4), RowY(0));
+    ASSERT_EQ(Song().GetLengthInBars(), 5);
+    EXPECT_EQ(Song().GetSelectionEndBar(), 3);
+    EXPECT_EQ(
+        m_view->GetStatusText().toStdString(),
+        "The selection covers bars 2 to 3, so Play and Write leave out bar 5. Move the markers to take it "
+        "in.");
+
+    // Taking a pattern out says nothing.
+    m_view->StartPlayback();
+    m_view->StopPlayback();
+    ASSERT_TRUE(m_view->GetStatusText().isEmpty());
+    Click(Qt::LeftButton, CellX(0), RowY(0));
+    EXPECT_TRUE(m_view->GetStatusText().isEmpty());
+}
+
+TEST(SongArrangerWords, BarsOutsideTheSelectionAreNamedOnEachSide)
+{
+    struct Case
+    {
+        int32_t left, right, first, last;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0, 4, 1, 3, ""},
+        {0, 4, 4, 4,
+         "The selection covers bars 1 to 4, so Play and Write leave out bar 5. Move the markers to take it "
+         "in."},
+        {2, 3, 0, 5,
+         "The selection covers bar 3, so Play and Write leave out bars 1 to 2 and bars 4 to 6. Move the "
+         "markers to "
+         "take them in."},
+        {2, 4, 0, 2,
+         "The selection covers bars 3 to 4, so Play and Write leave out bars 1 to 2. Move the markers to "
+         "take them in."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CSongHandler::OutsideSelectionText(c.left, c.right, c.first, c.last), c.expected);
 }
 
 TEST_F(SongArrangerTest, InsertModeEndsAfterOneBarUnlessCtrlIsHeld)

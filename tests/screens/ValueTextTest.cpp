@@ -1,7 +1,10 @@
 #include "screens/CValueText.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
+#include <vector>
 
 TEST(ValueTextTest, LevelsPansAndTimesReadAsAMusicianCountsThem)
 {
@@ -89,4 +92,44 @@ TEST(ValueTextTest, EffectParametersUseTheUnitsOfWhatTheyDrive)
         EXPECT_EQ(CValueText::EffectParameter(c.effect, c.parameter, c.minimum, c.maximum, c.value),
                   c.expected)
             << c.effect << " " << c.parameter;
+}
+
+TEST(ValueTextTest, PassTemposListOnlyBarsWhosePassesDifferWithRunsTogether)
+{
+    const auto visits = [](std::vector<std::pair<int32_t, int32_t>> tempos)
+    {
+        std::vector<SongPosition> result;
+        for (size_t pass = 0; pass < tempos.size(); ++pass)
+            result.push_back({static_cast<int32_t>(10 * pass), 2, static_cast<int32_t>(pass),
+                              tempos[pass].first, tempos[pass].second});
+        return result;
+    };
+    const std::string rule =
+        "Bar 3 has no tempo of its own: each pass plays at the tempo it is reached with.";
+    struct Case
+    {
+        const char* name;
+        std::vector<SongPosition> visits;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"not played", {}, ""},
+        {"one pass", visits({{120, 4}}), ""},
+        {"passes alike", visits({{120, 4}, {120, 4}, {120, 4}}), ""},
+        {"tempo differs", visits({{120, 4}, {90, 4}}), rule + "\nPass 1: 120 bpm, 4:4\nPass 2: 90 bpm, 4:4"},
+        {"time signature differs", visits({{120, 4}, {120, 3}}),
+         rule + "\nPass 1: 120 bpm, 4:4\nPass 2: 120 bpm, 3:4"},
+        {"runs told together", visits({{120, 4}, {90, 4}, {90, 4}, {90, 4}, {120, 4}}),
+         rule + "\nPass 1: 120 bpm, 4:4\nPasses 2 to 4: 90 bpm, 4:4\nPass 5: 120 bpm, 4:4"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CValueText::PassTempos(c.visits), c.expected) << c.name;
+
+    // A bar that changes tempo on every one of many passes keeps its list short.
+    std::vector<std::pair<int32_t, int32_t>> alternating;
+    for (int32_t pass = 0; pass < 40; ++pass)
+        alternating.push_back({pass % 2 == 0 ? 120 : 90, 4});
+    const std::string longList = CValueText::PassTempos(visits(alternating));
+    EXPECT_EQ(std::count(longList.begin(), longList.end(), '\n'), 9);
+    EXPECT_NE(longList.find("Pass 8: 90 bpm, 4:4\n... and 32 more passes"), std::string::npos) << longList;
 }

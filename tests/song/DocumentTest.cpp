@@ -13,10 +13,13 @@
 #include "sound/SoundRecordFixture.h"
 
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -266,6 +269,189 @@ TEST_F(Document, RecoveryBringsTheWorkBackUnnamedAndModified)
     doc.OnNewDocument();
     EXPECT_FALSE(doc.IsRecoveryOffered());
     EXPECT_TRUE(IsDefault(doc.GetSong()));
+}
+
+namespace
+{
+// A window that autosaved and then died without any clean-up, as a crash or a kill would, run in a
+// child process; the path of its copy.
+fs::path AutosaveInADyingWindow(CSoundLibrary& library, const fs::path& folder,
+                                const std::function<void(CBrixPulseDoc&)>& work)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        CBrixPulseDoc doc(library, folder);
+        work(doc);
+        doc.SetModifiedFlag();
+        doc.Autosave();
+        const std::string copy = doc.GetAutosavePath().string();
+        (void)!::write(channel[1], copy.data(), copy.size());
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    char buffer[4096];
+    const ssize_t size = child > 0 ? ::read(channel[0], buffer, sizeof buffer) : -1;
+    ::close(channel[0]);
+    int status = 0;
+    if (child > 0)
+        ::waitpid(child, &status, 0);
+    return size > 0 ? fs::path(std::string(buffer, static_cast<size_t>(size))) : fs::path();
+}
+} // namespace
+
+TEST_F(Document, RecoveredWorkKeepsItsSongsNameAndSaveWritesItThere)
+{
+    const std::string songPath = SongPath("Groove.brixPulse2");
+    const fs::path copy = AutosaveInADyingWindow(library.Get(), Folder(),
+                                                 [&](CBrixPulseDoc& doc)
+                                                 {
+                                                     doc.SaveAs(songPath, false);
+                                                     MakeDistinct(doc.GetSong());
+                                                 });
+    ASSERT_FALSE(copy.empty());
+
+    CBrixPulseDoc doc(library.Get(), Folder());
+    doc.OnNewDocument();
+    ASSERT_TRUE(doc.IsRecoveryOffered());
+    const std::string question = doc.GetRecoveryText();
+    EXPECT_NE(question.find("unsaved changes in Groove.brixPulse2 (in " + Folder().string() + ")."),
+              std::string::npos)
+        << question;
+    ASSERT_FALSE(doc.AnswerRecovery(true).has_value());
+    EXPECT_EQ(doc.GetPathName(), songPath);
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_TRUE(IsDistinct(doc.GetSong()));
+    {
+        // The file still holds what was saved before the crash.
+        CBrixPulseDoc onDisc(library.Get(), fs::path());
+        ASSERT_FALSE(onDisc.OnOpenDocument(songPath).has_value());
+        EXPECT_TRUE(IsDefault(onDisc.GetSong()));
+    }
+
+    ASSERT_TRUE(doc.Save());
+    EXPECT_FALSE(doc.IsModified());
+    CBrixPulseDoc onDisc(library.Get(), fs::path());
+    ASSERT_FALSE(onDisc.OnOpenDocument(songPath).has_value());
+    EXPECT_TRUE(IsDistinct(onDisc.GetSong()));
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_FALSE(fs::exists(CAutosaveStore::SongPathOf(copy)));
+}
+
+TEST_F(Document, TheCopysRecordFollowsTheSongsNameAndGoesWithTheCopy)
+{
+    CBrixPulseDoc doc(library.Get(), Folder());
+    const fs::path copy = doc.GetAutosavePath();
+    const fs::path record = CAutosaveStore::SongPathOf(copy);
+    const auto autosave = [&]()
+    {
+        doc.SetModifiedFlag();
+        doc.Autosave();
+        EXPECT_TRUE(fs::exists(copy));
+    };
+    autosave();
+    EXPECT_FALSE(fs::exists(record)) << "work that never had a file";
+    doc.SaveAs(SongPath("a.brixPulse2"), false);
+    autosave();
+    EXPECT_EQ(CAutosaveStore::ReadSongPath(copy), SongPath("a.brixPulse2"));
+    doc.SaveAs(SongPath("b.brixPulse2"), false);
+    EXPECT_FALSE(fs::exists(record));
+    autosave();
+    EXPECT_EQ(CAutosaveStore::ReadSongPath(copy), SongPath("b.brixPulse2"));
+    // A new song after the save prompt gave the work up.
+    doc.OnNewDocument();
+    doc.OnNewDocument();
+    EXPECT_FALSE(fs::exists(record));
+    autosave();
+    EXPECT_FALSE(fs::exists(record));
+
+    // Declining a recovered copy deletes its record with it.
+    const fs::path orphan = WriteOrphan("declined", MakeDistinct);
+    std::ofstream(CAutosaveStore::SongPathOf(orphan)) << SongPath("a.brixPulse2") << "\n";
+    CBrixPulseDoc later(library.Get(), Folder());
+    later.OnNewDocument();
+    ASSERT_EQ(later.GetOfferedCopy(), orphan);
+    later.AnswerRecovery(false);
+    EXPECT_FALSE(fs::exists(orphan));
+    EXPECT_FALSE(fs::exists(CAutosaveStore::SongPathOf(orphan)));
+}
+
+TEST_F(Document, OnlyARecordThatNamesASongFileByItsFullPathNamesRecoveredWork)
+{
+    const std::string song = SongPath("Groove.brixPulse2");
+    struct Case
+    {
+        const char* name;
+        std::optional<std::string> record;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a song file", song + "\n", song},
+        {"no record", std::nullopt, ""},
+        {"not a song file", "/etc/passwd\n", ""},
+        {"a relative path", "Groove.brixPulse2\n", ""},
+        {"cut short", song, ""},
+        {"two lines", song + "\n" + song + "\n", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path copy = WriteOrphan("recorded", MakeDistinct);
+        if (c.record)
+            std::ofstream(CAutosaveStore::SongPathOf(copy)) << *c.record;
+        CBrixPulseDoc doc(library.Get(), Folder());
+        doc.OnNewDocument();
+        ASSERT_EQ(doc.GetOfferedCopy(), copy);
+        ASSERT_FALSE(doc.AnswerRecovery(true).has_value());
+        EXPECT_EQ(doc.GetPathName(), c.expected);
+        EXPECT_TRUE(doc.IsModified());
+        // Work without a name asks for one.
+        EXPECT_EQ(doc.Save(), !c.expected.empty());
+    }
+}
+
+TEST(DocumentRecoveryText, TheQuestionNamesTheSongAndWhenItsCopyWasMade)
+{
+    std::tm when{};
+    when.tm_year = 2026 - 1900;
+    when.tm_mon = 11;
+    when.tm_mday = 18;
+    when.tm_hour = 5;
+    when.tm_min = 46;
+    const std::string after = ".\n\nThe autosaved copy of that work was made on 2026-12-18 at "
+                              "05:46.\n\nWould you like to open it? (If "
+                              "you choose No, the autosaved data will be deleted.)";
+    const std::string before =
+        "Last time you ran brixPulse it failed to exit correctly, and there were unsaved changes in ";
+    EXPECT_EQ(CBrixPulseDoc::MakeRecoveryText("/home/me/Songs/Groove.brixPulse2", when),
+              before + "Groove.brixPulse2 (in /home/me/Songs)" + after);
+    EXPECT_EQ(CBrixPulseDoc::MakeRecoveryText("", when),
+              before + "a song that had not been saved yet (Untitled)" + after);
+}
+
+TEST_F(Document, TheQuestionTellsTheTimeTheCopyWasWritten)
+{
+    const char* oldZone = std::getenv("TZ");
+    const std::optional<std::string> savedZone = oldZone ? std::optional<std::string>(oldZone) : std::nullopt;
+    ::setenv("TZ", "UTC0", 1);
+    ::tzset();
+    const fs::path copy = WriteOrphan("timed", MakeDistinct);
+    // 2026-12-18 05:46:00 UTC.
+    const struct timeval times[2] = {{1797572760, 0}, {1797572760, 0}};
+    ASSERT_EQ(::utimes(copy.c_str(), times), 0);
+    CBrixPulseDoc doc(library.Get(), Folder());
+    doc.OnNewDocument();
+    const std::string question = doc.GetRecoveryText();
+    if (savedZone)
+        ::setenv("TZ", savedZone->c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
+    EXPECT_NE(question.find("made on 2026-12-18 at 05:46."), std::string::npos) << question;
+    EXPECT_NE(question.find("(Untitled)"), std::string::npos) << question;
 }
 
 TEST_F(Document, ARecoveredCopyLastsUntilItsWorkIsSaved)

@@ -143,6 +143,24 @@ TEST(PlayOrder, BarReachedByAJumpBackInheritsTheTempoItCameFrom)
     EXPECT_EQ(song->GetBarBeatsPerBar(1), 4);
 }
 
+TEST(PlayOrder, ABarsVisitsListEachPassWithTheTempoItPlaysAt)
+{
+    // Bars 1 to 3 play twice; bar 2 changes to 100 bpm in 3:4, so bar 1 is reached at 120 the first
+    // time and at 100 the second, while bar 3, reached from bar 2 both times, plays at 100 twice.
+    auto song = MakeSong(5);
+    song->GetTempoChange(2)->SetTempo(100);
+    song->GetTempoChange(2)->SetBeatsPerBar(3);
+    song->GetCoda(1)->SetRepeatStart(0, 1);
+    song->GetCoda(3)->SetRepeatCount(0, 1);
+
+    const std::vector<SongPosition> bar1 = {{1, 1, 0, 120, 4}, {4, 1, 1, 100, 3}};
+    EXPECT_EQ(song->GetBarVisits(1), bar1);
+    const std::vector<SongPosition> bar3 = {{3, 3, 0, 100, 3}, {6, 3, 1, 100, 3}};
+    EXPECT_EQ(song->GetBarVisits(3), bar3);
+    EXPECT_EQ(song->GetBarVisits(4).size(), 1u);
+    EXPECT_TRUE(song->GetBarVisits(5).empty()); // beyond the song
+}
+
 TEST(PlayOrder, MinTempoLooksOnlyAtBarsOfTheSong)
 {
     auto song = MakeSong(3);
