@@ -293,7 +293,7 @@ bool CBrixPulseApp::SaveModified()
     }
     catch (const std::exception& error)
     {
-        ShowMessage(CBrixPulseDoc::MakeErrorMessage(error));
+        ShowMessage(CBrixPulseDoc::MakeSaveErrorMessage(error));
         return false;
     }
 }
@@ -312,7 +312,7 @@ bool CBrixPulseApp::SaveAsInteractive()
     }
     catch (const std::exception& error)
     {
-        ShowMessage(CBrixPulseDoc::MakeErrorMessage(error));
+        ShowMessage(CBrixPulseDoc::MakeSaveErrorMessage(error));
         return false;
     }
     AfterSave();

@@ -67,7 +67,7 @@ CArchiveWriter::CArchiveWriter(const std::filesystem::path& target, std::size_t 
     m_File = OpenTemporary(m_Destination, m_Temporary);
     if (m_File < 0)
     {
-        throw CArchiveFileException("create", target, errno);
+        throw CArchiveFileException::Saving(target, errno);
     }
     // Saving over an existing file keeps its permissions.
     struct stat status
@@ -112,7 +112,7 @@ void CArchiveWriter::WriteToFile(const std::uint8_t* data, std::size_t size)
             {
                 continue;
             }
-            throw CArchiveFileException("write", m_Target, errno);
+            throw CArchiveFileException::Saving(m_Target, errno);
         }
         data += written;
         size -= static_cast<std::size_t>(written);
@@ -259,7 +259,7 @@ void CArchiveWriter::Commit()
         Flush();
         if (::fsync(m_File) != 0)
         {
-            throw CArchiveFileException("write", m_Target, errno);
+            throw CArchiveFileException::Saving(m_Target, errno);
         }
         const int file = m_File;
         m_File = -1;
@@ -267,13 +267,13 @@ void CArchiveWriter::Commit()
         {
             const int error = errno;
             ::unlink(m_Temporary.c_str());
-            throw CArchiveFileException("write", m_Target, error);
+            throw CArchiveFileException::Saving(m_Target, error);
         }
         if (::rename(m_Temporary.c_str(), m_Destination.c_str()) != 0)
         {
             const int error = errno;
             ::unlink(m_Temporary.c_str());
-            throw CArchiveFileException("replace", m_Target, error);
+            throw CArchiveFileException::Saving(m_Target, error);
         }
         SyncFolder(m_Destination);
     }

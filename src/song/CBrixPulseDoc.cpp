@@ -283,3 +283,8 @@ CBrixPulseDoc::Message CBrixPulseDoc::MakeErrorMessage(const std::exception& err
 {
     return Message{kOpenErrorTitle, std::string(kOpenErrorPrefix) + error.what(), Message::Icon::Warning};
 }
+
+CBrixPulseDoc::Message CBrixPulseDoc::MakeSaveErrorMessage(const std::exception& error)
+{
+    return Message{kSaveErrorTitle, std::string(kSaveErrorPrefix) + error.what(), Message::Icon::Warning};
+}
