@@ -265,7 +265,9 @@ void CBrixPulseDoc::Autosave()
         return;
     if (!m_autosave->IsEnabled())
         throw std::runtime_error(m_autosave->GetProblem());
-    CArchiveWriter archive(m_autosave->GetCopyPath());
+    // The copy's name is the program's own: whatever was put under it, a link included, is replaced.
+    CArchiveWriter archive(m_autosave->GetCopyPath(), CArchiveWriter::DefaultBufferSize,
+                           CArchiveWriter::Links::ReplaceName);
     CSongWriter::Write(archive, *m_song, m_library, false);
     archive.Commit();
 }

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -234,6 +235,31 @@ TEST_F(Document, AutosaveIsWrittenOnlyForUnsavedWorkAndNeverWithAudio)
     records::Bytes head(28);
     file.ReadBytes(head.data(), head.size());
     EXPECT_EQ(records::Bytes(head.begin() + 20, head.end()), records::Layout().I32(1).I32(0).Get());
+}
+
+TEST_F(Document, AutosaveReplacesALinkPutInPlaceOfItsCopyAndLeavesItsTargetAlone)
+{
+    // Someone swaps the window's copy for a link to a file of the user's; the next autosave must
+    // not write the song into that file.
+    CBrixPulseDoc doc(library.Get(), Folder());
+    MakeDistinct(doc.GetSong());
+    doc.SetModifiedFlag();
+    doc.Autosave();
+    const fs::path copy = doc.GetAutosavePath();
+    const fs::path victim = Folder() / "elsewhere" / "important.txt";
+    fs::create_directory(victim.parent_path());
+    std::ofstream(victim) << "do not touch";
+    fs::remove(copy);
+    fs::create_symlink(victim, copy);
+
+    doc.Autosave();
+    std::ifstream in(victim);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == "do not touch")
+        << "the song was written into the link's target";
+    EXPECT_FALSE(fs::is_symlink(copy));
+    CBrixPulseDoc reader(library.Get(), Folder() / "elsewhere");
+    EXPECT_FALSE(reader.OnOpenDocument(copy.string()).has_value());
+    EXPECT_TRUE(IsDistinct(reader.GetSong()));
 }
 
 TEST_F(Document, AutosaveWaitsWhileTheSongIsWrittenToAudio)
