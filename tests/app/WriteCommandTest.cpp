@@ -80,8 +80,8 @@ TEST(WriteCommandTest, TheSaveDialogIsSetUpForTheModeAndFormat)
         {WriteRequest::kFilePerTrack, WriteRequest::kFlac, "Save As (base filename)", "FLAC audio (*.flac)",
          "flac", false},
         {WriteRequest::kSingleFile, WriteRequest::kMidi, "Save As", "MIDI files (*.mid)", "mid", true},
-        {WriteRequest::kFilePerDrum, WriteRequest::kMidi, "Save As (base filename)", "MIDI files (*.mid)", "mid",
-         false},
+        {WriteRequest::kFilePerDrum, WriteRequest::kMidi, "Save As (base filename)", "MIDI files (*.mid)",
+         "mid", false},
     };
     TempDir folder;
     const QString proposed = QString::fromStdString(folder.File("Groove.wav"));
@@ -131,7 +131,7 @@ int32_t FramesIn(const std::string& path)
 }
 } // namespace
 
-TEST(WriteCommandTest, CancellingLeavesNoCutFileAndKeepsTheFinishedAndTheOlderOnes)
+TEST(WriteCommandTest, CancellingLeavesNoFileOfTheSplitAndKeepsTheOlderOnes)
 {
     struct Case
     {
@@ -143,9 +143,10 @@ TEST(WriteCommandTest, CancellingLeavesNoCutFileAndKeepsTheFinishedAndTheOlderOn
     const Case cases[] = {
         {"before the first bar", 0, {}, "song-1.wav"},
         {"inside the first file", 2, {}, "song-1.wav"},
-        // The first file is finished after bar 3; the second is opened but has no bar yet.
-        {"between the files", 3, {"song-1.wav"}, "song-3.wav"},
-        {"inside the second file", 4, {"song-1.wav"}, "song-3.wav"},
+        // The first file is finished after bar 3, but takes its name only with the second, so that
+        // the older second file never stands beside a new first one.
+        {"between the files", 3, {}, "song-1.wav"},
+        {"inside the second file", 4, {}, "song-1.wav"},
         {"never", -1, {"song-1.wav", "song-3.wav"}, ""},
     };
     for (const Case& c : cases)
