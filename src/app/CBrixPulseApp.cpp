@@ -326,7 +326,7 @@ bool CBrixPulseApp::SaveModified(const QString& songToOpen)
     }
     catch (const std::exception& error)
     {
-        ShowMessage(CBrixPulseDoc::MakeErrorMessage(error));
+        ShowMessage(CBrixPulseDoc::MakeSaveErrorMessage(error));
         return false;
     }
 }
@@ -346,7 +346,7 @@ bool CBrixPulseApp::SaveAsInteractive()
     }
     catch (const std::exception& error)
     {
-        ShowMessage(CBrixPulseDoc::MakeErrorMessage(error));
+        ShowMessage(CBrixPulseDoc::MakeSaveErrorMessage(error));
         return false;
     }
     AfterSave();

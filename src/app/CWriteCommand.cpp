@@ -114,9 +114,9 @@ CWriteCommand::Outcome CWriteCommand::Write(CSong& song, const WriteRequest& req
     Outcome outcome;
     outcome.files = result.files;
     outcome.cancelled = result.cancelled;
-    // Files are written in plan order, so the one cut short is the first that did not finish. Its
-    // frames went to a temporary file that the writer has removed; an older file of that name is
-    // the user's and stays as it was.
+    // Files take their names in plan order, so the first that did not is the first of the plan
+    // after those named. Its frames went to a temporary file that the writer has removed; an older
+    // file of that name is the user's and stays as it was.
     if (result.cancelled && result.files.size() < plan.size())
         outcome.removed = plan[result.files.size()].name;
     return outcome;

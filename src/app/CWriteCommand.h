@@ -52,8 +52,9 @@ public:
         // The files written whole, in order.
         std::vector<std::string> files;
         bool cancelled = false;
-        // The file cut short by cancelling, never put under its name (an older file of that name
-        // is kept); empty when there was none.
+        // The first file that a cancel kept from taking its name (the files of a split take their
+        // names together once all are complete, and older files of those names are kept); empty
+        // when there was none.
         std::string removed;
     };
 

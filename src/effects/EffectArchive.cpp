@@ -4,8 +4,10 @@
 #include "platform/CArchiveReader.h"
 #include "platform/CArchiveWriter.h"
 
+#include <algorithm>
 #include <cassert>
 #include <string_view>
+#include <utility>
 
 namespace
 {
@@ -16,6 +18,27 @@ constexpr std::uint16_t EffectSchema = 1;
 constexpr std::uint64_t MinimumParameterBytes = 3 * 4 + 1 + 4;
 // The smallest stored choice: an empty text's one-byte length.
 constexpr std::uint64_t MinimumChoiceBytes = 1;
+
+// The effects' arithmetic is sized for their own ranges only; a file from anywhere may hold any
+// 32-bit numbers, so each stored row keeps its name and choices but has its bounds pulled inside
+// the class's row and its value between them. Rows the class does not have are dropped: nothing
+// reads them, and the audio screen would build controls for numbers it cannot bound.
+CEffect::ParameterTable FitToClass(CEffect::ParameterTable stored, const CEffect::ParameterTable& own)
+{
+    if (stored.size() > own.size())
+        stored.resize(own.size());
+    for (std::size_t index = 0; index < stored.size(); ++index)
+    {
+        CEffect::Parameter& parameter = stored[index];
+        const CEffect::Parameter& bounds = own[index];
+        parameter.minimum = std::clamp(parameter.minimum, bounds.minimum, bounds.maximum);
+        parameter.maximum = std::clamp(parameter.maximum, bounds.minimum, bounds.maximum);
+        if (parameter.minimum > parameter.maximum)
+            std::swap(parameter.minimum, parameter.maximum);
+        parameter.value = std::clamp(parameter.value, parameter.minimum, parameter.maximum);
+    }
+    return stored;
+}
 } // namespace
 
 void WriteEffectTable(CArchiveWriter& archive, const CEffect::ParameterTable& table)
@@ -72,7 +95,7 @@ std::unique_ptr<CEffect> ReadEffect(CArchiveReader& archive)
         EffectSchema);
     if (effect)
     {
-        effect->ReplaceTable(ReadEffectTable(archive));
+        effect->ReplaceTable(FitToClass(ReadEffectTable(archive), effect->GetTable()));
     }
     return effect;
 }

@@ -14,6 +14,7 @@
 #include <cassert>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <new>
 #include <set>
 
@@ -281,14 +282,15 @@ CSongAudioWriter::Result CSongAudioWriter::WriteAudioFile(CSong& song, const Wri
     std::string current;
     try
     {
+        std::vector<std::unique_ptr<CTemporaryOutput>> finished;
         CSampleBuffer block;
         for (size_t fileIndex = 0; fileIndex < files.size(); ++fileIndex)
         {
             const OutputFile& file = files[fileIndex];
             current = file.name;
-            CTemporaryOutput output(file.name);
+            auto output = std::make_unique<CTemporaryOutput>(file.name);
             CWavFile writer;
-            Check(Open(writer, output.GetPath(), request.format), writer, file.name);
+            Check(Open(writer, output->GetPath(), request.format), writer, file.name);
             int64_t written = 0;
             for (int32_t copy = 0; copy < request.copies; ++copy)
             {
@@ -345,8 +347,16 @@ CSongAudioWriter::Result CSongAudioWriter::WriteAudioFile(CSong& song, const Wri
                 Check(writer.Write(block.Data(), count), writer, file.name);
             }
             Check(writer.Close(), writer, file.name);
-            output.Commit();
-            result.files.push_back(file.name);
+            output->Sync();
+            finished.push_back(std::move(output));
+        }
+        // Every file of a split takes its name only once all are complete, so that an interruption
+        // leaves the old set or the new one, never a mixture (but for the moment of the renames).
+        for (const std::unique_ptr<CTemporaryOutput>& output : finished)
+        {
+            current = output->GetTarget();
+            output->Commit();
+            result.files.push_back(current);
         }
     }
     catch (const std::bad_alloc&)

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
 #include <new>
 
 namespace
@@ -230,12 +231,13 @@ CSongAudioWriter::Result CSongMidiWriter::Write(CSong& song, const WriteRequest&
     std::string current;
     try
     {
+        std::vector<std::unique_ptr<CTemporaryOutput>> finished;
         for (const CSongAudioWriter::OutputFile& file : files)
         {
             current = file.name;
-            CTemporaryOutput output(file.name);
+            auto output = std::make_unique<CTemporaryOutput>(file.name);
             // Only drums that sound get a track, which is begun at the drum's first note.
-            CMidiFileWriter writer(output.GetPath(), file.name);
+            CMidiFileWriter writer(output->GetPath(), file.name);
             WriteTempoTrack(writer, visits, request.copies);
             for (int32_t drum = 0; drum < drums; ++drum)
             {
@@ -274,8 +276,16 @@ CSongAudioWriter::Result CSongMidiWriter::Write(CSong& song, const WriteRequest&
                 }
             }
             writer.Close();
-            output.Commit();
-            result.files.push_back(file.name);
+            output->Sync();
+            finished.push_back(std::move(output));
+        }
+        // Every file of a split takes its name only once all are complete, so that an interruption
+        // leaves the old set or the new one, never a mixture (but for the moment of the renames).
+        for (const std::unique_ptr<CTemporaryOutput>& output : finished)
+        {
+            current = output->GetTarget();
+            output->Commit();
+            result.files.push_back(current);
         }
     }
     catch (const std::bad_alloc&)

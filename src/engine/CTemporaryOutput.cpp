@@ -1,17 +1,20 @@
 #include "engine/CTemporaryOutput.h"
 
 #include "engine/CWriteAudioError.h"
+#include "platform/TemporaryFiles.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
-#include <random>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
 namespace
 {
+std::atomic<unsigned> TemporaryCounter{0};
+
 // The target as the file system will see it: links followed, so that a link to a file gets the
 // new file where it points rather than being replaced by a plain file.
 std::filesystem::path Resolve(const std::string& target)
@@ -45,14 +48,14 @@ CTemporaryOutput::CTemporaryOutput(std::string target) : m_target(std::move(targ
         throw CWriteAudioError::FromSystemError(m_target, S_ISDIR(existing.st_mode) ? EISDIR : EINVAL);
 
     // A hidden name of our own beside the target: the same folder keeps the rename on one disc.
-    std::random_device seed;
-    std::mt19937 random(seed());
+    // What a killed write left there goes first.
+    TemporaryFiles::RemoveLeftovers(final.parent_path());
     for (int attempt = 0;; ++attempt)
     {
         const std::filesystem::path candidate =
-            final.parent_path() /
-            ("." + final.filename().string() + "." + std::to_string(random() % 1000000) + ".part");
-        const int fd = OpenRetrying(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            TemporaryFiles::MakePath(final, TemporaryFiles::kRenderKind, TemporaryCounter++);
+        const int fd =
+            OpenRetrying(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0)
         {
             m_temporary = candidate.string();
@@ -73,8 +76,10 @@ CTemporaryOutput::~CTemporaryOutput()
         ::unlink(m_temporary.c_str());
 }
 
-void CTemporaryOutput::Commit()
+void CTemporaryOutput::Sync()
 {
+    if (m_synced)
+        return;
     const int fd = OpenRetrying(m_temporary.c_str(), O_RDONLY | O_CLOEXEC, 0);
     if (fd < 0)
         throw CWriteAudioError::FromSystemError(m_target, errno);
@@ -83,6 +88,12 @@ void CTemporaryOutput::Commit()
     ::close(fd);
     if (synced != 0)
         throw CWriteAudioError::FromSystemError(m_target, syncError);
+    m_synced = true;
+}
+
+void CTemporaryOutput::Commit()
+{
+    Sync();
     if (::rename(m_temporary.c_str(), m_final.c_str()) != 0)
         throw CWriteAudioError::FromSystemError(m_target, errno);
     m_committed = true;

@@ -5,7 +5,8 @@
 // One audio file on its way to disc: the frames go to a temporary file beside the target, which
 // replaces the target only when it is complete. However the write ends before that (a failure,
 // a cancel, an interrupt), the temporary file is removed and a file already under the target's
-// name stays as it was.
+// name stays as it was. A kill leaves no chance to remove it; its name carries the process id, and
+// the next write into the folder removes it (see TemporaryFiles).
 class CTemporaryOutput
 {
 public:
@@ -19,14 +20,20 @@ public:
 
     // Where the frames are to be written.
     const std::string& GetPath() const noexcept { return m_temporary; }
+    // The name the file takes on Commit, as the caller gave it.
+    const std::string& GetTarget() const noexcept { return m_target; }
 
-    // Makes the finished file the target: flushed to disc first, so that a power cut after the
-    // rename cannot leave an empty file where a good one was. Throws CWriteAudioError.
+    // Flushes the finished file to disc, so that a power cut after the rename cannot leave an empty
+    // file where a good one was. Throws CWriteAudioError.
+    void Sync();
+    // Makes the finished file the target (after Sync, which it calls when that has not been done).
+    // Throws CWriteAudioError.
     void Commit();
 
 private:
     std::string m_target;
     std::string m_final;
     std::string m_temporary;
+    bool m_synced = false;
     bool m_committed = false;
 };

@@ -3,6 +3,7 @@
 #include "platform/CArchiveException.h"
 #include "platform/CArchiveFileException.h"
 #include "platform/CArchiveTags.h"
+#include "platform/TemporaryFiles.h"
 #include "platform/Windows1252.h"
 
 #include <atomic>
@@ -23,10 +24,9 @@ int OpenTemporary(const std::filesystem::path& target, std::filesystem::path& te
     // whereas a saved song should get the user's usual permissions from the umask.
     for (int attempt = 0; attempt < 100; ++attempt)
     {
-        temporary = target;
-        temporary.replace_filename("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) +
-                                   "-" + std::to_string(TemporaryCounter++));
-        const int file = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        temporary = TemporaryFiles::MakePath(target, TemporaryFiles::kSaveKind, TemporaryCounter++);
+        const int file =
+            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (file >= 0 || errno != EEXIST)
         {
             return file;
@@ -51,12 +51,12 @@ void SyncFolder(const std::filesystem::path& file) noexcept
 
 CArchiveWriter::CArchiveWriter() = default;
 
-CArchiveWriter::CArchiveWriter(const std::filesystem::path& target, std::size_t bufferSize)
+CArchiveWriter::CArchiveWriter(const std::filesystem::path& target, std::size_t bufferSize, Links links)
     : m_Target(target), m_Destination(target), m_BufferSize(bufferSize)
 {
     assert(bufferSize > 0);
     std::error_code error;
-    if (std::filesystem::is_symlink(target, error))
+    if (links == Links::WriteThrough && std::filesystem::is_symlink(target, error))
     {
         const std::filesystem::path resolved = std::filesystem::canonical(target, error);
         if (!error)
@@ -64,16 +64,17 @@ CArchiveWriter::CArchiveWriter(const std::filesystem::path& target, std::size_t 
             m_Destination = resolved;
         }
     }
+    TemporaryFiles::RemoveLeftovers(m_Destination.parent_path());
     m_File = OpenTemporary(m_Destination, m_Temporary);
     if (m_File < 0)
     {
-        throw CArchiveFileException("create", target, errno);
+        throw CArchiveFileException::Saving(target, errno);
     }
-    // Saving over an existing file keeps its permissions.
+    // Saving over an existing file keeps its permissions (never a planted link's target's).
     struct stat status
     {
     };
-    if (::stat(m_Destination.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+    if (::lstat(m_Destination.c_str(), &status) == 0 && S_ISREG(status.st_mode))
     {
         ::fchmod(m_File, status.st_mode & 07777);
     }
@@ -112,7 +113,7 @@ void CArchiveWriter::WriteToFile(const std::uint8_t* data, std::size_t size)
             {
                 continue;
             }
-            throw CArchiveFileException("write", m_Target, errno);
+            throw CArchiveFileException::Saving(m_Target, errno);
         }
         data += written;
         size -= static_cast<std::size_t>(written);
@@ -259,7 +260,7 @@ void CArchiveWriter::Commit()
         Flush();
         if (::fsync(m_File) != 0)
         {
-            throw CArchiveFileException("write", m_Target, errno);
+            throw CArchiveFileException::Saving(m_Target, errno);
         }
         const int file = m_File;
         m_File = -1;
@@ -267,13 +268,13 @@ void CArchiveWriter::Commit()
         {
             const int error = errno;
             ::unlink(m_Temporary.c_str());
-            throw CArchiveFileException("write", m_Target, error);
+            throw CArchiveFileException::Saving(m_Target, error);
         }
         if (::rename(m_Temporary.c_str(), m_Destination.c_str()) != 0)
         {
             const int error = errno;
             ::unlink(m_Temporary.c_str());
-            throw CArchiveFileException("replace", m_Target, error);
+            throw CArchiveFileException::Saving(m_Target, error);
         }
         SyncFolder(m_Destination);
     }

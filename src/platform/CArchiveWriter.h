@@ -21,9 +21,21 @@ class CArchiveWriter
 public:
     static constexpr std::size_t DefaultBufferSize = 4096;
 
+    // What a target that is a symbolic link gets.
+    enum class Links
+    {
+        // The user's own link: the file it points to is replaced, and the link stays.
+        WriteThrough,
+        // A name of the program's own (the autosave copy): the name itself is replaced and no link
+        // is ever followed, so that a link planted there cannot direct the write elsewhere.
+        ReplaceName
+    };
+
     // A writer into memory; GetData() holds what was written.
     CArchiveWriter();
-    explicit CArchiveWriter(const std::filesystem::path& target, std::size_t bufferSize = DefaultBufferSize);
+    // Temporary files that a killed save left in the folder are removed first (see TemporaryFiles).
+    explicit CArchiveWriter(const std::filesystem::path& target, std::size_t bufferSize = DefaultBufferSize,
+                            Links links = Links::WriteThrough);
     ~CArchiveWriter();
 
     CArchiveWriter(const CArchiveWriter&) = delete;
@@ -62,8 +74,9 @@ private:
     void TakeMapIndex();
 
     int m_File = -1;
-    // The path the user chose, for messages, and the file that is actually replaced: a symbolic link
-    // is followed so that saving through it updates the file it points to instead of replacing the link.
+    // The path the user chose, for messages, and the file that is actually replaced: with
+    // Links::WriteThrough a symbolic link is followed so that saving through it updates the file it
+    // points to instead of replacing the link.
     std::filesystem::path m_Target;
     std::filesystem::path m_Destination;
     std::filesystem::path m_Temporary;

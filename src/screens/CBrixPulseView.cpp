@@ -519,7 +519,7 @@ void CBrixPulseView::SaveQuietly()
     }
     catch (const std::exception& error)
     {
-        const CBrixPulseDoc::Message message = CBrixPulseDoc::MakeErrorMessage(error);
+        const CBrixPulseDoc::Message message = CBrixPulseDoc::MakeSaveErrorMessage(error);
         QMessageBox::warning(window(), QString::fromStdString(message.title),
                              QString::fromStdString(message.text));
     }

@@ -338,7 +338,9 @@ void CBrixPulseDoc::Autosave()
         return;
     if (!m_autosave->IsEnabled())
         throw std::runtime_error(m_autosave->GetProblem());
-    CArchiveWriter archive(m_autosave->GetCopyPath());
+    // The copy's name is the program's own: whatever was put under it, a link included, is replaced.
+    CArchiveWriter archive(m_autosave->GetCopyPath(), CArchiveWriter::DefaultBufferSize,
+                           CArchiveWriter::Links::ReplaceName);
     CSongWriter::Write(archive, *m_song, m_library, false);
     archive.Commit();
     m_autosave->WriteSongPath(m_pathName);
@@ -358,4 +360,9 @@ void CBrixPulseDoc::DeleteAutosave() const noexcept
 CBrixPulseDoc::Message CBrixPulseDoc::MakeErrorMessage(const std::exception& error)
 {
     return Message{kOpenErrorTitle, std::string(kOpenErrorPrefix) + error.what(), Message::Icon::Warning};
+}
+
+CBrixPulseDoc::Message CBrixPulseDoc::MakeSaveErrorMessage(const std::exception& error)
+{
+    return Message{kSaveErrorTitle, std::string(kSaveErrorPrefix) + error.what(), Message::Icon::Warning};
 }

@@ -39,6 +39,8 @@ public:
         "information.";
     static constexpr const char* kOpenErrorTitle = "Error opening file";
     static constexpr const char* kOpenErrorPrefix = "There was an error opening the file:\n\n";
+    static constexpr const char* kSaveErrorTitle = "Error saving file";
+    static constexpr const char* kSaveErrorPrefix = "There was an error saving the file:\n\n";
     // Follows the read error when a recovered copy could not be read; the kept file's path goes
     // between the two.
     static constexpr const char* kKeptCopyBefore = "\n\nThe autosaved copy has been kept as:\n";
@@ -169,8 +171,11 @@ public:
     void SetWriteInProgress(bool writing) noexcept { m_writeInProgress = writing; }
     bool IsWriteInProgress() const noexcept { return m_writeInProgress; }
 
-    // The message shown for an error that carries text, on opening and on saving alike.
+    // The message shown for an error that carries text when a song is opened.
     static Message MakeErrorMessage(const std::exception& error);
+    // The message shown when a save (Save, Save As, the save question) fails: the error names the
+    // file and the cause.
+    static Message MakeSaveErrorMessage(const std::exception& error);
 
 private:
     void ReplaceWithNewSong();

@@ -132,7 +132,7 @@ int32_t FramesIn(const std::string& path)
 }
 } // namespace
 
-TEST(WriteCommandTest, CancellingLeavesNoCutFileAndKeepsTheFinishedAndTheOlderOnes)
+TEST(WriteCommandTest, CancellingLeavesNoFileOfTheSplitAndKeepsTheOlderOnes)
 {
     struct Case
     {
@@ -144,9 +144,10 @@ TEST(WriteCommandTest, CancellingLeavesNoCutFileAndKeepsTheFinishedAndTheOlderOn
     const Case cases[] = {
         {"before the first bar", 0, {}, "song-1.wav"},
         {"inside the first file", 2, {}, "song-1.wav"},
-        // The first file is finished after bar 3; the second is opened but has no bar yet.
-        {"between the files", 3, {"song-1.wav"}, "song-3.wav"},
-        {"inside the second file", 4, {"song-1.wav"}, "song-3.wav"},
+        // The first file is finished after bar 3, but takes its name only with the second, so that
+        // the older second file never stands beside a new first one.
+        {"between the files", 3, {}, "song-1.wav"},
+        {"inside the second file", 4, {}, "song-1.wav"},
         {"never", -1, {"song-1.wav", "song-3.wav"}, ""},
     };
     for (const Case& c : cases)

@@ -1,5 +1,6 @@
 #include "effects/EffectArchive.h"
 
+#include "EffectTestBlocks.h"
 #include "effects/CEffectClassList.h"
 #include "effects/delay/CDelay.h"
 #include "effects/filters/CFilter.h"
@@ -8,8 +9,10 @@
 #include "platform/CArchiveReader.h"
 #include "platform/CArchiveWriter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -176,10 +179,10 @@ TEST(EffectArchive, EffectsShareOneClassNumberingWithTheRestOfTheArchive)
 
 TEST(EffectArchive, ReadingReplacesTheTableWholesale)
 {
-    // A filter stored with fewer parameters, other names, other ranges and other choices than the
-    // class builds today.
+    // A filter stored with fewer parameters, other names, other ranges (inside the class's own)
+    // and other choices than the class builds today.
     const CEffect::ParameterTable stored = {
-        {"Cutoff", -5, 5, 3, {}},
+        {"Cutoff", 5, 50, 30, {}},
         {"Mode", 0, 2, 2, {"One", "Two", "Three"}},
     };
     CArchiveWriter writer;
@@ -202,6 +205,94 @@ TEST(EffectArchive, ReadingReplacesTheTableWholesale)
     const std::unique_ptr<CEffect> bare = ReadEffect(emptyReader);
     ASSERT_NE(bare, nullptr);
     EXPECT_EQ(bare->GetParameterCount(), 0);
+}
+
+TEST(EffectArchive, ValuesAndRangesFromAFileArePulledIntoTheClassRange)
+{
+    // A shared song may carry any 32-bit numbers in an effect's table; every class must come back
+    // with its values and bounds inside its own ranges, and sound exactly like the same effect set
+    // to those bounds (under the sanitizers, any arithmetic that still overflows is reported).
+    constexpr int32_t Low = std::numeric_limits<int32_t>::min();
+    constexpr int32_t High = std::numeric_limits<int32_t>::max();
+    struct Extreme
+    {
+        const char* what;
+        int32_t minimum;
+        int32_t maximum;
+        int32_t value;
+        // Where the value must land, from the class's own row.
+        int32_t (*expected)(const CEffect::Parameter& own);
+    };
+    const Extreme extremes[] = {
+        {"value far above", Low, High, High, [](const CEffect::Parameter& own) { return own.maximum; }},
+        {"value far below", Low, High, Low, [](const CEffect::Parameter& own) { return own.minimum; }},
+        {"bounds crossed, value zero", High, Low, 0,
+         [](const CEffect::Parameter& own) { return std::clamp(0, own.minimum, own.maximum); }},
+    };
+    const std::vector<int16_t> loud = NoisySamples(1500);
+
+    for (const CEffectClassList::Record& record : CEffectClassList::GetAllClasses())
+    {
+        for (const Extreme& extreme : extremes)
+        {
+            SCOPED_TRACE(std::string(record.className) + ", " + extreme.what);
+            const std::unique_ptr<CEffect> reference = CEffectClassList::Create(record);
+            CEffect::ParameterTable stored = reference->GetTable();
+            for (std::size_t index = 0; index < stored.size(); ++index)
+            {
+                stored[index].minimum = extreme.minimum;
+                stored[index].maximum = extreme.maximum;
+                stored[index].value = extreme.value;
+                reference->SetValue(static_cast<int>(index), extreme.expected(reference->GetTable()[index]));
+            }
+            CArchiveWriter writer;
+            writer.WriteObjectTag(record.className);
+            WriteEffectTable(writer, stored);
+
+            CArchiveReader reader(writer.GetData());
+            const std::unique_ptr<CEffect> loaded = ReadEffect(reader);
+            ASSERT_NE(loaded, nullptr);
+            EXPECT_EQ(loaded->GetTable(), reference->GetTable());
+
+            const int32_t frames = loaded->GetOutputLength(1500);
+            EXPECT_EQ(frames, reference->GetOutputLength(1500));
+            std::vector<int16_t> padded = loud;
+            padded.resize(static_cast<std::size_t>(std::max(frames, 1500)) * 2, 0);
+            EXPECT_EQ(RunEffect(*loaded, padded), RunEffect(*reference, padded));
+        }
+    }
+}
+
+TEST(EffectArchive, StoredBoundsInsideTheClassRangeAreKeptAndHoldTheValue)
+{
+    // Narrower bounds stay (the audio screen builds its control from them), and the value is kept
+    // between them; rows the class does not have are dropped, since nothing reads them.
+    CArchiveWriter writer;
+    writer.WriteObjectTag("CDelay");
+    WriteEffectTable(writer, {
+                                 {"Delay L", 100, 200, 5000, {}},
+                                 {"Delay R", 200, 100, 150, {}},
+                                 {"Feedback", 0, 230, 40, {}},
+                                 {"Effect mix", 0, 256, 300, {}},
+                                 {"Delay type", 0, 1, 1, {"Normal", "Crossed"}},
+                                 {"Phase", 0, 1, 0, {"Normal", "Inverted"}},
+                                 {"Feedback", 0, 1, -7, {"Normal", "Phase-inverted"}},
+                                 {"Stray", std::numeric_limits<int32_t>::min(), 0, 0, {"a"}},
+                             });
+    CArchiveReader reader(writer.GetData());
+    const std::unique_ptr<CEffect> loaded = ReadEffect(reader);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(reader.IsAtEnd());
+    const CEffect::ParameterTable expected = {
+        {"Delay L", 100, 200, 200, {}},
+        {"Delay R", 100, 200, 150, {}},
+        {"Feedback", 0, 230, 40, {}},
+        {"Effect mix", 0, 256, 256, {}},
+        {"Delay type", 0, 1, 1, {"Normal", "Crossed"}},
+        {"Phase", 0, 1, 0, {"Normal", "Inverted"}},
+        {"Feedback", 0, 1, 0, {"Normal", "Phase-inverted"}},
+    };
+    EXPECT_EQ(loaded->GetTable(), expected);
 }
 
 TEST(EffectArchive, NullObjectReadsAsNoEffect)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -80,4 +81,11 @@ inline CEffect::Parameter Row(std::string name, int32_t minimum, int32_t maximum
                               std::vector<std::string> choices = {})
 {
     return CEffect::Parameter{std::move(name), minimum, maximum, minimum, std::move(choices)};
+}
+
+// Table rows in failure messages, rather than their bytes.
+inline void PrintTo(const CEffect::Parameter& parameter, std::ostream* out)
+{
+    *out << '"' << parameter.name << "\" " << parameter.minimum << ".." << parameter.maximum << " = "
+         << parameter.value << " (" << parameter.choices.size() << " choices)";
 }

@@ -6,13 +6,17 @@
 #include "sound/SampleFixtures.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <sndfile.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vorbis/vorbisfile.h>
 
 using namespace rendertest;
@@ -369,9 +373,77 @@ TEST(SongAudioWriter, ProgressCountsEveryBarOfEveryFileAndCancelStopsBeforeTheNe
     progress.report = [&](int64_t done, int64_t) { cancel = done == 7; };
     const auto cut = CSongAudioWriter::WriteAudioFile(*kit.song, {dir.File("c.wav"), 3, 2, 0}, progress);
     EXPECT_TRUE(cut.cancelled);
-    EXPECT_EQ(Names(cut.files), std::vector<std::string>{"c-1.wav"});
-    // The second file was cut short, so it never took its name and no temporary file is left.
-    EXPECT_EQ(FilesIn(dir.File("")), (std::vector<std::string>{"c-1.wav", "p-1.wav", "p-3.wav"}));
+    // The second file was cut short, so neither took its name (the first waits for the whole
+    // split) and no temporary file is left.
+    EXPECT_TRUE(cut.files.empty());
+    EXPECT_EQ(FilesIn(dir.File("")), (std::vector<std::string>{"p-1.wav", "p-3.wav"}));
+}
+
+TEST(SongAudioWriter, AnInterruptedSplitLeavesEveryOldFileAndACompleteOneReplacesThemAll)
+{
+    // Stems of a song, then the song changed and written again: stopped in the second file, the
+    // first must not already be the new one beside the old second.
+    const auto contents = [](const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    for (const char* name : {"stem.wav", "stem.mid"})
+    {
+        SCOPED_TRACE(name);
+        Kit kit;
+        TempDir dir;
+        const int32_t format = std::string(name).ends_with(".mid") ? WriteRequest::kMidi : WriteRequest::kWav;
+        const WriteRequest request{dir.File(name), 1, WriteRequest::kFilePerDrum, format};
+        const auto old = CSongAudioWriter::WriteAudioFile(*kit.song, request);
+        ASSERT_EQ(old.files.size(), 2u);
+        std::vector<std::string> before;
+        for (const std::string& file : old.files)
+            before.push_back(contents(file));
+
+        kit.song->GetSound(0)->SetVolume(40);
+        kit.song->GetSound(1)->SetVolume(40);
+        std::atomic<bool> cancel{false};
+        int64_t firstFileBars = 0;
+        CSongAudioWriter::Progress progress;
+        progress.cancel = &cancel;
+        progress.report = [&](int64_t done, int64_t total)
+        {
+            // Every report of the first file comes before any of the second; stop one bar into it.
+            if (firstFileBars == 0)
+                firstFileBars = total / 2;
+            cancel = done == firstFileBars + 1;
+        };
+        const auto cut = CSongAudioWriter::WriteAudioFile(*kit.song, request, progress);
+        ASSERT_TRUE(cut.cancelled);
+        EXPECT_TRUE(cut.files.empty());
+        for (size_t i = 0; i < old.files.size(); ++i)
+            EXPECT_TRUE(contents(old.files[i]) == before[i]) << old.files[i] << " is no longer the old file";
+        EXPECT_EQ(FilesIn(dir.File("")).size(), 2u);
+
+        const auto complete = CSongAudioWriter::WriteAudioFile(*kit.song, request);
+        ASSERT_EQ(complete.files, old.files);
+        for (size_t i = 0; i < old.files.size(); ++i)
+            EXPECT_FALSE(contents(old.files[i]) == before[i]) << old.files[i] << " is still the old file";
+        EXPECT_EQ(FilesIn(dir.File("")).size(), 2u);
+    }
+}
+
+TEST(SongAudioWriter, AWriteRemovesWhatAKilledWriteLeftInTheFolder)
+{
+    // A process that has ended stands for a render killed with SIGKILL: its hidden file stays.
+    const pid_t ended = ::fork();
+    ASSERT_NE(ended, -1);
+    if (ended == 0)
+        std::_Exit(0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    Kit kit;
+    TempDir dir;
+    const std::string leftover = dir.File(".mix.wav.part-" + std::to_string(ended) + "-0");
+    std::ofstream(leftover) << "half a render";
+
+    CSongAudioWriter::WriteAudioFile(*kit.song, {dir.File("other.wav"), 1, 0, 0});
+    EXPECT_EQ(FilesIn(dir.File("")), std::vector<std::string>{"other.wav"});
 }
 
 TEST(SongAudioWriter, EachFailureCauseHasItsOwnMessageNamingTheFile)

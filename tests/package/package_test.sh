@@ -45,9 +45,11 @@ done
 [[ $(dpkg-deb -f "$deb" Version) == "$version" ]] || fail "the package's version is not $version"
 
 if command -v lintian >/dev/null 2>&1; then
-  if ! lintian --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1; then
+  if ! lintian --fail-on error,warning --display-info "$deb" >"$scratch/lintian.log" 2>&1; then
     fail "lintian:"$'\n'"$(cat "$scratch/lintian.log")"
   fi
+  # Hardening tags are only informational, so they do not fail lintian itself.
+  grep -q 'hardening-' "$scratch/lintian.log" && fail "lintian's hardening tags:"$'\n'"$(grep 'hardening-' "$scratch/lintian.log")"
 fi
 
 root=$scratch/root
@@ -75,6 +77,16 @@ if [[ -x $program ]]; then
   sections=$(readelf -S -W "$program")
   grep -q '\.debug_' <<<"$sections" && fail "the program keeps debugging information"
   readelf -d "$program" | grep -qE 'RPATH|RUNPATH' && fail "the program has a library search path"
+
+  # Debian's hardening: relocations made read-only and bound at start-up, a position-independent
+  # program, the stack protector and the checked buffer functions of _FORTIFY_SOURCE.
+  readelf -d "$program" | grep -qE '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' || fail "the program is not linked with -z now"
+  readelf -l -W "$program" | grep -q GNU_RELRO || fail "the program has no read-only relocations (-z relro)"
+  [[ $(readelf -h "$program" | sed -n 's/^ *Type: *\([A-Z]*\).*/\1/p') == DYN ]] ||
+    fail "the program is not position-independent"
+  symbols=$(readelf --dyn-syms -W "$program")
+  grep -q ' __stack_chk_fail' <<<"$symbols" || fail "the program has no stack protector"
+  grep -qE ' __[a-z0-9_]+_chk(@| |$)' <<<"$symbols" || fail "the program uses none of the checked buffer functions"
 
   [[ $("$program" --version) == "brixPulse $version" ]] || fail "brixpulse --version: $("$program" --version 2>&1)"
 

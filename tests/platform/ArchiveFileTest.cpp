@@ -12,6 +12,8 @@
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -182,6 +184,83 @@ TEST_F(ArchiveFile, SavingThroughASymbolicLinkUpdatesTheFileItPointsTo)
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(ReadRaw(real), "\x03new");
     EXPECT_EQ(FolderContents().size(), 2u);
+}
+
+TEST_F(ArchiveFile, ReplacingTheNameNeverWritesThroughALink)
+{
+    // The autosave's rule: a link planted under the program's own name is replaced, and what it
+    // pointed at stays as it was.
+    const fs::path victim = PathOf("victim");
+    const fs::path copy = PathOf("autosave-1.brixPulse2");
+    WriteRaw(victim, "precious");
+    ::chmod(victim.c_str(), 0644);
+    fs::create_symlink(victim, copy);
+    {
+        CArchiveWriter writer(copy, CArchiveWriter::DefaultBufferSize, CArchiveWriter::Links::ReplaceName);
+        writer.WriteString("song");
+        writer.Commit();
+    }
+    EXPECT_EQ(ReadRaw(victim), "precious");
+    EXPECT_FALSE(fs::is_symlink(copy));
+    EXPECT_EQ(ReadRaw(copy), "\x04song");
+    struct stat status
+    {
+    };
+    ASSERT_EQ(::stat(victim.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0644u);
+}
+
+TEST_F(ArchiveFile, ASaveRemovesTheTemporaryFilesOfProcessesThatNoLongerRun)
+{
+    // A process that has ended: its id is free, so every name carrying it is a leftover.
+    const pid_t ended = ::fork();
+    ASSERT_NE(ended, -1);
+    if (ended == 0)
+        std::_Exit(0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const std::string gone = std::to_string(ended);
+    const std::string alive = std::to_string(::getppid());
+    const fs::path victim = PathOf("victim.wav");
+    WriteRaw(victim, "keep");
+
+    struct Case
+    {
+        const char* what;
+        std::string name;
+        bool removed;
+    };
+    std::vector<Case> cases = {
+        {"a killed save", ".song.brixPulse2.tmp-" + gone + "-3", true},
+        {"a killed render", ".mix.wav.part-" + gone + "-0", true},
+        {"a save still running elsewhere", ".song.brixPulse2.tmp-" + alive + "-3", false},
+        {"not hidden, so not ours", "song.brixPulse2.tmp-" + gone + "-3", false},
+        {"no number after the id", ".song.brixPulse2.tmp-" + gone, false},
+        {"something after the number", ".song.brixPulse2.tmp-" + gone + "-3.bak", false},
+        {"another kind of name", ".song.brixPulse2.old-" + gone + "-3", false},
+    };
+    for (const Case& c : cases)
+        WriteRaw(PathOf(c.name), "leftover");
+    // A link of our naming is not a file of ours: neither it nor what it points at goes.
+    const std::string link = ".link.wav.part-" + gone + "-1";
+    fs::create_symlink(victim, PathOf(link));
+    // Another user's leftover is not ours to remove (only the superuser can make one here).
+    if (::geteuid() == 0)
+    {
+        cases.push_back({"another user's", ".theirs.brixPulse2.tmp-" + gone + "-1", false});
+        WriteRaw(PathOf(cases.back().name), "leftover");
+        ASSERT_EQ(::chown(PathOf(cases.back().name).c_str(), 4321, 4321), 0);
+    }
+
+    {
+        CArchiveWriter writer(PathOf("new.brixPulse2"));
+        writer.WriteString("new");
+        writer.Commit();
+    }
+    for (const Case& c : cases)
+        EXPECT_EQ(!fs::exists(PathOf(c.name)), c.removed) << c.what;
+    EXPECT_TRUE(fs::is_symlink(PathOf(link)));
+    EXPECT_EQ(ReadRaw(victim), "keep");
+    EXPECT_EQ(ReadRaw(PathOf("new.brixPulse2")), "\x03new");
 }
 
 TEST_F(ArchiveFile, FileProblemsNameTheFile)

@@ -12,12 +12,15 @@
 #include "sound/CSound.h"
 #include "sound/SoundRecordFixture.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <optional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -235,6 +238,31 @@ TEST_F(Document, AutosaveIsWrittenOnlyForUnsavedWorkAndNeverWithAudio)
     records::Bytes head(28);
     file.ReadBytes(head.data(), head.size());
     EXPECT_EQ(records::Bytes(head.begin() + 20, head.end()), records::Layout().I32(1).I32(0).Get());
+}
+
+TEST_F(Document, AutosaveReplacesALinkPutInPlaceOfItsCopyAndLeavesItsTargetAlone)
+{
+    // Someone swaps the window's copy for a link to a file of the user's; the next autosave must
+    // not write the song into that file.
+    CBrixPulseDoc doc(library.Get(), Folder());
+    MakeDistinct(doc.GetSong());
+    doc.SetModifiedFlag();
+    doc.Autosave();
+    const fs::path copy = doc.GetAutosavePath();
+    const fs::path victim = Folder() / "elsewhere" / "important.txt";
+    fs::create_directory(victim.parent_path());
+    std::ofstream(victim) << "do not touch";
+    fs::remove(copy);
+    fs::create_symlink(victim, copy);
+
+    doc.Autosave();
+    std::ifstream in(victim);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == "do not touch")
+        << "the song was written into the link's target";
+    EXPECT_FALSE(fs::is_symlink(copy));
+    CBrixPulseDoc reader(library.Get(), Folder() / "elsewhere");
+    EXPECT_FALSE(reader.OnOpenDocument(copy.string()).has_value());
+    EXPECT_TRUE(IsDistinct(reader.GetSong()));
 }
 
 TEST_F(Document, AutosaveWaitsWhileTheSongIsWrittenToAudio)
@@ -663,6 +691,121 @@ TEST_F(Document, FailedSaveRaisesTheFileErrorAndKeepsTheFlag)
     doc.SetModifiedFlag();
     EXPECT_THROW(doc.OnSaveDocument(SongPath("no folder/x.brixPulse2")), CArchiveFileException);
     EXPECT_TRUE(doc.IsModified());
+}
+
+TEST_F(Document, FailedSaveSaysSavingNamesTheFileAndGivesTheCause)
+{
+    // Ways a save really fails here, each with the words the user needs to act on it.
+    fs::create_directory(Folder() / "taken.brixPulse2");
+    std::ofstream(Folder() / "plain") << "not a folder";
+    struct Case
+    {
+        const char* what;
+        std::string path;
+        const char* cause;
+    };
+    std::vector<Case> cases = {
+        {"no such folder", SongPath("no folder/x.brixPulse2"), "The folder does not exist"},
+        {"a file where a folder should be", SongPath("plain/x.brixPulse2"), "is not a folder"},
+        {"a folder of the song's name", SongPath("taken.brixPulse2"), "That name is a folder"},
+    };
+    // Permissions do not hold back the superuser.
+    const fs::path locked = Folder() / "locked";
+    fs::create_directory(locked);
+    ::chmod(locked.c_str(), 0500);
+    if (::geteuid() != 0)
+        cases.push_back(
+            {"no permission", (locked / "x.brixPulse2").string(), "You are not allowed to write there"});
+
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CBrixPulseDoc doc(library.Get(), Folder());
+        doc.SetModifiedFlag();
+        try
+        {
+            doc.OnSaveDocument(c.path);
+            ADD_FAILURE() << "the save did not fail";
+        }
+        catch (const std::exception& error)
+        {
+            const CBrixPulseDoc::Message message = CBrixPulseDoc::MakeSaveErrorMessage(error);
+            EXPECT_EQ(message.title, "Error saving file");
+            EXPECT_EQ(message.text.rfind("There was an error saving the file:\n\n", 0), 0u) << message.text;
+            EXPECT_NE(message.text.find("\"" + c.path + "\""), std::string::npos) << message.text;
+            EXPECT_NE(message.text.find(c.cause), std::string::npos) << message.text;
+        }
+        EXPECT_TRUE(doc.IsModified());
+    }
+    ::chmod(locked.c_str(), 0700);
+}
+
+TEST_F(Document, FailedSaveNamesTheCausesATestCannotProvoke)
+{
+    // A full or read-only disc cannot be made inside a test; the words come from the error number
+    // the system gives, the same way as for the causes above.
+    struct Case
+    {
+        int error;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {ENOSPC, "The disc is full"},     {EDQUOT, "disc quota"},
+        {EROFS, "The disc is read-only"}, {EACCES, "You are not allowed to write there"},
+        {EFBIG, "larger than"},
+    };
+    const std::string path = SongPath("song.brixPulse2");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.cause);
+        const CBrixPulseDoc::Message message =
+            CBrixPulseDoc::MakeSaveErrorMessage(CArchiveFileException::Saving(path, c.error));
+        EXPECT_EQ(message.title, "Error saving file");
+        EXPECT_NE(message.text.find("saving"), std::string::npos) << message.text;
+        EXPECT_NE(message.text.find(path), std::string::npos) << message.text;
+        EXPECT_NE(message.text.find(c.cause), std::string::npos) << message.text;
+    }
+}
+
+TEST_F(Document, SaveThatPassesTheFileSizeLimitSaysSoAndLeavesNoTemporaryFile)
+{
+    // A real failure in the middle of writing: the file-size limit stops the write after the first
+    // bytes, as a full disc would.
+    library.AddSample("Kit/", "long.wav", records::Ramp(200000, 0));
+    CBrixPulseDoc doc(library.Get(), Folder());
+    doc.GetSong().GetSound(0)->Load("long.wav", "Kit/", true);
+    const fs::path songs = Folder() / "songs";
+    fs::create_directory(songs);
+    const std::string path = (songs / "big.brixPulse2").string();
+
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0)
+    {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{16384, 16384};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        int code = 1;
+        try
+        {
+            doc.SaveAs(path, true);
+        }
+        catch (const std::exception& error)
+        {
+            const std::string text = CBrixPulseDoc::MakeSaveErrorMessage(error).text;
+            code = text.find("saving") != std::string::npos && text.find(path) != std::string::npos &&
+                           text.find("larger than") != std::string::npos
+                       ? 0
+                       : 2;
+        }
+        std::_Exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1: the save succeeded, 2: the message lacks saving, the file or the cause";
+    EXPECT_TRUE(fs::is_empty(songs));
 }
 
 // Copies live where the desktop keeps state that must outlive a reboot, in a folder of this user's
