@@ -6,6 +6,7 @@
 #include "platform/CSynchLock.h"
 #include "song/CSong.h"
 #include "song/CTrack.h"
+#include "sound/CBuildCancel.h"
 #include "sound/CSampleBuffer.h"
 #include "sound/CSound.h"
 #include "sound/CWavFile.h"
@@ -224,13 +225,16 @@ CSongAudioWriter::Result CSongAudioWriter::WriteAudioFile(CSong& song, const Wri
             frames += BarLength(p);
         const uint64_t bytes = static_cast<uint64_t>(frames) * static_cast<uint64_t>(request.copies) * 4;
         if (!files.empty() && bytes > CWavFile::kMaxDataBytes)
-            throw CWriteAudioError("\"" + files.front().name + "\" would hold " + Megabytes(bytes) +
-                                   " of audio, more than a WAV file can hold (4 GB). Choose an Ogg or the FLAC format "
-                                   "or write fewer bars or copies.");
+            throw CWriteAudioError(
+                "\"" + files.front().name + "\" would hold " + Megabytes(bytes) +
+                " of audio, more than a WAV file can hold (4 GB). Choose an Ogg or the FLAC format "
+                "or write fewer bars or copies.");
     }
 
     Result result;
     std::string current;
+    // A version of a slow tempo can take seconds to build inside one block; the stop reaches it.
+    const CBuildCancel::Scope buildCancel(progress.cancel);
     try
     {
         CSampleBuffer block;
@@ -280,6 +284,11 @@ CSongAudioWriter::Result CSongAudioWriter::WriteAudioFile(CSong& song, const Wri
             output.Commit();
             result.files.push_back(file.name);
         }
+    }
+    catch (const CBuildCancelled&)
+    {
+        // As a stop between blocks: the file being written went with its temporary output.
+        result.cancelled = true;
     }
     catch (const std::bad_alloc&)
     {
