@@ -67,6 +67,7 @@ int main(int argc, char** argv)
         {"tempo-1-91-beats", [](CSong& s) { SlowBar(s, 91); }},
         {"line-past-2-to-31", [](CSong& s) { LongestBar(s, 2'000'000, 811 * 16 - 1); }},
         {"2000-tempos-4-stretch-drums", TempoPerBarWithStretchDrums},
+        {"tempo-1-to-2000-4-long-stretch-drums", SlowTemposWithLongStretchDrums},
     };
     for (const auto& [name, build] : songs)
         Write(folder / (std::string(name) + ".brixPulse2"), build);

@@ -272,8 +272,9 @@ void CBrixPulseApp::AfterDocumentChange()
         return;
     m_frame->UpdateCaption(QString::fromStdString(m_document->GetPathName()));
     m_frame->GetView().OnInitialUpdate();
-    if (m_document->GetSong().IsPlayOrderCut())
-        ShowMessage({kPlayOrderCutTitle, CSong::kTooLongMessage, CBrixPulseDoc::Message::Icon::Information});
+    const std::string cut = m_document->GetSong().GetPlayOrderCutMessage();
+    if (!cut.empty())
+        ShowMessage({kPlayOrderCutTitle, cut, CBrixPulseDoc::Message::Icon::Information});
     for (const std::string& notice : m_document->GetOpenNotices())
         ShowMessage({"brixPulse", notice, CBrixPulseDoc::Message::Icon::Information});
 }

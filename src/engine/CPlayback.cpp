@@ -8,6 +8,7 @@
 #include "platform/CSynchLock.h"
 #include "song/CSong.h"
 #include "song/SoloLists.h"
+#include "sound/CBuildCancel.h"
 #include "sound/CSampleBuffer.h"
 
 #include <algorithm>
@@ -176,12 +177,20 @@ void CPlayback::PlaybackThread()
         RaiseThreadPriority();
 
     std::unique_ptr<ISoundOutput> output;
+    // A stop reaches a version being built for this thread, before the run or inside a block.
+    const CBuildCancel::Scope buildCancel(&m_stopRequested);
     try
     {
         output = m_outputFactory();
         output->Open();
         Play(*output);
         output->Close();
+    }
+    catch (const CBuildCancelled&)
+    {
+        // The stop that was asked for, reached inside a build: the run ends as any stop does.
+        if (output)
+            output->Close();
     }
     catch (const CSoundDeviceError& error)
     {

@@ -6,6 +6,7 @@
 #include "platform/CSynchLock.h"
 #include "song/CSong.h"
 #include "song/CTrack.h"
+#include "sound/CBuildCancel.h"
 #include "sound/CSampleBuffer.h"
 #include "sound/CSound.h"
 #include "sound/CWavFile.h"
@@ -280,6 +281,8 @@ CSongAudioWriter::Result CSongAudioWriter::WriteAudioFile(CSong& song, const Wri
 
     Result result;
     std::string current;
+    // A version of a slow tempo can take seconds to build inside one block; the stop reaches it.
+    const CBuildCancel::Scope buildCancel(progress.cancel);
     try
     {
         std::vector<std::unique_ptr<CTemporaryOutput>> finished;
@@ -358,6 +361,11 @@ CSongAudioWriter::Result CSongAudioWriter::WriteAudioFile(CSong& song, const Wri
             output->Commit();
             result.files.push_back(current);
         }
+    }
+    catch (const CBuildCancelled&)
+    {
+        // As a stop between blocks: the file being written went with its temporary output.
+        result.cancelled = true;
     }
     catch (const std::bad_alloc&)
     {

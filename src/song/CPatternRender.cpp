@@ -37,8 +37,8 @@ void CPattern::Render(MixFrame* accumulator, int32_t accumulatorOffset, int64_t 
                            *song.GetSound(static_cast<int32_t>(i)), leftStart << 16, leftStep,
                            rightStart << 16, rightStep, tempo, beatsPerBar, hits);
         // Between lines no drum's lock is held, so versions of any drum can go; trimming here
-        // keeps the peak at the budget plus the one version a line builds.
-        song.TrimVersions();
+        // keeps the peak at the budget plus the versions of this tempo, one per drum.
+        song.TrimVersions(tempo);
     }
 }
 

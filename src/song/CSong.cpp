@@ -176,7 +176,7 @@ int32_t CSong::GetDrumAtDisplayPosition(int32_t position) const
     return position;
 }
 
-void CSong::TrimVersions()
+void CSong::TrimVersions(int32_t tempo)
 {
     if (!m_versionBudget.IsOver())
         return;
@@ -202,6 +202,11 @@ void CSong::TrimVersions()
     {
         if (m_versionBudget.GetUsed() <= target)
             break;
+        // What the bar being mixed plays (a stretch drum's version of its tempo, any other drum's
+        // only version) stays, or the next line or block would build it again: several versions
+        // of a slow tempo can together pass the limit, and would be rebuilt block after block.
+        if (candidate.tempoKey == 0 || candidate.tempoKey == tempo)
+            continue;
         candidate.sound->DropVersion(candidate.tempoKey);
     }
 }
@@ -227,8 +232,17 @@ void CSong::PrepareVersions()
             jobs.push_back(Job{sound.get(), sound->TakeVersionJob(tempos)});
         }
     }
+    // The drums share the budget's room: what one builds is not there for the next.
+    int64_t room = m_versionBudget.GetLimit() - m_versionBudget.GetUsed();
     for (Job& job : jobs)
+    {
+        if (room <= 0)
+            break;
+        job.job.allowance = room;
         CSound::BuildVersionJob(job.job);
+        for (const CSound::Version& version : job.job.versions)
+            room -= CSound::GetVersionBytes(version);
+    }
     CSynchLock lock(m_lock);
     for (Job& job : jobs)
     {
@@ -514,6 +528,7 @@ CSong::PlayOrderWalk CSong::WalkPlayOrder()
     std::vector<int32_t>& temposInUse = walk.temposInUse;
     m_playOrder.clear();
     m_playOrderCut = false;
+    m_playOrderCutByBars = false;
     const int32_t length = GetLengthInBars();
     m_barBeatsPerBar.assign(ToIndex(length), kNotPlayed);
     std::vector<int32_t> visits(ToIndex(length), 0);
@@ -553,6 +568,7 @@ CSong::PlayOrderWalk CSong::WalkPlayOrder()
         if (static_cast<int32_t>(m_playOrder.size()) >= kMaxPlayVisits || frames + barFrames > kMaxPlayFrames)
         {
             m_playOrderCut = true;
+            m_playOrderCutByBars = BarsPassTheLimit();
             break;
         }
         frames += barFrames;
@@ -603,6 +619,31 @@ CSong::PlayOrderWalk CSong::WalkPlayOrder()
     return walk;
 }
 
+bool CSong::BarsPassTheLimit() const
+{
+    // Each bar once, in order, at the tempo the bars before it set.
+    const int32_t length = GetLengthInBars();
+    if (length > kMaxPlayVisits)
+        return true;
+    int32_t tempo = 0;
+    int32_t beatsPerBar = 0;
+    int64_t frames = 0;
+    for (int32_t bar = 0; bar < length; ++bar)
+    {
+        const CTempoChange* change =
+            ToIndex(bar) < m_tempoChanges.size() ? m_tempoChanges[ToIndex(bar)].get() : nullptr;
+        if (change != nullptr && change->GetTempo() != 0)
+        {
+            tempo = change->GetTempo();
+            beatsPerBar = change->GetBeatsPerBar();
+        }
+        frames += tempo > 0 ? int64_t{beatsPerBar} * kFramesPerMinute / tempo : 0;
+        if (frames > kMaxPlayFrames)
+            return true;
+    }
+    return false;
+}
+
 const CCoda* CSong::CodaOrNull(int32_t bar) const
 {
     return ToIndex(bar) < m_codas.size() ? m_codas[ToIndex(bar)].get() : nullptr;
@@ -614,6 +655,7 @@ void CSong::ClearPlayOrder()
     m_playOrder.clear();
     m_temposInUse.clear();
     m_playOrderCut = false;
+    m_playOrderCutByBars = false;
     m_barBeatsPerBar.clear();
 }
 
@@ -643,6 +685,14 @@ bool CSong::IsPlayOrderCut()
     if (m_playOrder.empty())
         RebuildPlayOrder();
     return m_playOrderCut;
+}
+
+std::string CSong::GetPlayOrderCutMessage()
+{
+    CSynchLock lock(m_lock);
+    if (!IsPlayOrderCut())
+        return {};
+    return m_playOrderCutByBars ? kTooManyBarsMessage : kTooLongMessage;
 }
 
 int32_t CSong::FindPosition(const SongPosition& key)

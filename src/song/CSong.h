@@ -44,6 +44,10 @@ public:
     static constexpr const char* kTooLongMessage =
         "Its repeat marks make the song play for more than 24 hours or more than 1,000,000 bars. "
         "brixPulse plays and writes it only up to there.";
+    // The same notice for a song whose bars, each played once, already pass the limit.
+    static constexpr const char* kTooManyBarsMessage =
+        "Its bars play for more than 24 hours or more than 1,000,000 bars even without repeats. "
+        "brixPulse plays and writes it only up to there.";
 
     CSong();
     CSong(const CSong&) = delete;
@@ -64,13 +68,16 @@ public:
     std::vector<std::unique_ptr<CSound>>& GetSounds() { return m_sounds; }
     const std::vector<std::unique_ptr<CSound>>& GetSounds() const { return m_sounds; }
     // The memory the drums may keep in prepared versions; every drum of the song counts against
-    // it. TrimVersions drops the least recently used versions once the total passes the limit.
+    // it. TrimVersions drops the least recently used versions once the total passes the limit,
+    // except those that a bar at this tempo plays: one per drum. The total can therefore pass
+    // the limit by at most one version per drum, for as long as such a bar is being mixed.
     CVersionBudget& GetVersionBudget() noexcept { return m_versionBudget; }
-    void TrimVersions();
-    // Builds every drum's versions for every tempo the play order uses, so that a playback
-    // starting now builds none on its first blocks. The song's lock is held only to collect the
-    // work and to hand the results over, never while building, so the renderer keeps playing
-    // meanwhile; a drum edited or removed in between keeps what the edit left it.
+    void TrimVersions(int32_t tempo);
+    // Builds every drum's versions for every tempo the play order uses, as far as the budget has
+    // room (the rest are built on use), so that a playback starting now builds none on its first
+    // blocks. The song's lock is held only to collect the work and to hand the results over,
+    // never while building, so the renderer keeps playing meanwhile; a drum edited or removed in
+    // between keeps what the edit left it.
     void PrepareVersions();
     int32_t GetDrumAtDisplayPosition(int32_t position) const;
     void SwapDisplayPositions(int32_t a, int32_t b);
@@ -131,6 +138,10 @@ public:
     // Whether the play order stops at kMaxPlayFrames or kMaxPlayVisits before the song ends; a song
     // just read has its play order built here.
     bool IsPlayOrderCut();
+    // What the user is told of a cut play order: kTooManyBarsMessage when the song's bars, each
+    // played once, would pass the limit by themselves, kTooLongMessage when the repeats take it
+    // there; empty when the play order is not cut.
+    std::string GetPlayOrderCutMessage();
     int32_t FindPosition(const SongPosition& key);
     SongPosition GetPreviousPosition(const SongPosition& position, bool wrap);
     SongPosition GetNextPosition(const SongPosition& position, bool wrap);
@@ -228,6 +239,8 @@ private:
     // Fills the play order without creating a record.
     PlayOrderWalk WalkPlayOrder();
     const CCoda* CodaOrNull(int32_t bar) const;
+    // Whether the bars, each played once without repeats, pass the play order's limits.
+    bool BarsPassTheLimit() const;
 
     // Declared first so that it outlives every object whose lock forwards to it.
     mutable CRealSynchObject m_lock;
@@ -243,6 +256,7 @@ private:
     std::vector<SongPosition> m_playOrder;
     std::vector<int32_t> m_temposInUse;
     bool m_playOrderCut = false;
+    bool m_playOrderCutByBars = false;
     // Per bar, what GetBarBeatsPerBar answers, gathered by the rebuild so that the song screen
     // does not scan the whole play order for every bar it draws.
     std::vector<int32_t> m_barBeatsPerBar;

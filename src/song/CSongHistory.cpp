@@ -507,7 +507,12 @@ std::vector<std::unique_ptr<CSound>> CSongHistory::MakeDrums(CSong& song, const 
         // The drum it replaces was being heard: the renderer finds the new one's versions ready
         // rather than building them on its thread with the song locked.
         if (i < count && heard[i])
-            sound->PrepareVersions(tempos);
+        {
+            // As far as the budget has room: a song of thousands of slow tempos would otherwise
+            // build gigabytes here that the renderer drops at once.
+            CVersionBudget& budget = song.GetVersionBudget();
+            sound->PrepareVersions(tempos, budget.GetLimit() - budget.GetUsed());
+        }
         made[i] = std::move(sound);
     }
     return made;

@@ -49,10 +49,7 @@ CWavFile::Return COggReader::Read(const std::string& path, CSampleBuffer& frames
         const CWavFile::Return code = reader.Decode(path);
         if (code != CWavFile::Return::Success)
             return code;
-        CSampleBuffer result;
-        result.Allocate(static_cast<int32_t>(reader.m_output.size()));
-        std::copy(reader.m_output.begin(), reader.m_output.end(), result.Data());
-        frames = std::move(result);
+        frames = reader.m_output.TakeBuffer();
         return CWavFile::Return::Success;
     }
     catch (const CSampleLoadError& error)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sound/CFrameStore.h"
 #include "sound/CSampleConverter.h"
 #include "sound/CWavFile.h"
 
@@ -31,7 +32,8 @@ private:
     void Append(const int16_t* samples, size_t frameCount, int32_t channels, int32_t rate);
     void Finish();
 
-    std::vector<StereoFrame> m_output;
+    // A stream declares no length ahead, so the converter's limit is what stops a long one.
+    CFrameStore m_output;
     std::unique_ptr<CSampleConverter> m_converter;
     int32_t m_channels = 0;
     int32_t m_rate = 0;

@@ -25,8 +25,8 @@ int64_t Wrap(int64_t index, int64_t n) noexcept
 }
 } // namespace
 
-void CResampler::Resample(const CSampleBuffer& source, StereoFrame* destination, int32_t outFrames,
-                          long double start, long double advance, bool looping) noexcept
+long double CResampler::Resample(const CSampleBuffer& source, StereoFrame* destination, int32_t outFrames,
+                                 long double start, long double advance, bool looping) noexcept
 {
     const int64_t n = source.GetFrameCount();
     assert(n > 0);
@@ -56,4 +56,5 @@ void CResampler::Resample(const CSampleBuffer& source, StereoFrame* destination,
         destination[k].right = Interpolate(a.right, b.right, fraction);
         position += advance;
     }
+    return position;
 }

@@ -1,5 +1,6 @@
 #include "sound/CSampleConverter.h"
 
+#include "sound/CFrameStore.h"
 #include "sound/CSampleLoadError.h"
 
 #include <algorithm>
@@ -15,7 +16,7 @@ constexpr size_t SliceFrames = 4096;
 constexpr size_t ResampledFrames = 8192;
 } // namespace
 
-CSampleConverter::CSampleConverter(int32_t channels, int32_t sampleRate, std::vector<StereoFrame>& output,
+CSampleConverter::CSampleConverter(int32_t channels, int32_t sampleRate, CFrameStore& output,
                                    int32_t leftChannel, int32_t rightChannel)
     : m_channels(channels), m_rate(sampleRate), m_left(leftChannel), m_right(rightChannel), m_output(output)
 {
@@ -74,8 +75,8 @@ int16_t CSampleConverter::ToSample(float value) noexcept
 
 void CSampleConverter::CheckRoom(size_t extraFrames) const
 {
-    if (extraFrames > static_cast<size_t>(MaxFrames) - m_output.size())
-        throw CSampleLoadError(CWavFile::Return::OutOfMemory);
+    if (static_cast<int64_t>(extraFrames) > LongestSampleFrames - m_output.Size())
+        throw CSampleLoadError(CWavFile::Return::TooLong);
 }
 
 void CSampleConverter::Push(const int16_t* samples, size_t frameCount)
@@ -87,7 +88,7 @@ void CSampleConverter::Push(const int16_t* samples, size_t frameCount)
         for (size_t i = 0; i < frameCount; ++i)
         {
             const int16_t* frame = samples + i * channels;
-            m_output.push_back(StereoFrame{frame[m_left], frame[m_right]});
+            m_output.PushBack(StereoFrame{frame[m_left], frame[m_right]});
         }
         return;
     }
@@ -167,5 +168,5 @@ void CSampleConverter::Append(const float* stereo, size_t frameCount)
 {
     CheckRoom(frameCount);
     for (size_t i = 0; i < frameCount; ++i)
-        m_output.push_back(StereoFrame{ToSample(stereo[2 * i]), ToSample(stereo[2 * i + 1])});
+        m_output.PushBack(StereoFrame{ToSample(stereo[2 * i]), ToSample(stereo[2 * i + 1])});
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+class CFrameStore;
 struct soxr;
 
 // Turns decoded audio of one channel count and sample rate into the program's 16-bit stereo
@@ -15,7 +16,7 @@ struct soxr;
 // after the last block to drain the resampler.
 //
 // Problems are thrown as CSampleLoadError: BadFormat for a format that cannot be converted,
-// OutOfMemory when the result would be longer than a sample buffer can hold.
+// TooLong when the result would be longer than LongestSampleFrames.
 class CSampleConverter
 {
 public:
@@ -26,11 +27,15 @@ public:
     static constexpr int32_t MaxRate = 1000000;
     // The most frames one sample buffer can count.
     static constexpr int64_t MaxFrames = INT32_MAX;
+    // The longest sample loaded: 30 minutes at 44100 Hz. A drum sample is seconds long; a file
+    // of hours would take gigabytes before it was ever heard. Readers refuse a file that declares
+    // more before they read its data, and the converter stops one that only turns out longer.
+    static constexpr int64_t LongestSampleFrames = int64_t{30} * 60 * TargetRate;
 
     // leftChannel and rightChannel pick the two source channels that become the stereo pair
     // when there are more than two; mono always goes to both sides.
-    CSampleConverter(int32_t channels, int32_t sampleRate, std::vector<StereoFrame>& output,
-                     int32_t leftChannel = 0, int32_t rightChannel = 1);
+    CSampleConverter(int32_t channels, int32_t sampleRate, CFrameStore& output, int32_t leftChannel = 0,
+                     int32_t rightChannel = 1);
     CSampleConverter(const CSampleConverter&) = delete;
     CSampleConverter& operator=(const CSampleConverter&) = delete;
     ~CSampleConverter();
@@ -55,7 +60,7 @@ private:
     int32_t m_rate;
     int32_t m_left;
     int32_t m_right;
-    std::vector<StereoFrame>& m_output;
+    CFrameStore& m_output;
     soxr* m_resampler = nullptr;
     std::vector<float> m_stereo;
     std::vector<float> m_resampled;

@@ -1,6 +1,7 @@
 #include "sound/CSndfileReader.h"
 
 #include "platform/TextCase.h"
+#include "sound/CFrameStore.h"
 #include "sound/CSampleConverter.h"
 #include "sound/CSampleLoadError.h"
 
@@ -64,11 +65,16 @@ bool CSndfileReader::HasSndfileExtension(const std::string& path)
            EndsWithIgnoringCase(path, ".aiff");
 }
 
-std::optional<int64_t> CSndfileReader::Decode(SNDFILE* file, const SF_INFO& info,
-                                              std::vector<StereoFrame>& output)
+std::optional<int64_t> CSndfileReader::Decode(SNDFILE* file, const SF_INFO& info, CFrameStore& output)
 {
     if (!CSampleConverter::CanConvert(info.channels, info.samplerate))
         throw CSampleLoadError(CWavFile::Return::BadFormat);
+    // The length the header declares is refused, or made room for, before any audio is decoded.
+    const int64_t declared =
+        CSampleConverter::GetConvertedLength(std::max<int64_t>(info.frames, 0), info.samplerate);
+    if (declared > CSampleConverter::LongestSampleFrames)
+        throw CSampleLoadError(CWavFile::Return::TooLong);
+    output.Reserve(declared);
     // FLAC and AIFF, like WAV, put front left and front right first, so channels 0 and 1 are the
     // stereo pair whatever the count.
     CSampleConverter converter(info.channels, info.samplerate, output, 0, 1);
@@ -121,7 +127,7 @@ CWavFile::Return CSndfileReader::Read(const std::string& path, CSampleBuffer& fr
     if (container != SF_FORMAT_FLAC && container != SF_FORMAT_AIFF)
         return Return::ReadError;
     return CWavFile::ReadInto(
-        [&](std::vector<StereoFrame>& output)
+        [&](CFrameStore& output)
         {
             const std::optional<int64_t> decoded = Decode(file, info, output);
             if (!decoded)

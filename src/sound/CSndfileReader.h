@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class CFrameStore;
+
 // Sample files that libsndfile decodes for us: FLAC and AIFF (AIFF-C included) of any channel
 // count, rate and bit depth. The decoded audio goes through the same converter as WAV audio, so a
 // sample sounds the same whichever of these containers holds it.
@@ -29,6 +31,5 @@ public:
     // hands its compressed formats here too. Returns the number of source frames decoded, or
     // nothing when decoding stopped on an error. Throws CSampleLoadError (BadFormat) for a format
     // the converter refuses.
-    static std::optional<int64_t> Decode(SNDFILE* file, const SF_INFO& info,
-                                         std::vector<StereoFrame>& output);
+    static std::optional<int64_t> Decode(SNDFILE* file, const SF_INFO& info, CFrameStore& output);
 };

@@ -655,9 +655,10 @@ int32_t CSound::GetProcessedLength(int32_t tempo)
     return GetVersion(index).GetFrameCount();
 }
 
-void CSound::PrepareVersions(const std::vector<int32_t>& tempos)
+void CSound::PrepareVersions(const std::vector<int32_t>& tempos, int64_t allowance)
 {
     VersionJob job = TakeVersionJob(tempos);
+    job.allowance = allowance;
     BuildVersionJob(job);
     InstallVersionJob(job);
 }
@@ -692,8 +693,14 @@ void CSound::BuildVersionJob(VersionJob& job)
     try
     {
         const EffectSlots effects = MakeEffects(job.effects);
+        int64_t bytes = 0;
         for (const int32_t key : job.keys)
+        {
+            if (bytes >= job.allowance)
+                break;
             job.versions.push_back(BuildVersion(sample, job.setup.shaping, effects, key));
+            bytes += GetVersionBytes(job.versions.back());
+        }
     }
     catch (const std::bad_alloc&)
     {
@@ -726,20 +733,17 @@ void CSound::Restamp() noexcept
     m_generation = NewStamp();
 }
 
-namespace
-{
-int64_t VersionBytes(const CSound::Version& version)
+int64_t CSound::GetVersionBytes(const Version& version) noexcept
 {
     return (int64_t{version.stage1.GetFrameCount()} + version.stage2.GetFrameCount()) *
            static_cast<int64_t>(sizeof(StereoFrame));
 }
-} // namespace
 
 void CSound::RecountVersions()
 {
     int64_t bytes = 0;
     for (const Version& version : m_versions)
-        bytes += VersionBytes(version);
+        bytes += GetVersionBytes(version);
     if (m_budget != nullptr)
         m_budget->Add(bytes - m_versionBytes);
     m_versionBytes = bytes;
@@ -763,7 +767,7 @@ std::vector<CSound::VersionUse> CSound::GetVersionUses()
     std::vector<VersionUse> uses;
     uses.reserve(m_versions.size());
     for (const Version& version : m_versions)
-        uses.push_back(VersionUse{version.tempoKey, version.lastUse, VersionBytes(version)});
+        uses.push_back(VersionUse{version.tempoKey, version.lastUse, GetVersionBytes(version)});
     return uses;
 }
 

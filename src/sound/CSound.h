@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -117,6 +118,10 @@ public:
         // False when the build cannot be done apart from the drum (an effect of a class the
         // class list cannot copy) or failed; the renderer then builds on use, as before.
         bool buildable = false;
+        // Bytes the build may take: once the versions built reach it, the rest of the keys are
+        // left to be built on use. Building ahead fills the budget's room and no more, so that a
+        // song with thousands of slow tempos does not build gigabytes it would drop at once.
+        int64_t allowance = std::numeric_limits<int64_t>::max();
     };
 
     // An edit of the shaping: a change to apply to the drum's setup, returning false when it
@@ -269,8 +274,10 @@ public:
     // drum's lock.
     void ForgetVersions(std::vector<int32_t> tempos);
     // Builds the versions of these tempos that the drum lacks, without holding its lock while
-    // building, and adds them. Takes the lock briefly, twice.
-    void PrepareVersions(const std::vector<int32_t>& tempos);
+    // building, and adds them, stopping once they take the allowance in bytes. Takes the lock
+    // briefly, twice.
+    void PrepareVersions(const std::vector<int32_t>& tempos,
+                         int64_t allowance = std::numeric_limits<int64_t>::max());
     // PrepareVersions in three steps, for a caller that must keep the drum alive across the
     // build by other means (the song, under its lock). TakeVersionJob and InstallVersionJob
     // take the drum's lock; BuildVersionJob takes none.
@@ -297,6 +304,8 @@ public:
     // versions already held move over to the new one. It must outlive the drum. Takes the lock.
     void SetVersionBudget(CVersionBudget* budget);
     CVersionBudget* GetVersionBudget() const noexcept { return m_budget; }
+    // The memory a version takes, both stages together.
+    static int64_t GetVersionBytes(const Version& version) noexcept;
     // The versions held, with their last use and size; takes the lock.
     std::vector<VersionUse> GetVersionUses();
     // Drops the version of this key, if there is one; the next use builds it again. Takes the

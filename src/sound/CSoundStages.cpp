@@ -1,6 +1,7 @@
 // Building a drum's prepared versions: stage 1 reshapes the sample (stretch to fit, or trim
 // with fades and then tuning), stage 2 runs the effect slots over it.
 
+#include "sound/CBuildCancel.h"
 #include "sound/CResampler.h"
 #include "sound/CSound.h"
 
@@ -23,6 +24,22 @@ int32_t CheckedLength(int64_t length)
     if (length > std::numeric_limits<int32_t>::max())
         throw std::bad_alloc();
     return static_cast<int32_t>(std::max<int64_t>(length, 0));
+}
+
+// Resamples in chunks, looking at the thread's stop flag before each, so that stopping does not
+// wait for the whole of a long version. The chunks carry the source position on unchanged, so
+// the frames are those of a single pass.
+void ResampleInChunks(const CSampleBuffer& source, StereoFrame* destination, int32_t outFrames,
+                      long double start, long double advance, bool looping)
+{
+    long double position = start;
+    for (int32_t done = 0; done < outFrames;)
+    {
+        CBuildCancel::Check();
+        const int32_t chunk = std::min(outFrames - done, CBuildCancel::kChunkFrames);
+        position = CResampler::Resample(source, destination + done, chunk, position, advance, looping);
+        done += chunk;
+    }
 }
 
 int16_t Scale(int16_t sample, long double gain) noexcept
@@ -75,7 +92,7 @@ void CSound::BuildStretched(const CSampleBuffer& sample, const Shaping& shaping,
     const double start = static_cast<double>(shaping.stretchStart) * n / shaping.stretchLength;
     const double advance = static_cast<double>(n) / stretched;
     version.stage1.Allocate(output);
-    CResampler::Resample(sample, version.stage1.Data(), output, start, advance, true);
+    ResampleInChunks(sample, version.stage1.Data(), output, start, advance, true);
 }
 
 void CSound::BuildTrimmed(const CSampleBuffer& sample, Shaping& shaping, Version& version)
@@ -147,7 +164,7 @@ void CSound::BuildTuned(const CSampleBuffer& sample, const Shaping& shaping, Ver
     CSampleBuffer tuned;
     tuned.Allocate(length);
     if (length > 0)
-        CResampler::Resample(source, tuned.Data(), length, 0.0L, 1.0 / ratio, false);
+        ResampleInChunks(source, tuned.Data(), length, 0.0L, 1.0 / ratio, false);
     version.stage1 = std::move(tuned);
 }
 
@@ -186,6 +203,8 @@ CSampleBuffer CSound::ProcessEffects(const CSampleBuffer& source, const EffectSl
     {
         if (effect == nullptr || block == nullptr)
             continue;
+        // An effect runs over the whole version at once; a stop is seen before each one.
+        CBuildCancel::Check();
         effect->Reset();
         effect->Process(block);
     }

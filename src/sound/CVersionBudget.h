@@ -7,7 +7,8 @@
 // version per tempo it plays at, so a song with a tempo per bar would otherwise hold them all.
 // Each drum adds what it builds and gives back what it drops; the song then drops the versions
 // used least recently until the total is back under the limit, and a dropped version is built
-// again, identically, when it is needed.
+// again, identically, when it is needed. The versions of the bar being mixed are never dropped
+// (CSong::TrimVersions), so the total can pass the limit by one version per drum while they play.
 //
 // The counters are atomic because drums account under their own locks, which different threads
 // hold.

@@ -2,6 +2,7 @@
 
 #include "platform/TextCase.h"
 #include "sound/CFlacWriter.h"
+#include "sound/CFrameStore.h"
 #include "sound/COggReader.h"
 #include "sound/COggWriter.h"
 #include "sound/CSampleConverter.h"
@@ -211,18 +212,17 @@ std::optional<WaveFormat> ParseFormat(const std::vector<uint8_t>& fmt)
     return format;
 }
 
-// Decodes the integer and float layouts we read ourselves. Wider integers keep their top bits
-// (rounded), the way any 16-bit player hears them.
-void DecodePcm(const WaveFormat& format, const std::vector<uint8_t>& data, std::vector<StereoFrame>& output)
+// Decodes the integer and float layouts we read ourselves, straight from the file's data chunk a
+// block at a time, so that only the converted frames are ever held whole. Wider integers keep
+// their top bits (rounded), the way any 16-bit player hears them.
+void DecodePcm(const WaveFormat& format, int fd, const ChunkHeader& dataChunk, CFrameStore& output)
 {
     const size_t bytesPerSample = format.blockAlign / format.channels;
     const size_t channels = format.channels;
-    const size_t frameCount = data.size() / format.blockAlign;
+    const size_t frameCount = dataChunk.size / format.blockAlign;
     const int64_t expected = CSampleConverter::GetConvertedLength(static_cast<int64_t>(frameCount),
                                                                   static_cast<int32_t>(format.rate));
-    if (expected > CSampleConverter::MaxFrames)
-        throw CSampleLoadError(CWavFile::Return::OutOfMemory);
-    output.reserve(static_cast<size_t>(expected));
+    output.Reserve(expected);
 
     // WAV files order their channels front left, front right, then the rest, so a file with more
     // than two channels is heard through channels 0 and 1.
@@ -231,11 +231,15 @@ void DecodePcm(const WaveFormat& format, const std::vector<uint8_t>& data, std::
     const bool isFloat = format.tag == FormatFloat;
     std::vector<int16_t> shorts;
     std::vector<float> floats;
+    std::vector<uint8_t> raw;
     for (size_t first = 0; first < frameCount; first += blockFrames)
     {
         const size_t frames = std::min(blockFrames, frameCount - first);
         const size_t samples = frames * channels;
-        const uint8_t* src = data.data() + first * format.blockAlign;
+        raw.resize(frames * format.blockAlign);
+        if (!ReadAt(fd, dataChunk.contentOffset + first * format.blockAlign, raw.data(), raw.size()))
+            throw CSampleLoadError(CWavFile::Return::ReadError);
+        const uint8_t* src = raw.data();
         if (!isFloat && bytesPerSample <= 2)
         {
             shorts.resize(samples);
@@ -346,8 +350,7 @@ void AppendChunk(std::vector<uint8_t>& image, const char* id, const std::vector<
         image.push_back(0);
 }
 
-void DecodeWithSndfile(const std::vector<uint8_t>& fmt, std::vector<uint8_t>& data,
-                       std::vector<StereoFrame>& output)
+void DecodeWithSndfile(const std::vector<uint8_t>& fmt, std::vector<uint8_t>& data, CFrameStore& output)
 {
     MemoryImage image;
     image.bytes.reserve(12 + 16 + fmt.size() + data.size() + 2);
@@ -375,7 +378,7 @@ void DecodeWithSndfile(const std::vector<uint8_t>& fmt, std::vector<uint8_t>& da
     (void)CSndfileReader::Decode(file, info, output);
 }
 
-CWavFile::Return ReadWavFrames(const std::string& path, std::vector<StereoFrame>& output)
+CWavFile::Return ReadWavFrames(const std::string& path, CFrameStore& output)
 {
     using Return = CWavFile::Return;
     ScopedDescriptor file;
@@ -412,26 +415,35 @@ CWavFile::Return ReadWavFrames(const std::string& path, std::vector<StereoFrame>
     if (!fmtChunk || !ReadChunk(file.fd, fileSize, *fmtChunk, fmt))
         return Return::ReadError;
     const auto dataChunk = FindChunk(file.fd, fmtChunk->EndOffset(), riffEnd, "data");
-    std::vector<uint8_t> data;
-    if (!dataChunk || !ReadChunk(file.fd, fileSize, *dataChunk, data))
+    if (!dataChunk)
         return Return::ReadError;
-    ::close(file.fd);
-    file.fd = -1;
 
     const auto format = ParseFormat(fmt);
-    if (!format)
-        return Return::BadFormat;
-    if (format->tag == FormatPcm || format->tag == FormatFloat)
+    if (format && (format->tag == FormatPcm || format->tag == FormatFloat))
     {
         if (!IsPlainLayout(*format) || format->rate > INT32_MAX ||
             !CSampleConverter::CanConvert(format->channels, static_cast<int32_t>(format->rate)))
             return Return::BadFormat;
-        DecodePcm(*format, data, output);
+        // The length the header declares is refused before a byte of the data is read.
+        const int64_t frames = CSampleConverter::GetConvertedLength(dataChunk->size / format->blockAlign,
+                                                                    static_cast<int32_t>(format->rate));
+        if (frames > CSampleConverter::LongestSampleFrames)
+            return Return::TooLong;
+        // A chunk that claims more than the file holds is a short read.
+        if (dataChunk->size > fileSize || dataChunk->contentOffset > fileSize - dataChunk->size)
+            return Return::ReadError;
+        DecodePcm(*format, file.fd, *dataChunk, output);
+        return Return::Success;
     }
-    else
-    {
-        DecodeWithSndfile(fmt, data, output);
-    }
+
+    std::vector<uint8_t> data;
+    if (!ReadChunk(file.fd, fileSize, *dataChunk, data))
+        return Return::ReadError;
+    ::close(file.fd);
+    file.fd = -1;
+    if (!format)
+        return Return::BadFormat;
+    DecodeWithSndfile(fmt, data, output);
     return Return::Success;
 }
 
@@ -457,6 +469,9 @@ std::string CWavFile::GetMessage(Return code)
     case Return::OutOfMemory:
         return "The WAV file could not be loaded due to insufficient memory. Check you have plenty of "
                "memory and disk space.";
+    case Return::TooLong:
+        return "The sample is longer than 30 minutes (79,380,000 frames at 44100 Hz), the longest "
+               "brixPulse loads. Shorten it in a sound editing program.";
     case Return::Success:
         break;
     }
@@ -483,22 +498,18 @@ std::string CWavFile::GetMessage(Return code, const std::string& path)
 
 CWavFile::Return CWavFile::ReadWav(const std::string& path, CSampleBuffer& frames)
 {
-    return ReadInto([&path](std::vector<StereoFrame>& output) { return ReadWavFrames(path, output); },
-                    frames);
+    return ReadInto([&path](CFrameStore& output) { return ReadWavFrames(path, output); }, frames);
 }
 
 CWavFile::Return CWavFile::ReadInto(const FrameReader& read, CSampleBuffer& frames)
 {
-    std::vector<StereoFrame> output;
+    CFrameStore output;
     try
     {
         const Return code = read(output);
         if (code != Return::Success)
             return code;
-        CSampleBuffer result;
-        result.Allocate(static_cast<int32_t>(output.size()));
-        std::copy(output.begin(), output.end(), result.Data());
-        frames = std::move(result);
+        frames = output.TakeBuffer();
         return Return::Success;
     }
     catch (const CSampleLoadError& error)

@@ -9,6 +9,7 @@
 #include <vector>
 
 class CFlacWriter;
+class CFrameStore;
 class COggWriter;
 
 // Sample files on disk. The readers are plain operations that turn a WAV, Ogg Vorbis, FLAC or AIFF
@@ -27,6 +28,8 @@ public:
         WriteError = 3,
         BadFormat = 4,
         OutOfMemory = 5,
+        // Longer than the longest sample loaded (CSampleConverter::LongestSampleFrames).
+        TooLong = 6,
     };
 
     // The text the user sees for a code; empty for success and for any unknown code.
@@ -38,10 +41,10 @@ public:
     // Reads a WAV file of any format we can decode and converts it to 16-bit stereo 44100 Hz.
     // On success the frames replace the buffer's contents; on failure the buffer is untouched.
     static Return ReadWav(const std::string& path, CSampleBuffer& frames);
-    // Runs a reader that decodes into a vector and hands the frames over as a buffer; a load error
-    // it raises becomes its code, and memory running out becomes OutOfMemory. Every sample reader
-    // ends this way.
-    using FrameReader = std::function<Return(std::vector<StereoFrame>& output)>;
+    // Runs a reader that decodes into a frame store and hands its array over as the buffer,
+    // uncopied; a load error it raises becomes its code, and memory running out becomes
+    // OutOfMemory. Every sample reader ends this way.
+    using FrameReader = std::function<Return(CFrameStore& output)>;
     static Return ReadInto(const FrameReader& read, CSampleBuffer& frames);
 
     // Reads a sample file chosen by its name, the ending compared in any case: ".ogg" is Ogg

@@ -21,6 +21,7 @@
 #include "sound/CSampleBuffer.h"
 #include "sound/CSound.h"
 #include "sound/CSoundLibrary.h"
+#include "sound/CWavFile.h"
 #include "support/HostileSongs.h"
 
 #include <functional>
@@ -69,6 +70,9 @@ const std::vector<HostileCase>& Cases()
          "",
          {{0, 100}, {kLongestBar / 2, 0}, {kLongestBar - 256, 0}}},
         {"TwoThousandTemposWithFourStretchDrums", TempoPerBarWithStretchDrums, false, 2000, "1-8", {}},
+        // The four versions of the second bar (tempo 2) pass the budget together; each must be
+        // built once, not once per block.
+        {"SlowTemposWithLongStretchDrums", SlowTemposWithLongStretchDrums, false, 2000, "2-2", {}},
         {"ALineEndingPast2To31Frames",
          [](CSong& s) { LongestBar(s, 2'000'000, 811 * 16 - 1); },
          false,
@@ -142,3 +146,58 @@ TEST_P(HostileSongTest, OpensShowsInfoAndRendersABoundedRange)
 
 INSTANTIATE_TEST_SUITE_P(Hostile, HostileSongTest, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
+
+namespace
+{
+class HostileRangeTest : public cli::CliTest
+{
+protected:
+    std::filesystem::path WriteSong(const std::function<void(CSong&)>& build)
+    {
+        const std::filesystem::path path = Scratch("cut.brixPulse2");
+        CSoundLibrary library(nullptr, m_scratch);
+        CSong song;
+        CSynchLock lock(song.GetLock());
+        build(song);
+        CArchiveWriter archive(path);
+        CSongWriter::Write(archive, song, library);
+        archive.Commit();
+        return path;
+    }
+};
+} // namespace
+
+TEST_F(HostileRangeTest, ARangePastACutIsAUsageErrorThatSaysWhereThePlayOrderEnds)
+{
+    // 43300 two-second bars: the play order is cut after bar 43200, at 24 hours, by the bars
+    // themselves, not by any repeat.
+    const std::filesystem::path path =
+        WriteSong([](CSong& s) { s.GetTrack(0)->SetPattern(43299, s.GetPattern(0)); });
+    const std::filesystem::path out = Scratch("past.wav");
+    for (const char* verb : {"render", "play"})
+    {
+        SCOPED_TRACE(verb);
+        std::vector<std::string> arguments = {verb,          path.string(), "--bars",
+                                              "43250-43260", "--library",   m_scratch.string()};
+        if (std::string(verb) == "render")
+            arguments.insert(arguments.end(), {"-o", out.string()});
+        const cli::RunResult result = Run(arguments);
+        EXPECT_EQ(result.status, 2) << result.err;
+        EXPECT_NE(
+            result.err.find("--bars 43250-43260 lies past the end of the song's play order, which is cut "
+                            "after bar 43200"),
+            std::string::npos)
+            << result.err;
+        EXPECT_NE(result.err.find(CSong::kTooManyBarsMessage), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find(CSong::kTooLongMessage), std::string::npos) << result.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(out));
+
+    // The last bars before the cut are still written.
+    const cli::RunResult last = Run({"render", path.string(), "--bars", "43199-43250", "-o", out.string(),
+                                     "--library", m_scratch.string(), "--quiet"});
+    ASSERT_EQ(last.status, 0) << last.err;
+    CSampleBuffer frames;
+    ASSERT_EQ(CWavFile::ReadWav(out.string(), frames), CWavFile::Return::Success);
+    EXPECT_EQ(frames.GetFrameCount(), 2 * 88200);
+}

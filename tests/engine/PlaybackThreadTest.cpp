@@ -3,6 +3,8 @@
 #include "song/CCoda.h"
 #include "song/CTempoChange.h"
 #include "song/CTrack.h"
+#include "sound/CBuildCancel.h"
+#include "sound/CVersionBudget.h"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -528,5 +530,50 @@ TEST_F(PlaybackThreadTest, EditingFromAnotherThreadWhilePlayingIsSafe)
         EXPECT_LT(r.bar, 8);
         EXPECT_GE(r.sixteenth, 0);
         EXPECT_LT(r.sixteenth, 16);
+    }
+}
+
+TEST_F(PlaybackThreadTest, AStopReachesAVersionBuildAtItsNextChunk)
+{
+    // A drum stretched over 64 sixteenths in a one-beat bar at tempo 1: its version is 16 minutes
+    // of audio, hundreds of chunks. With room in the budget it is built before the first block;
+    // with none, inside the first block. Either way the stop must not wait for the whole build.
+    struct Case
+    {
+        const char* name;
+        int64_t budget;
+    };
+    const Case cases[] = {{"built ahead", CVersionBudget::kDefaultLimitBytes}, {"built in a block", 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto song = MakeSong(1, 1, 1);
+        song->GetPattern(0)->SetBeatsPerBar(1);
+        GiveDrumASample(*song, 500);
+        song->GetSound(0)->SetStretch(64, 0, 64);
+        PlaceHits(*song, 0, {0});
+        song->GetVersionBudget().SetLimit(c.budget);
+        CRecordingObserver observer;
+        COutputLog log;
+        CPlayback playback(
+            *song, [&] { return std::make_unique<CFakeOutput>(m_clock, log); }, &observer, &m_clock,
+            SimulatedOptions());
+        int chunks = 0;
+        CBuildCancel::SetChunkHook(
+            [&]
+            {
+                if (++chunks == 3)
+                    playback.RequestStop();
+            });
+        ASSERT_TRUE(playback.StartPlayback());
+        playback.WaitUntilEnded();
+        CBuildCancel::SetChunkHook({});
+
+        EXPECT_EQ(chunks, 3);
+        EXPECT_TRUE(observer.Errors().empty()) << observer.Errors().front().first;
+        EXPECT_EQ(observer.StoppedCount(), 1);
+        EXPECT_EQ(log.Count(OutputEvent::Queue), 0u);
+        EXPECT_EQ(log.Events().back().kind, OutputEvent::Close);
+        EXPECT_EQ(song->GetPlaying(), 0);
     }
 }

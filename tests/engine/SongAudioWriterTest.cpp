@@ -2,6 +2,7 @@
 #include "engine/CWriteAudioError.h"
 #include "engine/WriteRequest.h"
 #include "song/RenderFixture.h"
+#include "sound/CBuildCancel.h"
 #include "sound/CWavFile.h"
 #include "sound/SampleFixtures.h"
 
@@ -11,6 +12,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <sndfile.h>
@@ -444,6 +446,52 @@ TEST(SongAudioWriter, AWriteRemovesWhatAKilledWriteLeftInTheFolder)
 
     CSongAudioWriter::WriteAudioFile(*kit.song, {dir.File("other.wav"), 1, 0, 0});
     EXPECT_EQ(FilesIn(dir.File("")), std::vector<std::string>{"other.wav"});
+}
+
+namespace
+{
+// A drum stretched over 64 sixteenths in a one-beat bar at tempo 1: its one version is 16 minutes
+// of audio, hundreds of chunks to build, all inside the first block.
+std::unique_ptr<CSong> SongWithALongBuild()
+{
+    auto song = EmptySong();
+    CPattern* pattern = song->GetPattern(0);
+    pattern->SetBeatsPerBar(1);
+    AddDrum(*song, ConstantSample(500, 100, 100), "long.wav")->SetStretch(64, 0, 64);
+    Hit(*pattern, 0, 0);
+    song->GetTrack(0)->SetPattern(0, pattern);
+    song->GetTempoChange(0)->SetTempo(1);
+    song->GetTempoChange(0)->SetBeatsPerBar(1);
+    song->SetLoop(0);
+    return song;
+}
+
+// Sets the hook for the life of the test and takes it away again.
+struct ChunkHookForTest
+{
+    explicit ChunkHookForTest(std::function<void()> hook) { CBuildCancel::SetChunkHook(std::move(hook)); }
+    ~ChunkHookForTest() { CBuildCancel::SetChunkHook({}); }
+};
+} // namespace
+
+TEST(SongAudioWriter, ACancelStopsAVersionBuildAtItsNextChunk)
+{
+    auto song = SongWithALongBuild();
+    TempDir dir;
+    std::atomic<bool> cancel{false};
+    int chunks = 0;
+    // The stop arrives while the third chunk is about to be built.
+    const ChunkHookForTest hook([&] { cancel = ++chunks == 3; });
+    CSongAudioWriter::Progress progress;
+    progress.cancel = &cancel;
+    const auto result = CSongAudioWriter::WriteAudioFile(*song, {dir.File("long.wav"), 1, 0, 0}, progress);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_TRUE(result.files.empty());
+    // The build saw the flag at once, out of the hundreds of chunks it had to make.
+    EXPECT_EQ(chunks, 3);
+    EXPECT_TRUE(FilesIn(dir.File("")).empty());
+    // Nothing half built was kept: the next write builds the version afresh and in full.
+    EXPECT_EQ(song->GetSound(0)->GetVersionUses().size(), 0u);
 }
 
 TEST(SongAudioWriter, EachFailureCauseHasItsOwnMessageNamingTheFile)

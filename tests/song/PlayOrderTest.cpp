@@ -367,3 +367,40 @@ TEST(PlayOrder, NestedRepeatsMadeInTheWindowArePlayedUpToTwentyFourHours)
     EXPECT_FALSE(song->IsPlayOrderCut());
     EXPECT_EQ(song->GetPlayOrder().size(), 99u * 99u);
 }
+
+TEST(PlayOrder, TheCutNoticeNamesWhatMadeTheSongTooLong)
+{
+    // Bars of two seconds: 43200 of them make 24 hours.
+    struct Case
+    {
+        const char* name;
+        int32_t bars;
+        std::vector<RepeatMark> marks;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a short song", 8, {}, ""},
+        {"nested repeats over one bar",
+         1,
+         {{0, 0, 1, 98}, {0, 1, 1, 98}, {0, 2, 1, 98}},
+         CSong::kTooLongMessage},
+        {"more bars than 24 hours", 43300, {}, CSong::kTooManyBarsMessage},
+        {"a repeat, then more bars than 24 hours", 43300, {{0, 0, 1, 5}}, CSong::kTooManyBarsMessage},
+        // 39000 bars and then ten more passes of the last thousand.
+        {"repeats that pass 24 hours",
+         40000,
+         {{39000, 0, 1, -1}, {39999, 0, -1, 10}},
+         CSong::kTooLongMessage},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // Only the last bar holds a pattern: the bars before it play empty, and the song is built
+        // without a rebuild per bar.
+        auto song = std::make_unique<CSong>();
+        song->GetTrack(0)->SetPattern(c.bars - 1, song->GetPattern(0));
+        Apply(*song, c.marks);
+        EXPECT_EQ(song->IsPlayOrderCut(), !c.message.empty());
+        EXPECT_EQ(song->GetPlayOrderCutMessage(), c.message);
+    }
+}

@@ -11,19 +11,58 @@ using Return = CWavFile::Return;
 TEST(WavFileMessages, EachFailureHasItsOwnTextAndSuccessNone)
 {
     EXPECT_EQ(CWavFile::GetMessage(Return::Success), "");
-    EXPECT_EQ(CWavFile::GetMessage(static_cast<Return>(6)), "");
+    EXPECT_EQ(CWavFile::GetMessage(static_cast<Return>(7)), "");
     EXPECT_EQ(CWavFile::GetMessage(static_cast<Return>(-1)), "");
     EXPECT_EQ(CWavFile::GetMessage(Return::ReadError),
               "There was an error reading data from the .wav file. Ensure that the file is a valid .wav file "
               "and has not been corrupted.");
     std::set<std::string> texts;
-    for (int code = 1; code <= 5; ++code)
+    for (int code = 1; code <= 6; ++code)
     {
         const std::string text = CWavFile::GetMessage(static_cast<Return>(code));
         EXPECT_FALSE(text.empty()) << code;
         texts.insert(text);
     }
-    EXPECT_EQ(texts.size(), 5u);
+    EXPECT_EQ(texts.size(), 6u);
+}
+
+TEST(SampleFileLoad, ASampleLongerThanThirtyMinutesIsRefusedNamingTheFileAndTheLimit)
+{
+    TempDir dir;
+    // Thirty-one minutes: a WAV header that only claims them, and real files at 1000 Hz, small
+    // on disc but past the limit once converted to 44100 Hz.
+    const Bytes claimed = []
+    {
+        Bytes data;
+        Append(data, "data");
+        PutLe(data, uint64_t{31} * 60 * 44100 * 4, 4);
+        Append(data, Pcm16({1, 2, 3, 4}));
+        return Riff({Chunk("fmt ", FmtContent(Format{})), data});
+    }();
+    WriteFile(dir.File("claims.wav"), claimed);
+    const std::vector<int16_t> silence(size_t{31} * 60 * 1000, 0);
+    WriteSndfile(dir.File("long.flac"), SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 1000, silence);
+    WriteSndfile(dir.File("long.aiff"), SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 1, 1000, silence);
+    WriteSndfile(dir.File("long-pcm.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 1000, silence);
+    WriteSndfile(dir.File("long-adpcm.wav"), SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 1, 1000, silence);
+    for (const char* name : {"claims.wav", "long.flac", "long.aiff", "long-pcm.wav", "long-adpcm.wav"})
+    {
+        SCOPED_TRACE(name);
+        const std::string path = dir.File(name);
+        try
+        {
+            (void)CWavFile::LoadSampleFile(path);
+            ADD_FAILURE() << "loaded";
+        }
+        catch (const CSampleLoadError& error)
+        {
+            EXPECT_EQ(error.GetCode(), Return::TooLong);
+            const std::string text = error.what();
+            EXPECT_NE(text.find("longer than 30 minutes (79,380,000 frames at 44100 Hz)"), std::string::npos)
+                << text;
+            EXPECT_TRUE(text.ends_with("\n\n" + path)) << text;
+        }
+    }
 }
 
 namespace

@@ -280,8 +280,15 @@ const FailureCase FailureCases[] = {
     // The RIFF chunk ends before "data", so "data" is outside it.
     {"DataOutsideRiff", WithRiffSize(Wav(Format{}, FourFrames), 4 + 8 + 16), Return::ReadError},
     {"DataLongerThanFile",
+     Riff({Chunk("fmt ", FmtContent(Format{})), ChunkClaiming("data", 4000, FourFrames)}), Return::ReadError},
+    // Past 30 minutes the length the header claims is refused before the data is looked at.
+    {"DataLongerThanThirtyMinutes",
      Riff({Chunk("fmt ", FmtContent(Format{})), ChunkClaiming("data", 0xFFFFFFF0u, FourFrames)}),
-     Return::ReadError},
+     Return::TooLong},
+    {"DataOfThirtyMinutesAndOneFrameAt22050",
+     Riff({Chunk("fmt ", FmtContent(MakeFormat(1, 2, 22050, 16))),
+           ChunkClaiming("data", (30 * 60 * 22050 + 1) * 4, FourFrames)}),
+     Return::TooLong},
     {"FmtLongerThanFile", Riff({ChunkClaiming("fmt ", 0x7FFFFFFFu, FmtContent(Format{}))}),
      Return::ReadError},
     {"FmtTooShort", Riff({Chunk("fmt ", Bytes{1, 0, 2, 0, 0x44, 0xAC, 0, 0}), Chunk("data", FourFrames)}),
@@ -356,7 +363,7 @@ TEST(WavFileRead, DamagedHeadersNeverCrashOrGiveOddLengths)
             CSampleBuffer out;
             const Return code = ReadBytes(dir, damaged, out);
             ASSERT_GE(static_cast<int>(code), 0);
-            ASSERT_LE(static_cast<int>(code), 5);
+            ASSERT_LE(static_cast<int>(code), static_cast<int>(Return::TooLong));
             if (code == Return::Success)
             {
                 ASSERT_LT(out.GetFrameCount(), 1 << 24) << "round " << round;

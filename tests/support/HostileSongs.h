@@ -1,7 +1,8 @@
 #pragma once
 
 // Small songs built to cost as much as the song format allows: repeats nested on three levels,
-// tens of thousands of bars, the longest bar, a tempo per bar for stretch drums. The hostile song
+// tens of thousands of bars, the longest bar, a tempo per bar for stretch drums, slow tempos whose
+// stretched versions together pass the version budget. The hostile song
 // tests check what the program does with them; the benchmark measures what they cost.
 
 #include "song/CBeat.h"
@@ -103,6 +104,27 @@ inline void TempoPerBarWithStretchDrums(CSong& song)
     for (int32_t bar = 0; bar < kBars; ++bar)
         tempos.push_back(std::make_unique<CTempoChange>(&song, 100 + bar, 4));
     song.GetTrack(0)->SetPattern(kBars - 1, pattern);
+    for (int32_t bar = 0; bar < kBars; ++bar)
+        song.GetTrack(0)->SetPattern(bar, pattern);
+}
+// A one-beat bar at every tempo from 1 to 2000, four drums stretched over 64 sixteenths: at tempo 1
+// each drum's version is 16 minutes long, and the four of them pass the default version budget.
+inline void SlowTemposWithLongStretchDrums(CSong& song)
+{
+    constexpr int32_t kBars = 2000;
+    song.GetSounds().clear();
+    CPattern* pattern = song.GetPattern(0);
+    pattern->SetBeatsPerBar(1);
+    for (int32_t drum = 0; drum < 4; ++drum)
+    {
+        AddDrum(song, 500, "long-stretch" + std::to_string(drum) + ".wav");
+        song.GetSound(drum)->SetStretch(64, 0, 64);
+        Hit(*pattern, drum, drum * 4);
+    }
+    std::vector<std::unique_ptr<CTempoChange>>& tempos = song.GetTempoChanges();
+    tempos.clear();
+    for (int32_t bar = 0; bar < kBars; ++bar)
+        tempos.push_back(std::make_unique<CTempoChange>(&song, 1 + bar, 1));
     for (int32_t bar = 0; bar < kBars; ++bar)
         song.GetTrack(0)->SetPattern(bar, pattern);
 }

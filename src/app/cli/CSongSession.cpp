@@ -9,6 +9,7 @@
 #include "sound/CSound.h"
 #include "sound/CSoundLibrary.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -69,8 +70,9 @@ void CSongSession::Open(const std::string& path)
         throw CCliError(CCliError::kCannotOpen, text);
     }
     // Played or written, such a song stops at the limit; a silent cut would pass for the whole song.
-    if (GetSong().IsPlayOrderCut())
-        std::fprintf(stderr, "brixpulse: %s: %s\n", path.c_str(), CSong::kTooLongMessage);
+    const std::string cut = GetSong().GetPlayOrderCutMessage();
+    if (!cut.empty())
+        std::fprintf(stderr, "brixpulse: %s: %s\n", path.c_str(), cut.c_str());
     for (const std::string& notice : m_document->GetOpenNotices())
         std::fprintf(stderr, "brixpulse: %s: %s\n", path.c_str(), notice.c_str());
 }
@@ -93,6 +95,22 @@ void CSongSession::SelectBars(const BarRange& range)
         throw CCliError(CCliError::kUsage,
                         "--bars " + std::to_string(range.first) + "-" + std::to_string(range.last) +
                             " starts past the song's last bar (" + std::to_string(length) + ")");
+    // Past a cut, bars that the song has are never reached: writing them would make an empty
+    // file and call it done.
+    const std::vector<SongPosition> order = song.GetPlayOrder();
+    const bool reached = std::any_of(order.begin(), order.end(),
+                                     [&range](const SongPosition& p) { return p.bar == range.first - 1; });
+    if (!reached)
+    {
+        int32_t lastBar = 0;
+        for (const SongPosition& p : order)
+            lastBar = std::max(lastBar, p.bar + 1);
+        throw CCliError(CCliError::kUsage, "--bars " + std::to_string(range.first) + "-" +
+                                               std::to_string(range.last) +
+                                               " lies past the end of the song's play order, which is cut "
+                                               "after bar " +
+                                               std::to_string(lastBar) + " (24 hours or 1,000,000 bars)");
+    }
     song.SetSelectionStartBar(range.first - 1);
     song.SetSelectionEndBar(range.last);
 }
