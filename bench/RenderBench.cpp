@@ -64,6 +64,20 @@ std::unique_ptr<CSong> MakeDenseSong()
     return song;
 }
 
+// Runs a benchmark on the baseline mixing loop when its "baseline" argument is 1, and on the
+// widest variant the processor runs otherwise, so that one run times both side by side.
+class MixVariantChoice
+{
+public:
+    explicit MixVariantChoice(const benchmark::State& state, int argument)
+    {
+        CSound::SetBaselineMix(state.range(argument) != 0);
+    }
+    ~MixVariantChoice() { CSound::SetBaselineMix(false); }
+    MixVariantChoice(const MixVariantChoice&) = delete;
+    MixVariantChoice& operator=(const MixVariantChoice&) = delete;
+};
+
 void ReportRealTime(benchmark::State& state, int64_t framesPerIteration)
 {
     state.counters["realtime_x"] = benchmark::Counter(static_cast<double>(framesPerIteration) / 44100.0,
@@ -80,6 +94,7 @@ void ReportRealTime(benchmark::State& state, int64_t framesPerIteration)
 // Whole bars, as the audio file writer renders them.
 void BM_RenderDenseSongByBar(benchmark::State& state)
 {
+    const MixVariantChoice variant(state, 0);
     auto song = MakeDenseSong();
     CSampleBuffer bar;
     bar.Allocate(kBar);
@@ -93,11 +108,12 @@ void BM_RenderDenseSongByBar(benchmark::State& state)
     }
     ReportRealTime(state, static_cast<int64_t>(kBars) * kBar);
 }
-BENCHMARK(BM_RenderDenseSongByBar)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderDenseSongByBar)->ArgName("baseline")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // Sixteenths of a bar, as playback renders them: the walk over the song is paid 16 times a bar.
 void BM_RenderDenseSongBySixteenth(benchmark::State& state)
 {
+    const MixVariantChoice variant(state, 0);
     auto song = MakeDenseSong();
     CSampleBuffer block;
     block.Allocate(kBar / 16 + 1);
@@ -116,7 +132,7 @@ void BM_RenderDenseSongBySixteenth(benchmark::State& state)
     }
     ReportRealTime(state, static_cast<int64_t>(kBars) * kBar);
 }
-BENCHMARK(BM_RenderDenseSongBySixteenth)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderDenseSongBySixteenth)->ArgName("baseline")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // Fixed blocks, as low-latency playback renders them, with the envelope ramps of the whole bar.
 // Besides the rate, the slowest single block is reported against the time the block lasts: the

@@ -24,9 +24,11 @@ CSampleBuffer MakeNoise(int32_t frames)
 // Adds the window [0, count) of a one-second hit again and again, as the renderer does for a
 // hit that rings through a block of that many frames. Steps of 0 take the constant-gain path;
 // any other step ramps the gains once per 256 frames.
+// The second argument picks the baseline mixing loop (1) or the widest the processor runs (0).
 void MixWindow(benchmark::State& state, int32_t leftStep, int32_t rightStep)
 {
     const auto count = static_cast<int32_t>(state.range(0));
+    CSound::SetBaselineMix(state.range(1) != 0);
     CSound sound;
     sound.SetSample(MakeNoise(kOneSecond));
     sound.SetPan(100);
@@ -58,5 +60,9 @@ void BM_SoundMixRampedGains(benchmark::State& state)
 } // namespace
 
 // 2756 frames is a sixteenth of a bar at 120 beats per minute, the playback thread's block.
-BENCHMARK(BM_SoundMixConstantGains)->Arg(2756)->Arg(kOneSecond);
-BENCHMARK(BM_SoundMixRampedGains)->Arg(2756)->Arg(kOneSecond);
+BENCHMARK(BM_SoundMixConstantGains)
+    ->ArgNames({"frames", "baseline"})
+    ->ArgsProduct({{2756, kOneSecond}, {1, 0}});
+BENCHMARK(BM_SoundMixRampedGains)
+    ->ArgNames({"frames", "baseline"})
+    ->ArgsProduct({{2756, kOneSecond}, {1, 0}});

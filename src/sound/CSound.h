@@ -325,6 +325,13 @@ public:
              int32_t leftEnvelope, int32_t leftStep, int32_t rightEnvelope, int32_t rightStep, bool accent,
              int32_t tempo, int32_t skip = 0, int32_t velocityFactor = 4096);
 
+    // The mixing loop is built for the x86-64 baseline and for AVX2, and uses the widest the
+    // processor runs. The baseline can be forced, here or with BRIX_MIX_BASELINE=1 in the
+    // environment at start, so that tests and benchmarks run it too; every variant gives the
+    // same sums. GetMixVariant names the one in use: "avx2" or "baseline".
+    static void SetBaselineMix(bool baseline) noexcept;
+    static const char* GetMixVariant() noexcept;
+
     // The drum's stored record, shared by song files and presets (defined in CSoundRecord.cpp).
     // Reading with loadAudio fetches the sample through Load; without, only the name and
     // folder are kept.

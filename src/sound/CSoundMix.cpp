@@ -3,7 +3,13 @@
 #include "sound/CSound.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
+#include <cstdlib>
+#include <string_view>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace
 {
@@ -36,11 +42,12 @@ constexpr int32_t Gain(int32_t envelope, int32_t panFactor, int32_t level) noexc
 // 16 × 16 -> 32 bit multiply, which SSE2 does eight lanes at a time (pmullw/pmulhw); with
 // 32-bit gains it needs the slow 32-bit multiply, and wraps as the mix always has. Both give
 // the same sums whenever the gains fit in 16 bits.
-// Kept out of line: once inlined behind MixRun's range check, GCC proves the 16-bit gains equal
-// to the 32-bit ones, drops the narrowing and falls back to the 32-bit multiply.
+// Only ever inlined into the variants below, each of which is kept out of line: once inlined
+// behind MixRun's range check, GCC proves the 16-bit gains equal to the 32-bit ones, drops the
+// narrowing and falls back to the 32-bit multiply.
 template <typename GainT>
-[[gnu::noinline]] void MixFrames(MixFrame* __restrict out, const StereoFrame* __restrict in, int32_t frames,
-                                 GainT gainLeft, GainT gainRight) noexcept
+[[gnu::always_inline]] inline void MixFramesBody(MixFrame* __restrict out, const StereoFrame* __restrict in,
+                                                 int32_t frames, GainT gainLeft, GainT gainRight) noexcept
 {
     const auto scaled = [](int16_t sample, GainT gain) noexcept
     {
@@ -50,12 +57,15 @@ template <typename GainT>
             return WrapMul(sample, gain) >> 8;
     };
     // Groups of a fixed size are what the vectoriser turns into whole vector operations at -O2,
-    // where it does not add a scalar remainder of its own; the remainder is done here.
+    // where it does not add a scalar remainder of its own; the remainder is done here. Unrolled
+    // whole, a group is one straight run of vector operations (the shape -O3 gives) instead of a
+    // short inner loop that loads each source vector twice.
     constexpr int32_t kGroup = 8;
     const int32_t grouped = frames - frames % kGroup;
     int32_t i = 0;
     for (; i < grouped; i += kGroup)
     {
+#pragma GCC unroll 8
         for (int32_t k = 0; k < kGroup; ++k)
         {
             out[i + k].left = WrapAdd(out[i + k].left, scaled(in[i + k].left, gainLeft));
@@ -67,6 +77,96 @@ template <typename GainT>
         out[i].left = WrapAdd(out[i].left, scaled(in[i].left, gainLeft));
         out[i].right = WrapAdd(out[i].right, scaled(in[i].right, gainRight));
     }
+}
+
+using MixFrames16 = void (*)(MixFrame* __restrict, const StereoFrame* __restrict, int32_t, int16_t,
+                             int16_t) noexcept;
+
+// The x86-64 baseline (SSE2), which every processor the program runs on has.
+[[gnu::noinline]] void MixFramesBaseline(MixFrame* __restrict out, const StereoFrame* __restrict in,
+                                         int32_t frames, int16_t gainLeft, int16_t gainRight) noexcept
+{
+    MixFramesBody<int16_t>(out, in, frames, gainLeft, gainRight);
+}
+
+[[gnu::noinline]] void MixFramesWide(MixFrame* __restrict out, const StereoFrame* __restrict in,
+                                     int32_t frames, int32_t gainLeft, int32_t gainRight) noexcept
+{
+    MixFramesBody<int32_t>(out, in, frames, gainLeft, gainRight);
+}
+
+#if defined(__x86_64__)
+// AVX2: twice the lanes per load and store of the accumulator, which is what bounds the loop. A
+// frame's two samples, sign-extended to 32-bit lanes, times (gain, 0) pairs of 16-bit lanes give
+// the exact products sample × gain in one vpmaddwd (the sign half meets the zero), which saves the
+// low and high multiplies and the lane shuffles the vectoriser makes of the loop above.
+[[gnu::always_inline, gnu::target("avx2")]] inline void
+MixFourFramesAvx2(MixFrame* out, const StereoFrame* in, __m256i gains) noexcept
+{
+    const __m256i samples = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)));
+    const __m256i scaled = _mm256_srai_epi32(_mm256_madd_epi16(samples, gains), 8);
+    auto* sums = reinterpret_cast<__m256i*>(out);
+    _mm256_storeu_si256(sums, _mm256_add_epi32(_mm256_loadu_si256(sums), scaled));
+}
+
+[[gnu::noinline, gnu::target("avx2")]] void MixFramesAvx2(MixFrame* __restrict out,
+                                                          const StereoFrame* __restrict in, int32_t frames,
+                                                          int16_t gainLeft, int16_t gainRight) noexcept
+{
+    const int32_t left = static_cast<uint16_t>(gainLeft);
+    const int32_t right = static_cast<uint16_t>(gainRight);
+    const __m256i gains = _mm256_setr_epi32(left, right, left, right, left, right, left, right);
+    int32_t i = 0;
+    for (; i + 8 <= frames; i += 8)
+    {
+        MixFourFramesAvx2(out + i, in + i, gains);
+        MixFourFramesAvx2(out + i + 4, in + i + 4, gains);
+    }
+    if (i + 4 <= frames)
+    {
+        MixFourFramesAvx2(out + i, in + i, gains);
+        i += 4;
+    }
+    for (; i < frames; ++i)
+    {
+        out[i].left = WrapAdd(out[i].left, (in[i].left * gainLeft) >> 8);
+        out[i].right = WrapAdd(out[i].right, (in[i].right * gainRight) >> 8);
+    }
+}
+#endif
+
+struct MixVariant
+{
+    MixFrames16 mix;
+    const char* name;
+};
+
+constexpr MixVariant kBaselineVariant{MixFramesBaseline, "baseline"};
+#if defined(__x86_64__)
+constexpr MixVariant kAvx2Variant{MixFramesAvx2, "avx2"};
+#endif
+
+// The widest variant this processor runs, or the baseline when asked for.
+const MixVariant* PickVariant(bool baseline) noexcept
+{
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    if (!baseline && __builtin_cpu_supports("avx2"))
+        return &kAvx2Variant;
+#endif
+    return &kBaselineVariant;
+}
+
+bool EnvironmentAsksForBaseline() noexcept
+{
+    const char* value = std::getenv("BRIX_MIX_BASELINE");
+    return value != nullptr && value[0] != '\0' && std::string_view(value) != "0";
+}
+
+std::atomic<const MixVariant*>& ChosenVariant() noexcept
+{
+    static std::atomic<const MixVariant*> chosen{PickVariant(EnvironmentAsksForBaseline())};
+    return chosen;
 }
 
 constexpr bool FitsInt16(int32_t value) noexcept
@@ -92,15 +192,27 @@ int32_t EnvelopeAfterRuns(int32_t envelope, int32_t step, int32_t runs) noexcept
 }
 } // namespace
 
+void CSound::SetBaselineMix(bool baseline) noexcept
+{
+    ChosenVariant().store(PickVariant(baseline), std::memory_order_relaxed);
+}
+
+const char* CSound::GetMixVariant() noexcept
+{
+    return ChosenVariant().load(std::memory_order_relaxed)->name;
+}
+
 void CSound::MixRun(MixFrame* destination, const StereoFrame* source, int32_t frames, int32_t gainLeft,
                     int32_t gainRight) noexcept
 {
     // Gains at the settings a song can reach stay near 1024, so the fast path is the usual one.
     if (FitsInt16(gainLeft) && FitsInt16(gainRight))
-        MixFrames<int16_t>(destination, source, frames, static_cast<int16_t>(gainLeft),
-                           static_cast<int16_t>(gainRight));
+        ChosenVariant()
+            .load(std::memory_order_relaxed)
+            ->mix(destination, source, frames, static_cast<int16_t>(gainLeft),
+                  static_cast<int16_t>(gainRight));
     else
-        MixFrames<int32_t>(destination, source, frames, gainLeft, gainRight);
+        MixFramesWide(destination, source, frames, gainLeft, gainRight);
 }
 
 void CSound::Mix(MixFrame* accumulator, int32_t destOffset, int32_t sourceOffset, int32_t count,

@@ -1,7 +1,10 @@
 #include "sound/CSound.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -347,4 +350,127 @@ TEST(SoundMix, AWindowMixedInPartsGetsTheSumsOfTheWholeWindow)
             EXPECT_EQ(firstDifference, -1) << c.name << ", parts of " << part;
         }
     }
+}
+
+namespace
+{
+// Puts back whichever mixing loop was in use, so that a run forced onto the baseline by the
+// environment stays on it after a test that switches.
+class MixVariantRestorer
+{
+public:
+    MixVariantRestorer() : m_baseline(std::string_view(CSound::GetMixVariant()) == "baseline") {}
+    ~MixVariantRestorer() { CSound::SetBaselineMix(m_baseline); }
+    MixVariantRestorer(const MixVariantRestorer&) = delete;
+    MixVariantRestorer& operator=(const MixVariantRestorer&) = delete;
+
+private:
+    bool m_baseline;
+};
+
+bool ProcessorHasAvx2()
+{
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+} // namespace
+
+TEST(SoundMix, TheWidestLoopGivesTheBaselinesSumsForEveryShapeOfRun)
+{
+    const MixVariantRestorer restorer;
+    CSound::SetBaselineMix(false);
+    if (!ProcessorHasAvx2())
+        GTEST_SKIP() << "this processor runs only the baseline loop";
+    ASSERT_STREQ(CSound::GetMixVariant(), "avx2");
+
+    // Noise with both extremes in it, and an accumulator filled near the int32 edges so that
+    // the sums wrap.
+    std::vector<int16_t> left(5000);
+    std::vector<int16_t> right(5000);
+    uint32_t seed = 12345;
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        left[i] = static_cast<int16_t>(seed >> 16);
+        right[i] = static_cast<int16_t>(seed >> 3);
+    }
+    left[3] = -32768;
+    right[3] = 32767;
+    left[4] = 32767;
+    right[4] = -32768;
+    CSound sound;
+    sound.SetSample(MakeSamples(left, right));
+
+    const struct
+    {
+        const char* what;
+        int32_t frames;
+        int32_t destOffset; // frames into the accumulator: odd ones leave the vectors unaligned
+        int32_t sourceOffset;
+        int32_t leftLevel;
+        int32_t rightLevel;
+        int32_t leftStep; // per run of 256 frames, in whole levels
+        int32_t rightStep;
+        int32_t pan;
+        int32_t volume; // with centre pan, each side's gain is its level × volume / 256
+    } cases[] = {
+        {"one frame", 1, 0, 0, 256, 256, 0, 0, 128, 256},
+        {"three frames, under one vector", 3, 1, 0, 300, 77, 0, 0, 128, 256},
+        {"seven frames, a vector and a tail", 7, 3, 5, 1, 32767, 0, 0, 128, 256},
+        {"twelve frames, a pair of vectors and one", 12, 0, 1, 32767, 32767, 0, 0, 128, 256},
+        {"thirteen frames, every step at once", 13, 5, 3, 1234, 4321, 0, 0, 60, 256},
+        {"a whole run", 256, 2, 0, 32767, 1, 0, 0, 128, 256},
+        {"ramps over odd runs", 1001, 1, 7, 200, 20000, 3, -5, 200, 256},
+        {"a hit that starts inside the window", 600, 7, -9, 64, 64, 1, 1, 128, 256},
+        {"the left gain leaves 16 bits partway", 900, 3, 0, 16383, 500, 1, 0, 128, 512},
+        {"the right gain comes into 16 bits partway", 517, 0, 11, 9, 16384, 0, -1, 128, 512},
+        {"both outside 16 bits", 33, 1, 0, 20000, 30000, 0, 0, 128, 512},
+        {"silent sides", 77, 3, 2, 0, 0, 0, 0, 0, 256},
+    };
+    constexpr int32_t kGuard = 16;
+    for (const auto& c : cases)
+    {
+        const auto size = static_cast<size_t>(c.destOffset + c.frames + kGuard);
+        auto mixWith = [&](bool baseline)
+        {
+            CSound::SetBaselineMix(baseline);
+            sound.SetPan(c.pan);
+            sound.SetVolume(c.volume);
+            std::vector<MixFrame> accumulator(size);
+            for (size_t i = 0; i < size; ++i)
+                accumulator[i] =
+                    MixFrame{INT32_MAX - static_cast<int32_t>(i), INT32_MIN + static_cast<int32_t>(i)};
+            sound.Mix(accumulator.data(), c.destOffset, c.sourceOffset, c.frames, c.leftLevel << 16,
+                      c.leftStep << 8, c.rightLevel << 16, c.rightStep << 8, false, 120);
+            return accumulator;
+        };
+        const std::vector<MixFrame> baseline = mixWith(true);
+        const std::vector<MixFrame> widest = mixWith(false);
+        // The mix must have reached the accumulator, or equal results would prove nothing.
+        if (c.leftLevel != 0)
+        {
+            ASSERT_NE(baseline[static_cast<size_t>(c.destOffset + c.frames - 1)].left,
+                      INT32_MAX - (c.destOffset + c.frames - 1))
+                << c.what;
+        }
+        for (size_t i = 0; i < size; ++i)
+        {
+            ASSERT_EQ(widest[i].left, baseline[i].left) << c.what << ", frame " << i;
+            ASSERT_EQ(widest[i].right, baseline[i].right) << c.what << ", frame " << i;
+        }
+    }
+}
+
+// The CTest entries that run the mixing and render tests again on the baseline loop set
+// BRIX_MIX_BASELINE; they must really get it.
+TEST(SoundMix, TheEnvironmentCanForceTheBaselineLoop)
+{
+    const char* asked = std::getenv("BRIX_MIX_BASELINE");
+    if (asked == nullptr || std::string_view(asked) != "1")
+        GTEST_SKIP() << "BRIX_MIX_BASELINE=1 is not set in this run";
+    EXPECT_STREQ(CSound::GetMixVariant(), "baseline");
 }
