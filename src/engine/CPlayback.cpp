@@ -375,7 +375,8 @@ void CPlayback::PlayLow(ISoundOutput& output, SongPosition position)
             segment.position = position;
             segment.barOffset = barOffset;
             segment.barLength = barLength;
-            segment.peak = m_song.MixBarBlock(rendered, filled, position, barOffset, count, solo, wrap, round);
+            segment.peak =
+                m_song.MixBarBlock(rendered, filled, position, barOffset, count, solo, wrap, round);
             const size_t index = (m_firstSegment + m_segmentCount) % m_segments.size();
             m_segments[index] = segment;
             if (m_segmentCount < m_segments.size())

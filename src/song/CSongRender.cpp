@@ -59,15 +59,13 @@ int32_t ClipToOutput(const MixFrame* __restrict in, StereoFrame* __restrict out,
 } // namespace
 
 int32_t CSong::MixBlock(CSampleBuffer& output, int32_t outputOffset, const SongPosition& position,
-                        int32_t offset, int32_t count, const SoloLists& solo, TailWrap wrap,
-                        int32_t copy)
+                        int32_t offset, int32_t count, const SoloLists& solo, TailWrap wrap, int32_t copy)
 {
     return Mix(output, outputOffset, position, offset, count, solo, false, wrap, copy);
 }
 
 int32_t CSong::MixBarBlock(CSampleBuffer& output, int32_t outputOffset, const SongPosition& position,
-                           int32_t offset, int32_t count, const SoloLists& solo, TailWrap wrap,
-                           int32_t copy)
+                           int32_t offset, int32_t count, const SoloLists& solo, TailWrap wrap, int32_t copy)
 {
     return Mix(output, outputOffset, position, offset, count, solo, true, wrap, copy);
 }

@@ -58,7 +58,8 @@ public:
     // the whole bar, which the window must then lie in.
     void Render(MixFrame* accumulator, int32_t accumulatorOffset, const SongPosition& position,
                 int32_t offset, int32_t count, CSong& song, int32_t leftMaster, int32_t rightMaster,
-                const SoloLists& solo, bool rampsFromBar, TailWrap wrap = TailWrap::IfLooping, int32_t copy = 0) const;
+                const SoloLists& solo, bool rampsFromBar, TailWrap wrap = TailWrap::IfLooping,
+                int32_t copy = 0) const;
 
     // How far past the end of the visit `last` the track's hits sound when nothing follows it,
     // raising the two figures: sounding, where their sounds end; reached, where they end or the
