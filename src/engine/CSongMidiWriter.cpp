@@ -279,14 +279,8 @@ CSongAudioWriter::Result CSongMidiWriter::Write(CSong& song, const WriteRequest&
             output->Sync();
             finished.push_back(std::move(output));
         }
-        // Every file of a split takes its name only once all are complete, so that an interruption
-        // leaves the old set or the new one, never a mixture (but for the moment of the renames).
-        for (const std::unique_ptr<CTemporaryOutput>& output : finished)
-        {
-            current = output->GetTarget();
-            output->Commit();
-            result.files.push_back(current);
-        }
+        // Every file of a split takes its name only once all are complete.
+        CTemporaryOutput::CommitTogether(finished, result.files, current);
     }
     catch (const std::bad_alloc&)
     {

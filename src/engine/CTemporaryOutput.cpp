@@ -91,6 +91,17 @@ void CTemporaryOutput::Sync()
     m_synced = true;
 }
 
+void CTemporaryOutput::CommitTogether(const std::vector<std::unique_ptr<CTemporaryOutput>>& outputs,
+                                      std::vector<std::string>& committed, std::string& current)
+{
+    for (const std::unique_ptr<CTemporaryOutput>& output : outputs)
+    {
+        current = output->GetTarget();
+        output->Commit();
+        committed.push_back(current);
+    }
+}
+
 void CTemporaryOutput::Commit()
 {
     Sync();

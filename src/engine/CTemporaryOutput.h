@@ -1,6 +1,8 @@
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 // One audio file on its way to disc: the frames go to a temporary file beside the target, which
 // replaces the target only when it is complete. However the write ends before that (a failure,
@@ -29,6 +31,12 @@ public:
     // Makes the finished file the target (after Sync, which it calls when that has not been done).
     // Throws CWriteAudioError.
     void Commit();
+    // Commits every file of a set in turn once all are complete, so that an interruption leaves
+    // the old set or the new one, never a mixture (but for the moment of the renames). Each
+    // target is added to `committed` as it takes its name; `current` names the one being renamed,
+    // for the caller's message if a rename fails.
+    static void CommitTogether(const std::vector<std::unique_ptr<CTemporaryOutput>>& outputs,
+                               std::vector<std::string>& committed, std::string& current);
 
 private:
     std::string m_target;

@@ -5,6 +5,7 @@
 #include "song/TailWrap.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 struct MixFrame;
@@ -73,6 +74,10 @@ public:
                        const SoloLists& solo, TailWrap wrap, int32_t copy = 0) const;
 
 private:
+    // The left and right gains of the track's volume and pan under the master's; the caller holds
+    // the lock.
+    std::pair<int32_t, int32_t> Gains(int32_t leftMaster, int32_t rightMaster) const;
+
     std::vector<CPattern*> m_bars;
     int32_t m_volume = kDefaultVolume;
     int32_t m_pan = kDefaultPan;

@@ -28,13 +28,17 @@ int32_t ToFrames(int32_t barPosition, int32_t barLength)
 }
 } // namespace
 
+std::pair<int32_t, int32_t> CTrack::Gains(int32_t leftMaster, int32_t rightMaster) const
+{
+    return {(256 - m_pan) * leftMaster * m_volume >> 15, rightMaster * m_volume * m_pan >> 15};
+}
+
 void CTrack::Render(MixFrame* accumulator, int32_t accumulatorOffset, const SongPosition& position,
                     int32_t offset, int32_t count, CSong& song, int32_t leftMaster, int32_t rightMaster,
                     const SoloLists& solo, bool rampsFromBar, TailWrap wrap, int32_t copy) const
 {
     CSynchLock lock(m_lock);
-    const int32_t left = (256 - m_pan) * leftMaster * m_volume >> 15;
-    const int32_t right = rightMaster * m_volume * m_pan >> 15;
+    const auto [left, right] = Gains(leftMaster, rightMaster);
 
     const int32_t barLength = position.beatsPerBar * CSong::kFramesPerMinute / position.tempo;
     if (barLength <= 0)
@@ -138,8 +142,7 @@ void CTrack::RenderRingOut(MixFrame* accumulator, int32_t accumulatorOffset, con
                            int32_t rightMaster, const SoloLists& solo, TailWrap wrap, int32_t copy) const
 {
     CSynchLock lock(m_lock);
-    const int32_t left = (256 - m_pan) * leftMaster * m_volume >> 15;
-    const int32_t right = rightMaster * m_volume * m_pan >> 15;
+    const auto [left, right] = Gains(leftMaster, rightMaster);
     const int32_t barLength = last.beatsPerBar * CSong::kFramesPerMinute / last.tempo;
     if (barLength <= 0)
         return;

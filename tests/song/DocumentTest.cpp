@@ -619,29 +619,9 @@ TEST_F(Document, TwoWindowsKeepCopiesOfTheirOwnAndNeverOfferEachOthers)
 
 TEST_F(Document, AWindowThatDiedLeavesItsCopyAndLockFileToBeOffered)
 {
-    // A child process autosaves and ends without any clean-up, as a crash or a kill would.
-    int channel[2];
-    ASSERT_EQ(::pipe(channel), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-    {
-        CBrixPulseDoc doc(library.Get(), Folder());
-        MakeDistinct(doc.GetSong());
-        doc.SetModifiedFlag();
-        doc.Autosave();
-        const std::string copy = doc.GetAutosavePath().string();
-        (void)!::write(channel[1], copy.data(), copy.size());
-        ::_exit(0);
-    }
-    ::close(channel[1]);
-    char buffer[4096];
-    const ssize_t size = ::read(channel[0], buffer, sizeof buffer);
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_GT(size, 0);
-    const fs::path copy(std::string(buffer, static_cast<size_t>(size)));
+    const fs::path copy = AutosaveInADyingWindow(library.Get(), Folder(),
+                                                 [](CBrixPulseDoc& doc) { MakeDistinct(doc.GetSong()); });
+    ASSERT_FALSE(copy.empty());
     ASSERT_TRUE(fs::exists(fs::path(copy).replace_extension(".lock")));
 
     CBrixPulseDoc doc(library.Get(), Folder());

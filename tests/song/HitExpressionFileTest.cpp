@@ -18,6 +18,7 @@
 #include "song/CTempoChange.h"
 #include "song/CTrack.h"
 #include "song/HitExpression.h"
+#include "song/HitExpressionFixture.h"
 #include "song/RenderFixture.h"
 #include "sound/SoundRecordFixture.h"
 
@@ -58,15 +59,7 @@ void ReadSongFrom(const Bytes& bytes, CSong& song, CSoundLibrary& library)
 HitExpression MakeExpression(int32_t velocity, int32_t offset, int32_t chance, int32_t ratchet,
                              HitExpression::RatchetShape shape, int32_t flamMs, int32_t grace)
 {
-    HitExpression e;
-    e.velocity = velocity;
-    e.offset = offset;
-    e.chance = chance;
-    e.ratchet = ratchet;
-    e.shape = shape;
-    e.flamMs = flamMs;
-    e.grace = grace;
-    return e;
+    return MakeHitExpression(velocity, offset, chance, ratchet, shape, flamMs, grace);
 }
 
 // Two drums, two patterns, a triplet in the first so that leaf indices are not the plain grid's,

@@ -8,6 +8,7 @@
 #include "song/CTempoChange.h"
 #include "song/CTrack.h"
 #include "song/HitExpression.h"
+#include "song/HitExpressionFixture.h"
 #include "song/HitStrikes.h"
 #include "song/RenderFixture.h"
 
@@ -61,14 +62,7 @@ std::map<int32_t, int32_t> Struck(const std::vector<StereoFrame>& frames)
 HitExpression Make(int32_t velocity = 100, int32_t offset = 0, int32_t ratchet = 1, Shape shape = Shape::Flat,
                    int32_t flamMs = 0, int32_t grace = 50)
 {
-    HitExpression e;
-    e.velocity = velocity;
-    e.offset = offset;
-    e.ratchet = ratchet;
-    e.shape = shape;
-    e.flamMs = flamMs;
-    e.grace = grace;
-    return e;
+    return MakeHitExpression(velocity, offset, HitExpression::kMaxChance, ratchet, shape, flamMs, grace);
 }
 
 struct StrikeCase
