@@ -55,7 +55,7 @@ int64_t CPattern::GetLastSoundEnd(CSong& song, const SoloLists& solo, int32_t te
         if (sound.IsMuted())
             continue;
         last = std::max(last, m_lines[i]->GetLastSoundEnd(sound, tempo, beatsPerBar));
-        song.TrimVersions();
+        song.TrimVersions(tempo);
     }
     return last;
 }
