@@ -152,6 +152,15 @@ void CMidiFileWriter::NoteOff(int64_t tick, int32_t note)
     Bytes(event, sizeof event);
 }
 
+void CMidiFileWriter::Controller(int64_t tick, int32_t number, int32_t value)
+{
+    assert(number >= 0 && number <= 127 && value >= 0 && value <= 127);
+    Delta(tick);
+    const uint8_t event[3] = {static_cast<uint8_t>(0xB0 | kDrumChannel), static_cast<uint8_t>(number),
+                              static_cast<uint8_t>(value)};
+    Bytes(event, sizeof event);
+}
+
 void CMidiFileWriter::EndTrack(int64_t tick)
 {
     Meta(std::max(tick, m_lastTick), 0x2F, nullptr, 0);

@@ -28,6 +28,8 @@ public:
     void TimeSignature(int64_t tick, int32_t beats);
     void NoteOn(int64_t tick, int32_t note, int32_t velocity);
     void NoteOff(int64_t tick, int32_t note);
+    // A control change on the drum channel, the value 0 to 127.
+    void Controller(int64_t tick, int32_t number, int32_t value);
     // Ends the track at the tick, or at its last event when that is later.
     void EndTrack(int64_t tick);
     // Puts the number of tracks written into the header and flushes the file; throws when it

@@ -9,6 +9,7 @@
 #include "song/CPatternLine.h"
 #include "song/CSong.h"
 #include "song/CTrack.h"
+#include "song/HitStrikes.h"
 #include "sound/CSound.h"
 
 #include <algorithm>
@@ -46,25 +47,32 @@ std::vector<SongPosition> Visits(CSong& song)
     return visits;
 }
 
-// One hit of a bar: where it falls in ticks and in frames of the bar, and its accent.
+// One hit of a bar: where it falls in ticks and in frames of the bar, its accent, and what the
+// renderer needs to strike it: its span in frames, its leaf index and its expression.
 struct BarHit
 {
     int64_t tick;
     int32_t frame;
     bool accent;
+    int32_t span;
+    int32_t leaf;
+    HitExpression expression;
 };
 
 // Lays the beat tree out as the renderer does, in frames with the renderer's own rounding, so
 // that a hit is cut at the end of the bar exactly when the audio cuts it; alongside, the exact
 // position in ticks, which the frames only approximate.
 void CollectHits(const CBeat& beat, int32_t startFrame, int32_t lengthFrames, long double startTick,
-                 long double lengthTicks, int32_t barFrames, std::vector<BarHit>& hits)
+                 long double lengthTicks, int32_t barFrames, int32_t& leaf, std::vector<BarHit>& hits)
 {
     const auto& children = beat.GetChildren();
     if (children.empty())
     {
+        // Every leaf counts, hit or not, cut or not: the chance hash keys hits by this index.
+        const int32_t index = leaf++;
         if (beat.GetHit() != 0 && startFrame < barFrames)
-            hits.push_back({std::llround(startTick), startFrame, beat.GetAccent() != 0});
+            hits.push_back({std::llround(startTick), startFrame, beat.GetAccent() != 0, lengthFrames, index,
+                            beat.GetExpression()});
         return;
     }
     // A triplet shares two plain beats' time among three: weights 2 against 3.
@@ -81,30 +89,33 @@ void CollectHits(const CBeat& beat, int32_t startFrame, int32_t lengthFrames, lo
         const auto end = static_cast<int32_t>(static_cast<int64_t>(lengthFrames) * cumulative / total);
         CollectHits(*child, startFrame + previousEnd, end - previousEnd,
                     startTick + lengthTicks * before / total, lengthTicks * weight(child) / total, barFrames,
-                    hits);
+                    leaf, hits);
         previousEnd = end;
     }
 }
 
-// The gain the mixer gives a hit at centre pans with the master at full: the drum's level (its
-// accent level on accented hits), the track's volume and the track's envelope where the hit
-// starts, each n/256, on the scale where 256 is a sample added unchanged.
-int64_t HitGain(const CSound& sound, const CTrack& track, const SongPosition& visit, const BarHit& hit,
-                int32_t barFrames)
+// A strike's loudness against a plain hit's, Q12 as HitStrikes gives it: the strike's own factor,
+// raised by the drum's accent level on an accented hit (n/256 of its level), and the track's
+// volume and its envelope where the strike falls, each against its default. The drum's own level
+// is left out: it travels as controller 7.
+int64_t StrikeFactor(const CSound& sound, const CTrack& track, const SongPosition& visit, bool accent,
+                     int32_t strikeFactor, int32_t frame, int32_t barFrames)
 {
-    const int32_t volume = sound.GetVolume();
-    const int64_t level = hit.accent ? static_cast<int64_t>(sound.GetAccent()) * volume >> 8 : volume;
-    const auto position = static_cast<int32_t>(static_cast<int64_t>(hit.frame) * 256 / barFrames);
+    const int64_t accentLevel = accent ? std::max(sound.GetAccent(), 0) : 256;
+    const auto position = static_cast<int32_t>(static_cast<int64_t>(frame) * 256 / barFrames);
     const int64_t envelope = std::max(track.GetEnvelope().GetValue(visit.bar, position), 0);
-    return std::max<int64_t>(level, 0) * std::max(track.GetVolume(), 0) * envelope >> 16;
+    const int64_t volume = std::max(track.GetVolume(), 0);
+    return strikeFactor * accentLevel * volume * envelope / (256LL * CTrack::kDefaultVolume * 256);
 }
 
-// Walks the notes of one drum over the visits, copies back to back: each note's tick and gain,
-// in order, hits of several tracks at one tick summed into one note. Returns false when the
+// Walks the notes of one drum over the visits, copies back to back: each strike's tick and level
+// factor, in order, strikes of several tracks at one tick summed into one note. The strikes are
+// the renderer's own (offset, ratchet, flam, chance by the same hash of the same visit and copy),
+// each placed its distance in frames from the hit's exact tick. Returns false when the
 // cancel flag stopped it.
 bool WalkNotes(CSong& song, int32_t drum, const std::vector<SongPosition>& visits, int32_t copies,
                const SoloLists& solo, const CSongAudioWriter::Progress& progress, int64_t& barsDone,
-               int64_t barsTotal, const std::function<void(int64_t tick, int64_t gain)>& note)
+               int64_t barsTotal, const std::function<void(int64_t tick, int64_t factor)>& note)
 {
     const CSound& sound = *song.GetSound(drum);
     const bool silent = sound.IsMuted() || !sound.HasSample() || !solo.PassesDrum(drum);
@@ -130,25 +141,46 @@ bool WalkNotes(CSong& song, int32_t drum, const std::vector<SongPosition>& visit
                 if (patternBeats <= 0)
                     continue;
                 hits.clear();
+                int32_t leaf = 0;
                 // The pattern is laid out at its own length and cut at the bar's, as in the render.
                 CollectHits(*pattern->GetLine(drum)->GetRoot(), 0,
                             patternBeats * CSong::kFramesPerMinute / visit.tempo, 0.0L,
-                            static_cast<long double>(patternBeats) * kTicksPerQuarter, barFrames, hits);
+                            static_cast<long double>(patternBeats) * kTicksPerQuarter, barFrames, leaf, hits);
+                const HitVisit chance{song.GetChanceSeed(), visit.step, copy, song.GetPatternIndex(pattern),
+                                      drum};
+                const long double ticksPerFrame =
+                    static_cast<long double>(kTicksPerQuarter) * visit.tempo / CSong::kFramesPerMinute;
                 for (const BarHit& hit : hits)
                 {
-                    if (const int64_t gain = HitGain(sound, track, visit, hit, barFrames); gain > 0)
-                        bar.emplace_back(barStart + hit.tick, gain);
+                    HitStrikes::Strike strikes[HitStrikes::kMaxStrikes];
+                    int32_t count = 1;
+                    if (hit.expression.IsDefault())
+                        strikes[0] = {hit.frame, HitStrikes::kUnityFactor};
+                    else if (HitStrikes::Plays(chance, hit.leaf, hit.expression.chance))
+                        count = HitStrikes::List(hit.expression, hit.frame, hit.span, barFrames, strikes);
+                    else
+                        count = 0;
+                    for (int32_t s = 0; s < count; ++s)
+                    {
+                        const int64_t factor = StrikeFactor(sound, track, visit, hit.accent,
+                                                            strikes[s].factor, strikes[s].frame, barFrames);
+                        if (factor <= 0)
+                            continue;
+                        const int64_t tick =
+                            hit.tick + std::llround((strikes[s].frame - hit.frame) * ticksPerFrame);
+                        bar.emplace_back(barStart + std::max<int64_t>(tick, 0), factor);
+                    }
                 }
             }
             std::sort(bar.begin(), bar.end());
             for (size_t i = 0; i < bar.size();)
             {
                 // The audio adds hits that start together; so does the note's velocity.
-                int64_t gain = 0;
+                int64_t factor = 0;
                 size_t j = i;
                 for (; j < bar.size() && bar[j].first == bar[i].first; ++j)
-                    gain += bar[j].second;
-                note(bar[i].first, gain);
+                    factor += bar[j].second;
+                note(bar[i].first, factor);
                 i = j;
             }
             barStart += BarTicks(visit);
@@ -195,9 +227,27 @@ std::string TrackName(const CSound& sound, int32_t drum)
 }
 } // namespace
 
-int32_t CSongMidiWriter::Velocity(int64_t gain)
+int32_t CSongMidiWriter::Velocity(int64_t factor)
 {
-    return static_cast<int32_t>(std::clamp<int64_t>((gain * 127 + 128) / 256, 1, 127));
+    // The inverse of HitStrikes' table: factors rise with the velocity, so the nearest is found
+    // by walking up; a tie goes to the softer velocity.
+    int32_t best = HitExpression::kMinVelocity;
+    int64_t bestDistance = std::abs(factor - HitStrikes::VelocityFactor(best));
+    for (int32_t v = best + 1; v <= HitExpression::kMaxVelocity; ++v)
+    {
+        const int64_t distance = std::abs(factor - HitStrikes::VelocityFactor(v));
+        if (distance < bestDistance)
+        {
+            best = v;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+int32_t CSongMidiWriter::ControllerValue(int32_t level)
+{
+    return std::clamp((level * 127 + 128) / 256, 0, 127);
 }
 
 std::vector<CSongMidiWriter::Note> CSongMidiWriter::DrumNotes(CSong& song, int32_t drum, int32_t copies,
@@ -207,8 +257,8 @@ std::vector<CSongMidiWriter::Note> CSongMidiWriter::DrumNotes(CSong& song, int32
     std::vector<Note> notes;
     int64_t bars = 0;
     WalkNotes(song, drum, Visits(song), copies, solo, {}, bars, 0,
-              [&notes](int64_t tick, int64_t gain) {
-                  notes.push_back({tick, Velocity(gain)});
+              [&notes](int64_t tick, int64_t factor) {
+                  notes.push_back({tick, Velocity(factor)});
               });
     return notes;
 }
@@ -244,18 +294,21 @@ CSongAudioWriter::Result CSongMidiWriter::Write(CSong& song, const WriteRequest&
                 const int32_t note = notes[static_cast<size_t>(drum)];
                 bool started = false;
                 int64_t pendingOff = -1;
-                const auto play = [&](int64_t tick, int64_t gain)
+                const auto play = [&](int64_t tick, int64_t factor)
                 {
                     if (!started)
                     {
                         writer.BeginTrack();
                         writer.TrackName(TrackName(*song.GetSound(drum), drum));
+                        // The drum's mix, once, for the sampler's channel volume and pan.
+                        writer.Controller(0, 7, ControllerValue(song.GetSound(drum)->GetVolume()));
+                        writer.Controller(0, 10, ControllerValue(song.GetSound(drum)->GetPan()));
                         started = true;
                     }
                     // A note is let go a 32nd after it starts, or when the drum sounds again first.
                     if (pendingOff >= 0)
                         writer.NoteOff(std::min(pendingOff, tick), note);
-                    writer.NoteOn(tick, note, Velocity(gain));
+                    writer.NoteOn(tick, note, Velocity(factor));
                     pendingOff = tick + kNoteTicks;
                 };
                 if (note < 0)

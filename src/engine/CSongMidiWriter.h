@@ -9,9 +9,11 @@
 class CSong;
 
 // Writes the selected bars of a song as Standard MIDI Files, so that the groove can drive
-// another drum sampler: a tempo map, then one track per drum that sounds, its hits as notes on
-// the percussion channel. The bars, copies, play order and splits are those of the audio
-// writer, and a hit becomes a note exactly when the audio render plays it.
+// another drum sampler: a tempo map, then one track per drum that sounds, its level and pan as
+// controllers 7 and 10 and its strikes as notes on the percussion channel. A note's velocity is
+// the hit's own dynamics (its velocity, accent, the track's volume and envelope), never the
+// drum's level, which the sampler takes from controller 7. The bars, copies, play order and splits are those
+// of the audio writer, and a hit becomes a note exactly when the audio render plays it.
 class CSongMidiWriter
 {
 public:
@@ -33,8 +35,11 @@ public:
     static CSongAudioWriter::Result Write(CSong& song, const WriteRequest& request,
                                           const CSongAudioWriter::Progress& progress);
 
-    // The velocity a gain gives: 256, a hit at full level, is 127.
-    static int32_t Velocity(int64_t gain);
+    // The velocity whose level factor (Q12, HitStrikes' law) is nearest the given one: 4096, a
+    // plain hit as the drum's level plays it, is 100. Held at 1 to 127.
+    static int32_t Velocity(int64_t factor);
+    // A level or pan of the song, 0 to 256, as a controller value 0 to 127 (128 gives 64).
+    static int32_t ControllerValue(int32_t level);
 
     // The notes one drum plays over the selection, the copies back to back, with only the tracks
     // and drums the solo lists pass. Empty when the drum is muted or has no sample.

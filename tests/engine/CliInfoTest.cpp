@@ -1,11 +1,15 @@
 #include "CliTestSupport.h"
 #include "platform/CArchiveWriter.h"
 #include "platform/CSynchLock.h"
+#include "song/CBeat.h"
 #include "song/CBrixPulseDoc.h"
 #include "song/CPattern.h"
+#include "song/CPatternLine.h"
 #include "song/CSong.h"
 #include "song/CSongWriter.h"
 #include "song/CTrack.h"
+#include "song/HitExpression.h"
+#include "song/RenderFixture.h"
 #include "sound/CSampleBuffer.h"
 #include "sound/CSound.h"
 #include "sound/CSoundLibrary.h"
@@ -388,6 +392,95 @@ TEST_F(CliInfoTest, DescribesEachDrumsMixAndShapingSettings)
         for (const char* key : f.keys)
             value = &(*value)[key];
         EXPECT_EQ(value->Bool(), f.expected) << f.keys.front() << " " << f.keys.back();
+    }
+}
+
+TEST_F(CliInfoTest, ListsTheChanceSeedAndEachPatternsHitsThatPlayOtherwiseThanPlain)
+{
+    const std::filesystem::path path = Scratch("expression.brixPulse2");
+    {
+        using namespace rendertest;
+        CSoundLibrary library(nullptr, m_scratch);
+        auto song = EmptySong();
+        song->GetTrack(0)->SetPattern(0, song->GetPattern(0));
+        song->AddPattern();
+        AddDrum(*song, ConstantSample(10, 800, 800), "Kick.wav");
+        AddDrum(*song, ConstantSample(10, 800, 800), "Snare.wav");
+        CPattern& pattern = *song->GetPattern(0);
+        // Plain hits, accented or not, are no expression and are not listed.
+        Hit(pattern, 0, 0);
+        Hit(pattern, 0, 40, true);
+
+        HitExpression soft;
+        soft.velocity = 60;
+        soft.offset = -12;
+        Hit(pattern, 0, 20, true)->SetExpression(soft);
+
+        HitExpression busy;
+        busy.chance = 30;
+        busy.ratchet = 3;
+        busy.shape = HitExpression::RatchetShape::Rising;
+        busy.flamMs = 20;
+        busy.grace = 40;
+        Hit(pattern, 1, 6)->SetExpression(busy);
+
+        // The third beat's first two sixteenths become three triplets of four leaves each: the
+        // second triplet starts a sixth of a beat in, its second leaf a 24th after that, and
+        // 32 + 4 leaves come before its first.
+        CBeat* third = pattern.GetLine(1)->GetRoot()->GetChild(2);
+        third->MakeTriplet(third->GetChild(0));
+        HitExpression late;
+        late.offset = 48;
+        CBeat* tripletLeaf = third->GetChild(1)->GetChild(1);
+        tripletLeaf->SetHit(1);
+        tripletLeaf->SetExpression(late);
+
+        song->SetChanceSeed(4000000000u);
+        CArchiveWriter archive(path);
+        CSongWriter::Write(archive, *song, library);
+        archive.Commit();
+    }
+
+    const Json info = Info({"info", path.string()});
+    EXPECT_EQ(info["chanceSeed"].Int(), 4000000000);
+    ASSERT_EQ(info["patterns"].Items().size(), 2u);
+    EXPECT_TRUE(info["patterns"][1]["hits"].Items().empty());
+    const Json& hits = info["patterns"][0]["hits"];
+    ASSERT_EQ(hits.Items().size(), 3u);
+
+    struct Expected
+    {
+        int64_t drum;
+        const char* drumName;
+        int64_t leaf;
+        const char* beat;
+        bool accent;
+        int64_t velocity, offset, chance, ratchet;
+        const char* shape;
+        int64_t flamMs, grace;
+    };
+    const Expected expected[] = {
+        {0, "Kick", 20, "2+1/4", true, 60, -12, 100, 1, "flat", 0, HitExpression::kDefaultGrace},
+        {1, "Snare", 6, "1+3/8", false, 100, 0, 30, 3, "rising", 20, 40},
+        {1, "Snare", 37, "3+5/24", false, 100, 48, 100, 1, "flat", 0, HitExpression::kDefaultGrace},
+    };
+    for (size_t i = 0; i < std::size(expected); ++i)
+    {
+        SCOPED_TRACE(i);
+        const Json& hit = hits[i];
+        const Expected& e = expected[i];
+        EXPECT_EQ(hit["drum"].Int(), e.drum);
+        EXPECT_EQ(hit["drumName"].String(), e.drumName);
+        EXPECT_EQ(hit["leaf"].Int(), e.leaf);
+        EXPECT_EQ(hit["beat"].String(), e.beat);
+        EXPECT_EQ(hit["accent"].Bool(), e.accent);
+        EXPECT_EQ(hit["velocity"].Int(), e.velocity);
+        EXPECT_EQ(hit["offset"].Int(), e.offset);
+        EXPECT_EQ(hit["chance"].Int(), e.chance);
+        EXPECT_EQ(hit["ratchet"].Int(), e.ratchet);
+        EXPECT_EQ(hit["shape"].String(), e.shape);
+        EXPECT_EQ(hit["flamMs"].Int(), e.flamMs);
+        EXPECT_EQ(hit["grace"].Int(), e.grace);
     }
 }
 } // namespace

@@ -7,6 +7,7 @@
 #include "song/CBrixPulseDoc.h"
 #include "song/CSong.h"
 #include "song/CSongWriter.h"
+#include "song/HitExpression.h"
 #include "song/RenderFixture.h"
 #include "sound/COggReader.h"
 #include "sound/CSampleBuffer.h"
@@ -15,7 +16,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <sndfile.h>
 
 namespace
@@ -409,5 +412,70 @@ TEST_F(CliRenderTest, TailChoosesWhatRingsAtTheEndsAndTheLoopSwitchChoosesWithou
     EXPECT_NE(wrong.err.find("invalid --tail 'loop': expected wrap, ring or cut"), std::string::npos)
         << wrong.err;
     EXPECT_FALSE(std::filesystem::exists(Scratch("x.wav")));
+}
+
+TEST_F(CliRenderTest, SeedChoosesTheChanceHitsForOneRenderAndLeavesTheSongAlone)
+{
+    // Sixteen clicks at 50 %: two seeds agreeing on all of them is a one-in-65536 accident.
+    const std::filesystem::path song = Scratch("chance.brixPulse2");
+    {
+        using namespace rendertest;
+        CSoundLibrary library(nullptr, m_scratch);
+        auto chance = EmptySong();
+        chance->GetTrack(0)->SetPattern(0, chance->GetPattern(0));
+        AddDrum(*chance, ConstantSample(1, 800, 800), "Click.wav");
+        HitExpression half;
+        half.chance = 50;
+        for (int32_t i = 0; i < 64; i += 4)
+            Hit(*chance->GetPattern(0), 0, i)->SetExpression(half);
+        chance->SetChanceSeed(7);
+        chance->SetSelectionStartBar(0);
+        chance->SetSelectionEndBar(1);
+        CArchiveWriter archive(song);
+        CSongWriter::Write(archive, *chance, library);
+        archive.Commit();
+    }
+    const auto songBytes = [&song]
+    {
+        std::ifstream in(song, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string before = songBytes();
+    const auto render = [&](const std::string& name, std::vector<std::string> options)
+    {
+        std::vector<std::string> arguments = {"render", song.string(), "-o", Scratch(name).string(),
+                                              "--quiet"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        const cli::RunResult result = Run(arguments);
+        EXPECT_EQ(result.status, 0) << result.err;
+        std::ifstream in(Scratch(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+
+    const std::string own = render("own.wav", {});
+    const std::string ownAgain = render("own-again.wav", {"--seed", "7"});
+    const std::string first = render("first.wav", {"--seed", "1"});
+    const std::string firstAgain = render("first-again.wav", {"--seed=1"});
+    const std::string largest = render("largest.wav", {"--seed", "4294967295"});
+    ASSERT_FALSE(own.empty());
+    EXPECT_EQ(ownAgain, own);
+    EXPECT_EQ(firstAgain, first);
+    EXPECT_NE(first, own);
+    EXPECT_NE(largest, own);
+    EXPECT_NE(largest, first);
+    EXPECT_EQ(songBytes(), before);
+
+    for (const char* bad : {"-1", "4294967296", "x", "", "1.5", "+3"})
+    {
+        SCOPED_TRACE(bad);
+        const cli::RunResult wrong =
+            Run({"render", song.string(), "-o", Scratch("bad.wav").string(), "--seed", bad});
+        EXPECT_EQ(wrong.status, 2);
+        EXPECT_NE(wrong.err.find("invalid --seed '" + std::string(bad) +
+                                 "': expected a number from 0 to 4294967295"),
+                  std::string::npos)
+            << wrong.err;
+        EXPECT_FALSE(std::filesystem::exists(Scratch("bad.wav")));
+    }
 }
 } // namespace

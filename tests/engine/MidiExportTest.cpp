@@ -4,6 +4,7 @@
 #include "engine/CSongMidiWriter.h"
 #include "engine/WriteRequest.h"
 #include "song/CCoda.h"
+#include "song/HitExpression.h"
 #include "song/RenderFixture.h"
 #include "sound/CWavFile.h"
 #include "sound/SampleFixtures.h"
@@ -24,14 +25,17 @@ constexpr int32_t kSnare = 1;
 constexpr int32_t kHat = 2;
 constexpr int32_t kTom = 3;
 
-// A hit the test places, with the gain the mixer gives it (drum level x track volume x envelope,
-// each n/256, worked out by hand for the settings below).
+// A hit the test places, with its loudness against a plain hit (Q12: 4096 is velocity 100): the
+// accent raises it by the drum's accent level (384/256), the drum's own level is not in it.
 struct PlacedHit
 {
     int32_t drum;
     int64_t tick;
-    int64_t gain;
+    int64_t factor;
 };
+
+constexpr int64_t kPlain = 4096;
+constexpr int64_t kAccented = 6144;
 
 CBeat* FirstLeaf(CBeat* beat)
 {
@@ -82,8 +86,9 @@ struct MidiSong
         hatRoot->MakeTriplet(hatRoot->GetChild(2));
         for (int32_t i = 2; i < 5; ++i)
             FirstLeaf(hatRoot->GetChild(i))->SetHit(1);
-        hits[a] = {{kKick, 0, 64}, {kKick, 1920, 64}, {kSnare, 960, 100}, {kSnare, 2880, 150}, {kHat, 0, 64},
-                   {kHat, 4, 64},  {kHat, 1920, 64},  {kHat, 2560, 64},   {kHat, 3200, 64}};
+        hits[a] = {{kKick, 0, kPlain},        {kKick, 1920, kPlain}, {kSnare, 960, kPlain},
+                   {kSnare, 2880, kAccented}, {kHat, 0, kPlain},     {kHat, 4, kPlain},
+                   {kHat, 1920, kPlain},      {kHat, 2560, kPlain},  {kHat, 3200, kPlain}};
 
         // B (3 beats): kick on 1, snare on the "and" of 1, sixteenth triplets at the start of 2.
         rendertest::Hit(*b, kKick, 0);
@@ -92,11 +97,15 @@ struct MidiSong
         beat->MakeTriplet(beat->GetChild(0));
         for (int32_t i = 0; i < 3; ++i)
             FirstLeaf(beat->GetChild(i))->SetHit(1);
-        hits[b] = {{kKick, 0, 64}, {kSnare, 480, 100}, {kHat, 960, 64}, {kHat, 1120, 64}, {kHat, 1280, 64}};
+        hits[b] = {{kKick, 0, kPlain},
+                   {kSnare, 480, kPlain},
+                   {kHat, 960, kPlain},
+                   {kHat, 1120, kPlain},
+                   {kHat, 1280, kPlain}};
 
         // C: a kick on 1 only.
         rendertest::Hit(*c, kKick, 0);
-        hits[c] = {{kKick, 0, 64}};
+        hits[c] = {{kKick, 0, kPlain}};
 
         CTrack* first = song->GetTrack(0);
         CTrack* second = song->GetTrack(1);
@@ -122,9 +131,25 @@ struct MidiSong
     }
 };
 
-int32_t VelocityOf(int64_t gain)
+// The velocity whose factor in the velocity law's table is nearest, worked out by hand for the
+// loudnesses this file meets: track 1 scales by 3/4 (volume 192/128, envelope 128/256), hits of
+// both tracks at one tick add up.
+int32_t VelocityOf(int64_t factor)
 {
-    return static_cast<int32_t>(std::clamp<int64_t>((gain * 127 + 128) / 256, 1, 127));
+    const std::pair<int64_t, int32_t> known[] = {
+        {kPlain, 100},                  // exactly the table's 100
+        {kAccented, 123},               // 6100 (123) is nearer than 6197 (124)
+        {kPlain * 3 / 4, 86},           // 3072: 3081 (86) against 3014 (85)
+        {kAccented * 3 / 4, 106},       // 4608: 4578 (106) against 4661 (107)
+        {kPlain + kPlain * 3 / 4, 127}, // past the table's top, 6492
+    };
+    for (const auto& [f, velocity] : known)
+    {
+        if (f == factor)
+            return velocity;
+    }
+    ADD_FAILURE() << "no velocity worked out for factor " << factor;
+    return 0;
 }
 
 // The notes each drum should play, from the hits placed above: visit by visit, copies back to
@@ -147,7 +172,7 @@ std::map<int32_t, std::vector<std::pair<int64_t, int32_t>>> ExpectedNotes(MidiSo
                 for (const PlacedHit& h : s.hits[pattern])
                 {
                     if (h.tick < barTicks && h.drum != kTom)
-                        gains[h.drum][barStart + h.tick] += t == 0 ? h.gain : h.gain * 3 / 4;
+                        gains[h.drum][barStart + h.tick] += t == 0 ? h.factor : h.factor * 3 / 4;
                 }
             }
             barStart += barTicks;
@@ -279,7 +304,7 @@ TEST(MidiExport, TheFileHoldsTheTempoMapAndEveryHitTheAudioPlays)
     EXPECT_EQ(hat[0].off, 4);
     EXPECT_EQ(hat[1].on, 4);
     const std::vector<midiread::Note> kick = midiread::Notes(file.tracks[1]);
-    EXPECT_EQ(kick[0].velocity, VelocityOf(64 + 48));
+    EXPECT_EQ(kick[0].velocity, 127);
     const std::vector<midiread::Note> snare = midiread::Notes(file.tracks[2]);
     EXPECT_GT(snare[1].velocity, snare[0].velocity);
     const int64_t cutAccent = bar3 + 2880;
@@ -418,5 +443,138 @@ TEST(MidiExport, SplitsWriteOneFilePerDrumOrTrackWithTheTempoMapInEach)
     const midiread::File second = midiread::ReadFile(tracks.files[1]);
     ASSERT_EQ(second.tracks.size(), 4u);
     EXPECT_EQ(midiread::Notes(second.tracks[1]).size(), 1u + 2u * 2u);
-    EXPECT_EQ(midiread::Notes(second.tracks[1])[0].velocity, VelocityOf(48));
+    EXPECT_EQ(midiread::Notes(second.tracks[1])[0].velocity, 86);
+}
+
+TEST(MidiExport, EveryStrikeOfAHitsExpressionIsANoteWithItsOwnDynamicsWhereTheAudioPlaysIt)
+{
+    constexpr int32_t kMuted = 2;
+    auto song = EmptySong();
+    CSampleBuffer click;
+    click.Allocate(1);
+    click[0] = {20000, 20000};
+    CSound* kick = AddDrum(*song, click, "kick.wav");
+    kick->SetVolume(200);
+    kick->SetPan(40);
+    AddDrum(*song, click, "snare.wav");
+    AddDrum(*song, click, "low tom.wav")->SetMuted(true);
+
+    CPattern* a = song->GetPattern(0);
+    CPattern* b = song->AddPattern();
+    a->EnsureLines();
+    b->EnsureLines();
+    // At 120 a leaf here is a 64th: 60 ticks, 1378 frames.
+    const auto express = [](CBeat* beat, auto&& change)
+    {
+        HitExpression expression;
+        change(expression);
+        ASSERT_TRUE(beat->SetExpression(expression));
+    };
+    express(rendertest::Hit(*a, kKick, 0, true), [](HitExpression& e) { e.velocity = 60; });
+    express(rendertest::Hit(*a, kKick, 16), [](HitExpression& e) { e.offset = 48; });
+    express(rendertest::Hit(*a, kKick, 32),
+            [](HitExpression& e)
+            {
+                e.ratchet = 4;
+                e.shape = HitExpression::RatchetShape::Rising;
+            });
+    express(rendertest::Hit(*a, kKick, 48),
+            [](HitExpression& e)
+            {
+                e.velocity = 80;
+                e.flamMs = 30;
+                e.grace = 50;
+            });
+    rendertest::Hit(*a, kKick, 56);
+    for (int32_t i = 4; i < 64; i += 8)
+        express(rendertest::Hit(*a, kSnare, i), [](HitExpression& e) { e.chance = 50; });
+    rendertest::Hit(*a, kMuted, 0);
+    rendertest::Hit(*b, kKick, 8);
+
+    song->GetTrack(0)->SetPattern(0, a);
+    CTrack* second = song->GetTrack(1);
+    second->SetPattern(0, b);
+    second->SetVolume(256);
+    second->GetEnvelope().SetPoint(0, 0, 64);
+    song->SetChanceSeed(0x5EEDu);
+    song->SetLoop(0);
+    song->SetSelectionStartBar(0);
+    song->SetSelectionEndBar(1);
+
+    TempDir dir;
+    WriteRequest request;
+    request.fileName = dir.File("expression.mid");
+    request.copies = 2;
+    request.format = WriteRequest::kMidi;
+    ASSERT_EQ(CSongAudioWriter::WriteAudioFile(*song, request).files.size(), 1u);
+    const midiread::File file = midiread::ReadFile(request.fileName);
+    // The tempo map, the kick and the snare; the muted drum has no track.
+    ASSERT_EQ(file.tracks.size(), 3u);
+
+    // The kick's level 200 and pan 40 of 0..256 as controllers 7 and 10 (n x 127 / 256, rounded),
+    // before its first note and only there.
+    std::vector<std::tuple<int64_t, int32_t, int32_t>> controllers;
+    for (const midiread::Event& e : file.tracks[1].events)
+    {
+        if (e.status == 0xB9)
+            controllers.emplace_back(e.tick, e.data.at(0), e.data.at(1));
+    }
+    EXPECT_EQ(controllers, (std::vector<std::tuple<int64_t, int32_t, int32_t>>{{0, 7, 99}, {0, 10, 20}}));
+
+    // Velocities by the law's table, nearest factor: the accented 60 is 1597 x 384/256 = 2395,
+    // nearest 2390 (75); the second track's plain hit is 4096 x 256/128 x 64/256 = 2048, nearest
+    // 2052 (69); the drum's level 200 is in none of them.
+    struct Expected
+    {
+        const char* what;
+        int64_t tick;
+        int32_t velocity;
+    };
+    const Expected bar[] = {
+        {"accented velocity 60", 0, 75},
+        {"second track, volume 256, envelope 64", 480, 69},
+        {"offset by half its span", 960 + 30, 100},
+        {"ratchet, rising 1/4", 1920, 25},
+        {"ratchet, rising 2/4", 1935, 50},
+        {"ratchet, rising 3/4", 1950, 75},
+        {"ratchet, rising 4/4", 1965, 100},
+        {"flam's grace, 30 ms (1323 frames, 57.6 ticks) early, at half", 2880 - 58, 40},
+        {"flammed hit", 2880, 80},
+        {"plain hit", 3360, 100},
+    };
+    const std::vector<midiread::Note> kicks = midiread::Notes(file.tracks[1]);
+    ASSERT_EQ(kicks.size(), 2 * std::size(bar));
+    for (size_t n = 0; n < kicks.size(); ++n)
+    {
+        const Expected& e = bar[n % std::size(bar)];
+        SCOPED_TRACE(std::string(e.what) + (n < std::size(bar) ? ", first copy" : ", second copy"));
+        EXPECT_EQ(kicks[n].on, e.tick + (n < std::size(bar) ? 0 : 3840));
+        EXPECT_EQ(kicks[n].velocity, e.velocity);
+    }
+
+    // The chance hits: some of the 16 over the two copies play, not all, each copy its own way,
+    // and exactly those the audio plays (checked below).
+    const std::vector<midiread::Note> snares = midiread::Notes(file.tracks[2]);
+    EXPECT_GT(snares.size(), 0u);
+    EXPECT_LT(snares.size(), 16u);
+    std::vector<int64_t> firstCopy, secondCopy;
+    for (const midiread::Note& note : snares)
+        (note.on < 3840 ? firstCopy : secondCopy).push_back(note.on % 3840);
+    EXPECT_NE(firstCopy, secondCopy);
+
+    request.fileName = dir.File("expression.wav");
+    request.format = WriteRequest::kWav;
+    request.mode = WriteRequest::kFilePerDrum;
+    const CSongAudioWriter::Result audio = CSongAudioWriter::WriteAudioFile(*song, request);
+    ASSERT_EQ(audio.files.size(), 3u);
+    for (size_t drum : {0u, 1u})
+    {
+        const std::vector<int64_t> clicks = ClickFrames(audio.files[drum]);
+        const std::vector<midiread::Note> notes = midiread::Notes(file.tracks[drum + 1]);
+        ASSERT_EQ(notes.size(), clicks.size()) << drum;
+        for (size_t n = 0; n < notes.size(); ++n)
+            EXPECT_NEAR(Seconds(file, notes[n].on), static_cast<double>(clicks[n]) / 44100, 0.001)
+                << drum << " note " << n;
+    }
+    EXPECT_TRUE(ClickFrames(audio.files[kMuted]).empty());
 }

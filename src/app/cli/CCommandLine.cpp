@@ -25,6 +25,7 @@ const char* const CCommandLine::kUsage =
     "       brixpulse render SONG -o OUT [--split none|drums|tracks]\n"
     "                        [--format wav|ogg|ogg-web|flac|mid] [--midi-map FILE]\n"
     "                        [--copies N] [--bars FIRST-LAST] [--tail wrap|ring|cut]\n"
+    "                        [--seed N]\n"
     "                        [--library DIR]... [--no-default-library] [--quiet]\n"
     "       brixpulse info SONG [--json] [--midi-map FILE] [--library DIR]...\n"
     "                      [--no-default-library]\n"
@@ -60,9 +61,14 @@ const char* const CCommandLine::kUsage =
     "                    is cut) or cut (the exact length; the file starts in silence as\n"
     "                    playing does). Default: wrap when the song loops, else cut. MIDI files\n"
     "                    ignore it\n"
+    "  --seed N          the chance seed for this render only, 0 to 4294967295: which hits\n"
+    "                    left to chance play (the song file keeps its own seed); by default\n"
+    "                    the song's\n"
     "  --quiet           no progress bar and no list of the files written\n"
     "info     prints the song as JSON: its drums (with their MIDI notes, levels, pan, mute,\n"
-    "         reverse, trim, tuning and stretch), patterns, tracks, play order and selection.\n"
+    "         reverse, trim, tuning and stretch), patterns (with their hits that have their own\n"
+    "         velocity, offset, chance, ratchet or flam), tracks, play order, selection and\n"
+    "         chance seed.\n"
     "         Bars are numbered from 1, as in the arranger. --json changes nothing (JSON is all\n"
     "         it prints); --midi-map FILE as for render.\n"
     "play     plays the song's selected bars through the sound card until they end or Ctrl+C.\n"
@@ -283,6 +289,16 @@ CRenderCommand::Options ParseRender(const std::vector<std::string>& arguments)
         else if (argument == "--tail")
         {
             options.tail = ParseTail(argument, reader.Value(argument));
+        }
+        else if (argument == "--seed")
+        {
+            const std::string value = reader.Value(argument);
+            uint32_t seed = 0;
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seed);
+            if (value.empty() || value.front() == '-' || error != std::errc() ||
+                end != value.data() + value.size())
+                BadValue(argument, value, "a number from 0 to 4294967295");
+            options.seed = seed;
         }
         else if (argument == "--quiet" || argument == "-q")
         {

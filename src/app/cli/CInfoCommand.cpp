@@ -5,14 +5,19 @@
 #include "app/cli/CSongSession.h"
 #include "effects/CEffectClassList.h"
 #include "platform/CSynchLock.h"
+#include "song/CBeat.h"
 #include "song/CPattern.h"
+#include "song/CPatternLine.h"
 #include "song/CSong.h"
 #include "song/CTrack.h"
+#include "song/HitExpression.h"
 #include "sound/CSound.h"
 #include "sound/CSoundLibrary.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <numeric>
+#include <string>
 #include <vector>
 
 namespace
@@ -135,6 +140,132 @@ void WriteDrums(CJsonWriter& json, const CSong& song, const CSoundLibrary& libra
     json.EndArray();
 }
 
+// A place in the bar in beats, exact: triplets make thirds that no binary fraction holds.
+struct BeatFraction
+{
+    int64_t numerator = 0;
+    int64_t denominator = 1;
+
+    BeatFraction Reduced() const
+    {
+        const int64_t divisor = std::gcd(numerator, denominator);
+        return divisor > 1 ? BeatFraction{numerator / divisor, denominator / divisor} : *this;
+    }
+};
+
+BeatFraction Add(BeatFraction a, BeatFraction b)
+{
+    return BeatFraction{a.numerator * b.denominator + b.numerator * a.denominator,
+                        a.denominator * b.denominator}
+        .Reduced();
+}
+
+BeatFraction Scale(BeatFraction a, int64_t numerator, int64_t denominator)
+{
+    return BeatFraction{a.numerator * numerator, a.denominator * denominator}.Reduced();
+}
+
+// "1" for the bar's first beat, "2+1/4" a sixteenth after the second, "3+2/3" a triplet.
+std::string BeatText(BeatFraction position)
+{
+    const int64_t whole = position.numerator / position.denominator;
+    const int64_t rest = position.numerator % position.denominator;
+    std::string text = std::to_string(whole + 1);
+    if (rest != 0)
+        text += "+" + std::to_string(rest) + "/" + std::to_string(position.denominator);
+    return text;
+}
+
+struct ListedHit
+{
+    const CBeat* beat = nullptr;
+    int32_t leaf = 0;
+    BeatFraction position;
+};
+
+// Walks the undivided beats in tree order, the order the song file counts its leaf indexes in,
+// sharing each beat's span among its children by weight as the layout does (2 for a triplet, else
+// 3).
+void ListLeaves(const CBeat& beat, BeatFraction start, BeatFraction span, int32_t& leaf,
+                std::vector<ListedHit>& hits)
+{
+    if (beat.GetChildren().empty())
+    {
+        if (beat.GetHit() != 0 && !beat.GetExpression().IsDefault())
+            hits.push_back({&beat, leaf, start});
+        ++leaf;
+        return;
+    }
+    const auto weight = [](const CBeat& child) { return child.GetTriplet() != 0 ? 2 : 3; };
+    int64_t total = 0;
+    for (const auto& child : beat.GetChildren())
+        total += weight(*child);
+    int64_t before = 0;
+    for (const auto& child : beat.GetChildren())
+    {
+        ListLeaves(*child, Add(start, Scale(span, before, total)), Scale(span, weight(*child), total), leaf,
+                   hits);
+        before += weight(*child);
+    }
+}
+
+const char* ShapeName(HitExpression::RatchetShape shape)
+{
+    switch (shape)
+    {
+    case HitExpression::RatchetShape::Rising:
+        return "rising";
+    case HitExpression::RatchetShape::Falling:
+        return "falling";
+    case HitExpression::RatchetShape::Flat:
+        break;
+    }
+    return "flat";
+}
+
+// Only the hits that play otherwise than a plain hit, each with all its properties; a plain hit
+// is told by the pattern's beats alone.
+void WriteExpressiveHits(CJsonWriter& json, const CSong& song, const CPattern& pattern)
+{
+    json.BeginArray();
+    const auto& lines = pattern.GetLines();
+    for (size_t line = 0; line < lines.size(); ++line)
+    {
+        std::vector<ListedHit> hits;
+        int32_t leaf = 0;
+        ListLeaves(*lines[line]->GetRoot(), BeatFraction{}, BeatFraction{pattern.GetBeatsPerBar(), 1}, leaf,
+                   hits);
+        for (const ListedHit& hit : hits)
+        {
+            const HitExpression& expression = hit.beat->GetExpression();
+            json.BeginObject();
+            WriteNumber(json, "drum", static_cast<int64_t>(line));
+            json.Key("drumName");
+            const CSound* sound = static_cast<int32_t>(line) < song.GetSoundCount()
+                                      ? song.GetSound(static_cast<int32_t>(line))
+                                      : nullptr;
+            if (sound)
+                json.String(sound->GetDisplayName());
+            else
+                json.Null();
+            WriteNumber(json, "leaf", hit.leaf);
+            json.Key("beat");
+            json.String(BeatText(hit.position));
+            WriteFlag(json, "accent", hit.beat->GetAccent() != 0);
+            WriteNumber(json, "velocity", expression.velocity);
+            WriteNumber(json, "offset", expression.offset);
+            WriteNumber(json, "chance", expression.chance);
+            WriteNumber(json, "ratchet", expression.ratchet);
+            json.Key("shape");
+            json.String(ShapeName(expression.shape));
+            WriteNumber(json, "flamMs", expression.flamMs);
+            WriteNumber(json, "grace", expression.grace);
+            json.EndObject();
+        }
+    }
+    json.EndArray();
+}
+
 void WritePatterns(CJsonWriter& json, const CSong& song)
 {
     json.BeginArray();
@@ -148,6 +279,8 @@ void WritePatterns(CJsonWriter& json, const CSong& song)
         json.String(pattern->GetName());
         json.Key("beatsPerBar");
         json.Int(pattern->GetBeatsPerBar());
+        json.Key("hits");
+        WriteExpressiveHits(json, song, *pattern);
         json.EndObject();
     }
     json.EndArray();
@@ -197,6 +330,8 @@ std::string CInfoCommand::Describe(CSong& song, const CSoundLibrary& library, co
     json.Int(song.GetLengthInBars());
     json.Key("masterVolume");
     json.Int(song.GetMasterVolume());
+    json.Key("chanceSeed");
+    json.Int(song.GetChanceSeed());
     json.Key("drums");
     WriteDrums(json, song, library, notes.ChooseNotes(song));
     json.Key("patterns");

@@ -36,6 +36,12 @@ int CRenderCommand::Run(const Options& options)
     session.WarnOfUnmatchedNotes(options.midiNotes);
     if (options.bars)
         session.SelectBars(*options.bars);
+    if (options.seed)
+    {
+        // Only the copy in memory changes; the render never saves the song.
+        CSynchLock lock(session.GetSong().GetLock());
+        session.GetSong().SetChanceSeed(*options.seed);
+    }
 
     WriteRequest request;
     request.fileName = options.output;

@@ -34,6 +34,9 @@ public:
         // What rings at the ends of an audio file (WriteRequest's tail modes); by default the
         // song's loop switch chooses.
         int32_t tail = WriteRequest::kTailFromLoop;
+        // Replaces the song's chance seed for this render only, to hear other variations of the
+        // hits left to chance without changing the song.
+        std::optional<uint32_t> seed;
     };
 
     // ".ogg" in any letter case gives Ogg (high quality), ".flac" FLAC, ".mid" or ".midi" MIDI,
