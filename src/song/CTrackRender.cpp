@@ -26,6 +26,18 @@ int32_t ToFrames(int32_t barPosition, int32_t barLength)
 {
     return static_cast<int32_t>(static_cast<int64_t>(barPosition) * barLength / 256);
 }
+// Steps p one visit back for the look-back at ringing ends; a step back to a later place in the
+// play order wraps into the copy before, whose chance hits played otherwise. False at the start.
+bool LookBack(CSong& song, TailWrap wrap, SongPosition& p, HitVisit& hits)
+{
+    const SongPosition previous = song.GetLookBackPosition(p, wrap);
+    if (previous.IsEmpty())
+        return false;
+    if (previous.step >= p.step)
+        --hits.copy;
+    p = previous;
+    return true;
+}
 } // namespace
 
 std::pair<int32_t, int32_t> CTrack::Gains(int32_t leftMaster, int32_t rightMaster) const
@@ -90,12 +102,8 @@ void CTrack::Render(MixFrame* accumulator, int32_t accumulatorOffset, const Song
                                     endValue * left >> 8, startValue * right >> 8, endValue * right >> 8,
                                     solo, position.tempo, position.beatsPerBar, hits);
                 }
-                const SongPosition previous = song.GetLookBackPosition(p, wrap);
-                if (previous.IsEmpty())
+                if (!LookBack(song, wrap, p, hits))
                     break;
-                if (previous.step >= p.step)
-                    --hits.copy;
-                p = previous;
                 windowStart += barLength;
             }
         }
@@ -173,12 +181,8 @@ void CTrack::RenderRingOut(MixFrame* accumulator, int32_t accumulatorOffset, con
                                 (k + 1) * barLength + from, frames, 0, frames, song, leftGain, leftGain,
                                 rightGain, rightGain, solo, last.tempo, last.beatsPerBar, hits);
             }
-            const SongPosition previous = song.GetLookBackPosition(p, wrap);
-            if (previous.IsEmpty())
+            if (!LookBack(song, wrap, p, hits))
                 break;
-            if (previous.step >= p.step)
-                --hits.copy;
-            p = previous;
         }
         from = to;
     }

@@ -94,17 +94,18 @@ struct LowRun
             observer.get(), clock.get(), SimulatedOptions(mode));
     }
 };
+// A playback mode with the device it plays on.
+struct ModeCase
+{
+    const char* name;
+    PlaybackMode mode;
+    FakeDevice device;
+};
 } // namespace
 
 TEST(PlaybackLowLatencyTest, EveryModeQueuesExactlyTheFramesAFileWouldHold)
 {
-    struct Case
-    {
-        const char* name;
-        PlaybackMode mode;
-        FakeDevice device;
-    };
-    const Case cases[] = {
+    const ModeCase cases[] = {
         {"standard", {}, {}},
         {"low 256", LowMode(256), {256, true}},
         {"low 64, end time only", LowMode(64), {0, false}},
@@ -113,7 +114,7 @@ TEST(PlaybackLowLatencyTest, EveryModeQueuesExactlyTheFramesAFileWouldHold)
     };
     auto song = MakeEnvelopeSong();
     const std::vector<int16_t> expected = RenderSelection(*song);
-    for (const Case& c : cases)
+    for (const ModeCase& c : cases)
     {
         SCOPED_TRACE(c.name);
         LowRun run(*song, c.mode, c.device);
@@ -294,19 +295,13 @@ TEST(PlaybackLowLatencyTest, FirstPassIsTheExactLengthFileAndLaterPassesTheSeaml
     ASSERT_EQ(exact[0], 0);
     ASSERT_NE(loop[0], 0) << "the loop file must start with the wrapped tail";
 
-    struct Case
-    {
-        const char* name;
-        PlaybackMode mode;
-        FakeDevice device;
-    };
     // Blocks of 1000 frames do not divide a bar, so one of them holds both ends of the turn.
-    const Case cases[] = {
+    const ModeCase cases[] = {
         {"standard", {}, {}},
         {"low 256", LowMode(256), {256, true}},
         {"low 1000", LowMode(1000), {1000, true}},
     };
-    for (const Case& c : cases)
+    for (const ModeCase& c : cases)
     {
         SCOPED_TRACE(c.name);
         LowRun run(*song, c.mode, c.device);
