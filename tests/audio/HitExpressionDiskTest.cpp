@@ -310,7 +310,7 @@ class HitChanceDiskTest : public testing::TestWithParam<PlaybackMode>
 };
 } // namespace
 
-// Sixteen clicks left to an even chance, played round a looped bar: each round the card hears is
+// Fifteen clicks left to an even chance, played round a looped bar: each round the card hears is
 // the copy of that number in the written file, and the MIDI file of as many copies has a note
 // for exactly the clicks that sound, within a millisecond of them.
 TEST_P(HitChanceDiskTest, PlaybackTheWrittenFileAndTheMidiFileAgreeHitForHit)
@@ -328,7 +328,8 @@ TEST_P(HitChanceDiskTest, PlaybackTheWrittenFileAndTheMidiFileAgreeHitForHit)
     ASSERT_EQ(written.size(), static_cast<size_t>(kRounds * kDiskBar));
     const std::vector<Frame> first = Slice(written, 0, kDiskBar);
     const std::vector<Frame> second = Slice(written, kDiskBar, kDiskBar);
-    // The rounds differ, and neither plays every click nor none, or the test could not tell.
+    // The rounds differ, and neither plays every click (with the marker, 16 strikes) nor none, or
+    // the test could not tell.
     ASSERT_NE(Strikes(first), Strikes(second));
     for (const auto& round : {first, second})
     {
