@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CDeferredSynchObject.h"
+#include "song/GrooveRules.h"
 #include "song/HitExpression.h"
 
 #include <cstdint>
@@ -52,9 +53,14 @@ public:
     // Sets the start of this beat and lays out its children in [start, start + length); the
     // last child always ends exactly at start + length.
     void Layout(int32_t start, int32_t length);
+    // Gives every undivided beat under this one, laid out already, what the groove does to it,
+    // by its place in first-level beat `beat`, which starts at beatStart and spans beatSpan.
+    void LayoutGroove(const GrooveShape& shape, int32_t beat, int32_t beatStart, int32_t beatSpan);
+    const GroovePlace& GetGroovePlace() const noexcept { return m_groove; }
     int32_t GetLastStart() const;
     // A frame no strike of any beat under this one can reach or pass, whatever its expression:
-    // an offset moves a strike by at most half the beat's span and a ratchet strikes within it.
+    // an offset moves a strike by at most half the beat's span and a ratchet strikes within it;
+    // the groove's move and looseness come on top.
     int64_t GetStrikeBound() const;
     // Gives an undivided beat `levels` levels of four children; what it carried (hit, accent,
     // expression) goes to its first descendant at the bottom, where it sounds at the same time.
@@ -102,6 +108,8 @@ private:
     int32_t m_accent = 0;
     int32_t m_triplet = 0;
     HitExpression m_expression;
+    // Laid out with the start, for the groove the line was laid out with.
+    GroovePlace m_groove;
     std::vector<std::unique_ptr<CBeat>> m_children;
     int32_t m_start = -1;
     int32_t m_span = -1;

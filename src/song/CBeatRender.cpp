@@ -36,7 +36,7 @@ void CBeat::Render(MixFrame* accumulator, int32_t accumulatorOffset, int64_t win
         sound.Mix(accumulator, accumulatorOffset, static_cast<int32_t>(sourceOffset), count, leftGain,
                   leftStep, rightGain, rightStep, m_accent != 0, tempo, skip, factor);
     };
-    if (m_expression.IsDefault())
+    if (m_expression.IsDefault() && m_groove.IsNone())
     {
         mixStrike(m_start, HitStrikes::kUnityFactor);
         return;
@@ -44,7 +44,8 @@ void CBeat::Render(MixFrame* accumulator, int32_t accumulatorOffset, int64_t win
     if (!HitStrikes::Plays(visit, index, m_expression.chance))
         return;
     HitStrikes::Strike strikes[HitStrikes::kMaxStrikes];
-    const int32_t strikeCount = HitStrikes::List(m_expression, m_start, m_span, barEnd, strikes);
+    const int32_t strikeCount =
+        GrooveRules::List(m_expression, m_groove, visit, index, m_start, m_span, barEnd, strikes);
     for (int32_t i = 0; i < strikeCount; ++i)
         mixStrike(strikes[i].frame, strikes[i].factor);
 }
@@ -55,15 +56,10 @@ int32_t CBeat::GetLastHitStart(int32_t barEnd) const
     {
         if (m_hit == 0 || m_start < 0 || m_start >= barEnd)
             return -1;
-        if (m_expression.IsDefault())
+        if (m_expression.IsDefault() && m_groove.IsNone())
             return m_start;
         // Chance is left out: a measure that must hold on every visit takes the hit as played.
-        HitStrikes::Strike strikes[HitStrikes::kMaxStrikes];
-        const int32_t strikeCount = HitStrikes::List(m_expression, m_start, m_span, barEnd, strikes);
-        int32_t last = -1;
-        for (int32_t i = 0; i < strikeCount; ++i)
-            last = std::max(last, strikes[i].frame);
-        return last;
+        return GrooveRules::LastStrike(m_expression, m_groove, m_start, m_span, barEnd);
     }
     int32_t last = -1;
     for (const std::unique_ptr<CBeat>& child : m_children)
