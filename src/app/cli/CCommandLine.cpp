@@ -25,7 +25,7 @@ const char* const CCommandLine::kUsage =
     "       brixpulse render SONG -o OUT [--split none|drums|tracks]\n"
     "                        [--format wav|ogg|ogg-web|flac|mid] [--midi-map FILE]\n"
     "                        [--copies N] [--bars FIRST-LAST] [--tail wrap|ring|cut]\n"
-    "                        [--seed N]\n"
+    "                        [--seed N] [--swing PCT[/8|/16]]\n"
     "                        [--library DIR]... [--no-default-library] [--quiet]\n"
     "       brixpulse info SONG [--json] [--midi-map FILE] [--library DIR]...\n"
     "                      [--no-default-library]\n"
@@ -64,11 +64,16 @@ const char* const CCommandLine::kUsage =
     "  --seed N          the chance seed for this render only, 0 to 4294967295: which hits\n"
     "                    left to chance play (the song file keeps its own seed); by default\n"
     "                    the song's\n"
+    "  --swing PCT[/8|/16]\n"
+    "                    the swing of the song's groove for this render only: 50 (straight) to\n"
+    "                    75 percent, one decimal at most (66.7 is a triplet feel), on eighths\n"
+    "                    (/8) or sixteenths (/16; by default the song's grid). Patterns with a\n"
+    "                    groove of their own keep it\n"
     "  --quiet           no progress bar and no list of the files written\n"
     "info     prints the song as JSON: its drums (with their MIDI notes, levels, pan, mute,\n"
-    "         reverse, trim, tuning and stretch), patterns (with their hits that have their own\n"
-    "         velocity, offset, chance, ratchet or flam), tracks, play order, selection and\n"
-    "         chance seed.\n"
+    "         reverse, trim, tuning and stretch), patterns (with their groove, and their hits\n"
+    "         that have their own velocity, offset, chance, ratchet or flam), tracks, play\n"
+    "         order, selection and chance seed.\n"
     "         Bars are numbered from 1, as in the arranger. --json changes nothing (JSON is all\n"
     "         it prints); --midi-map FILE as for render.\n"
     "play     plays the song's selected bars through the sound card until they end or Ctrl+C.\n"
@@ -232,6 +237,40 @@ int32_t ParseTail(const std::string& option, const std::string& value)
     BadValue(option, value, "wrap, ring or cut");
 }
 
+// PCT[/8|/16]: a percentage from 50 to 75 with at most one decimal, and the grid it swings.
+void ParseSwing(const std::string& option, const std::string& value, CRenderCommand::Options& options)
+{
+    const auto bad = [&]
+    { BadValue(option, value, "a percentage from 50 to 75, with /8 or /16 after it if wanted"); };
+    const size_t slash = value.find('/');
+    const std::string amount = value.substr(0, slash);
+    if (slash != std::string::npos)
+    {
+        const std::string grid = value.substr(slash + 1);
+        if (grid == "8")
+            options.swingGrid = GrooveSetting::Grid::Eighths;
+        else if (grid == "16")
+            options.swingGrid = GrooveSetting::Grid::Sixteenths;
+        else
+            bad();
+    }
+    const size_t point = amount.find('.');
+    const std::string whole = amount.substr(0, point);
+    const std::string tenth = point == std::string::npos ? "0" : amount.substr(point + 1);
+    int32_t percent = 0;
+    int32_t tenths = 0;
+    const auto [wholeEnd, wholeError] = std::from_chars(whole.data(), whole.data() + whole.size(), percent);
+    const auto [tenthEnd, tenthError] = std::from_chars(tenth.data(), tenth.data() + tenth.size(), tenths);
+    if (whole.empty() || whole.front() == '-' || wholeError != std::errc() ||
+        wholeEnd != whole.data() + whole.size() || tenth.size() != 1 || tenthError != std::errc() ||
+        tenthEnd != tenth.data() + tenth.size())
+        bad();
+    const int64_t swing = int64_t{percent} * 10 + tenths;
+    if (swing < GrooveSetting::kStraight || swing > GrooveSetting::kMaxSwing)
+        bad();
+    options.swing = static_cast<int32_t>(swing);
+}
+
 CRenderCommand::Options ParseRender(const std::vector<std::string>& arguments)
 {
     CRenderCommand::Options options;
@@ -299,6 +338,10 @@ CRenderCommand::Options ParseRender(const std::vector<std::string>& arguments)
                 end != value.data() + value.size())
                 BadValue(argument, value, "a number from 0 to 4294967295");
             options.seed = seed;
+        }
+        else if (argument == "--swing")
+        {
+            ParseSwing(argument, reader.Value(argument), options);
         }
         else if (argument == "--quiet" || argument == "-q")
         {
