@@ -1,8 +1,8 @@
 // Writes the seed corpus of the fuzz targets into the folder given on the command line: songs
 // of the current and the oldest version (with drums, effects, embedded audio, patterns, tracks,
-// repeat marks and tempo changes; hits with their expressions and chance seed in the section after
-// the version 4 records, once with a chunk of a newer program), presets, and WAV, Ogg Vorbis, FLAC
-// and AIFF samples, and MIDI files in the shapes sequencers write.
+// repeat marks and tempo changes; hits with their expressions, grooves and chance seed in the
+// section after the version 4 records, once with a chunk of a newer program), presets, and WAV,
+// Ogg Vorbis, FLAC and AIFF samples, and MIDI files in the shapes sequencers write.
 
 #include "effects/CEffectClassList.h"
 #include "engine/MidiFileBytes.h"
@@ -15,6 +15,8 @@
 #include "song/CSongWriter.h"
 #include "song/CTempoChange.h"
 #include "song/CTrack.h"
+#include "song/GrooveSetting.h"
+#include "song/GrooveTemplate.h"
 #include "song/HitExpression.h"
 #include "sound/CSound.h"
 #include "sound/SampleFixtures.h"
@@ -125,6 +127,28 @@ int main(int argc, char** argv)
     records::Layout newer;
     newer.Append(expressiveBytes).Raw("NEWR").I32(3).Raw("abc");
     Save(corpus / "song" / "newer-chunk.brixPulse2", newer.Get());
+
+    // Grooves: templates of both grids, the song's default and a pattern's own, with humanise, on
+    // top of the expressive hits.
+    expressive.SetGrooveTemplates({GrooveTemplate::Shipped().at(0), GrooveTemplate::Shipped().at(2)});
+    GrooveSetting songGroove;
+    songGroove.swing = 667;
+    songGroove.grid = GrooveSetting::Grid::Eighths;
+    songGroove.templateIndex = 1;
+    songGroove.timingAmount = 60;
+    songGroove.humaniseMs = 9;
+    songGroove.humaniseVelocity = 11;
+    expressive.SetGroove(songGroove);
+    CPattern* own = expressive.AddPattern();
+    own->EnsureLines();
+    own->GetLine(0)->GetRoot()->GetChild(1)->SetHit(1);
+    expressive.GetTrack(0)->SetPattern(2, own);
+    GrooveSetting ownGroove;
+    ownGroove.swing = 540;
+    ownGroove.templateIndex = 0;
+    ownGroove.velocityAmount = 35;
+    own->SetOwnGroove(ownGroove);
+    Save(corpus / "song" / "grooves.brixPulse2", SongBytes(expressive, library.Get()));
 
     records::Layout oldest;
     oldest.I32(1).I32(100).I32(128).I32(3).I32(1).I32(0).I32(1).I32(1).I32(0).I32(0);

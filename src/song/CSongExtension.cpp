@@ -351,7 +351,7 @@ void CSongExtension::WriteGrooveTemplate(CArchiveWriter& archive, const GrooveTe
     archive.WriteByte(static_cast<uint8_t>(groove.slotsPerBeat));
     for (int32_t i = 0; i < groove.SlotCount(); ++i)
     {
-        const GrooveSlot& slot = groove.slots[static_cast<size_t>(i)];
+        const GrooveSlot& slot = groove.places[static_cast<size_t>(i)];
         archive.WriteInt16(static_cast<int16_t>(slot.timing));
         archive.WriteByte(static_cast<uint8_t>(slot.velocity));
     }
@@ -370,7 +370,7 @@ GrooveTemplate CSongExtension::ReadGrooveTemplate(CArchiveReader& archive)
         Refuse();
     for (int32_t i = 0; i < groove.SlotCount(); ++i)
     {
-        GrooveSlot& slot = groove.slots[static_cast<size_t>(i)];
+        GrooveSlot& slot = groove.places[static_cast<size_t>(i)];
         slot.timing = archive.ReadInt16();
         slot.velocity = archive.ReadByte();
     }

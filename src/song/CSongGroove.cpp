@@ -37,7 +37,7 @@ GrooveShape CSong::GetGrooveShape(const CPattern& pattern) const
     }
     const GrooveTemplate& groove = m_grooveTemplates[static_cast<size_t>(index)];
     shape.slotsPerBeat = groove.slotsPerBeat;
-    shape.slots = groove.slots;
+    shape.places = groove.places;
     return shape;
 }
 

@@ -62,9 +62,9 @@ GrooveTemplate GrooveExtract::FromHits(const std::vector<Hit>& hits, int32_t slo
     {
         if (count[i] == 0)
             continue;
-        groove.slots[i].timing = static_cast<int32_t>(std::clamp<double>(
+        groove.places[i].timing = static_cast<int32_t>(std::clamp<double>(
             std::lround(timing[i] / count[i]), -GrooveTemplate::kMaxTiming, GrooveTemplate::kMaxTiming));
-        groove.slots[i].velocity = static_cast<int32_t>(
+        groove.places[i].velocity = static_cast<int32_t>(
             std::clamp<double>(std::lround(velocity[i] / count[i]), 0, GrooveTemplate::kMaxVelocity));
     }
     return groove;

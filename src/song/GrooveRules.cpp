@@ -37,7 +37,7 @@ GroovePlace GrooveRules::Place(const GrooveShape& shape, int32_t beat, int32_t p
             (static_cast<int64_t>(place) * shape.slotsPerBeat * 2 + span) / (2 * int64_t{span});
         const auto slot = static_cast<int32_t>(std::clamp<int64_t>(nearest, 0, shape.slotsPerBeat - 1));
         const GrooveSlot& g =
-            shape.slots[static_cast<size_t>((beat % GrooveTemplate::kBeats) * shape.slotsPerBeat + slot)];
+            shape.places[static_cast<size_t>((beat % GrooveTemplate::kBeats) * shape.slotsPerBeat + slot)];
         result.shift += static_cast<int32_t>(static_cast<int64_t>(g.timing) * s.timingAmount * span /
                                              (100 * GrooveTemplate::kTicksPerBeat));
         result.velocity = 100 + (g.velocity - 100) * s.velocityAmount / 100;

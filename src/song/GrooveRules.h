@@ -14,7 +14,7 @@ struct GrooveShape
 {
     GrooveSetting setting;
     int32_t slotsPerBeat = 0;
-    std::array<GrooveSlot, GrooveTemplate::kMaxSlots> slots{};
+    std::array<GrooveSlot, GrooveTemplate::kMaxSlots> places{};
 
     bool IsStraight() const noexcept { return setting.IsStraight(); }
     bool operator==(const GrooveShape&) const = default;

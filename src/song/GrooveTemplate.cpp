@@ -14,7 +14,7 @@ GrooveTemplate Repeating(const char* name, int32_t slotsPerBeat, std::initialize
     {
         int32_t i = 0;
         for (const GrooveSlot& slot : beat)
-            t.slots[static_cast<size_t>(b * slotsPerBeat + i++)] = slot;
+            t.places[static_cast<size_t>(b * slotsPerBeat + i++)] = slot;
     }
     return t;
 }
@@ -47,7 +47,7 @@ std::vector<GrooveTemplate> MakeShipped()
         Repeating("Late backbeat", GrooveTemplate::kCoarse, {{0, 100}, {0, 88}, {0, 96}, {0, 88}});
     // The second and fourth beats drag and hit harder.
     for (int32_t beat : {1, 3})
-        backbeat.slots[static_cast<size_t>(beat * GrooveTemplate::kCoarse)] = {24, 116};
+        backbeat.places[static_cast<size_t>(beat * GrooveTemplate::kCoarse)] = {24, 116};
     shipped.push_back(backbeat);
     shipped.push_back(Repeating("Soft shuffle", GrooveTemplate::kFine,
                                 {{0, 100},
@@ -72,7 +72,7 @@ bool GrooveTemplate::IsValid() const noexcept
         return false;
     for (int32_t i = 0; i < kMaxSlots; ++i)
     {
-        const GrooveSlot& slot = slots[static_cast<size_t>(i)];
+        const GrooveSlot& slot = places[static_cast<size_t>(i)];
         if (i >= SlotCount() ? !(slot == GrooveSlot{})
                              : slot.timing < -kMaxTiming || slot.timing > kMaxTiming || slot.velocity < 0 ||
                                    slot.velocity > kMaxVelocity)

@@ -34,7 +34,7 @@ struct GrooveTemplate
     // kCoarse or kFine; only the first kBeats × slotsPerBeat slots are used, the rest stay at
     // their defaults.
     int32_t slotsPerBeat = kCoarse;
-    std::array<GrooveSlot, kMaxSlots> slots{};
+    std::array<GrooveSlot, kMaxSlots> places{};
 
     int32_t SlotCount() const noexcept { return kBeats * slotsPerBeat; }
     bool IsValid() const noexcept;

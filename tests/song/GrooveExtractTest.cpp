@@ -66,9 +66,9 @@ TEST(GrooveExtract, ANudgedPatternGivesItsOffsetsAndVelocitiesAsSlots)
     GrooveTemplate expected;
     expected.name = "hand";
     expected.slotsPerBeat = GrooveTemplate::kCoarse;
-    expected.slots[1] = {23, 100}; // (15 + 30) / 2 rounded, (80 + 120) / 2
-    expected.slots[0] = {0, 64};
-    expected.slots[2 * 4 + 2] = {-10, 100};
+    expected.places[1] = {23, 100}; // (15 + 30) / 2 rounded, (80 + 120) / 2
+    expected.places[0] = {0, 64};
+    expected.places[2 * 4 + 2] = {-10, 100};
     EXPECT_EQ(t, expected);
 }
 

@@ -48,7 +48,7 @@ GrooveTemplate OddTemplate()
     t.name = "odd one";
     t.slotsPerBeat = GrooveTemplate::kCoarse;
     for (int32_t i = 0; i < t.SlotCount(); ++i)
-        t.slots[static_cast<size_t>(i)] = {(i * 37) % 961 - 480, (i * 53) % 201};
+        t.places[static_cast<size_t>(i)] = {(i * 37) % 961 - 480, (i * 53) % 201};
     return t;
 }
 
@@ -183,12 +183,12 @@ struct GrooveDamage
 Layout& TemplateChunk(Layout& l, int32_t slotsPerBeat = 4, int16_t firstTiming = 100,
                       int32_t lengthChange = 0)
 {
-    const int32_t slots = 4 * slotsPerBeat;
+    const int32_t count = 4 * slotsPerBeat;
     l.Raw("GRVT")
-        .I32(1 + 3 + 1 + slots * 3 + lengthChange)
+        .I32(1 + 3 + 1 + count * 3 + lengthChange)
         .Str("t3x")
         .Raw(std::string(1, static_cast<char>(slotsPerBeat)));
-    for (int32_t i = 0; i < slots; ++i)
+    for (int32_t i = 0; i < count; ++i)
         l.I16(i == 0 ? firstTiming : 0).Raw("\x64");
     return l;
 }
@@ -223,7 +223,7 @@ void SwungBothWays(const CSong& song)
     EXPECT_TRUE(song.GetReadNotices().empty());
     ASSERT_EQ(song.GetGrooveTemplates().size(), 1u);
     EXPECT_EQ(song.GetGrooveTemplates()[0].name, "t3x");
-    EXPECT_EQ(song.GetGrooveTemplates()[0].slots[0].timing, 100);
+    EXPECT_EQ(song.GetGrooveTemplates()[0].places[0].timing, 100);
     EXPECT_EQ(song.GetGroove().swing, 580);
     EXPECT_EQ(song.GetGroove().templateIndex, 0);
     EXPECT_EQ(song.GetGroove().timingAmount, 50);

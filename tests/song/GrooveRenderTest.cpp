@@ -188,7 +188,7 @@ GrooveTemplate LateSoftEighth()
     GrooveTemplate t;
     t.name = "late soft eighth";
     t.slotsPerBeat = GrooveTemplate::kCoarse;
-    t.slots[1 * GrooveTemplate::kCoarse + 2] = {240, 64};
+    t.places[1 * GrooveTemplate::kCoarse + 2] = {240, 64};
     return t;
 }
 
@@ -246,8 +246,8 @@ TEST(GrooveTemplate, OtherMetresTakeTheTemplateBeatByBeat)
     GrooveTemplate t;
     t.slotsPerBeat = GrooveTemplate::kFine;
     // A tenth of a beat late on the first beat's downbeat; 2205 frames at 120 bpm.
-    t.slots[0] = {96, 100};
-    t.slots[3 * GrooveTemplate::kFine] = {-96, 100};
+    t.places[0] = {96, 100};
+    t.places[3 * GrooveTemplate::kFine] = {-96, 100};
     for (int32_t beats : {3, 5})
     {
         SCOPED_TRACE(std::to_string(beats) + " beats");
@@ -276,7 +276,7 @@ TEST(GrooveTemplate, AddsToTheHitsOwnOffsetAndStaysInTheBar)
     Hit(*click.pattern, 0, 24)->SetExpression(late);
     Hit(*click.pattern, 0, 63);
     GrooveTemplate t;
-    t.slots[15] = {GrooveTemplate::kMaxTiming, 100};
+    t.places[15] = {GrooveTemplate::kMaxTiming, 100};
     GrooveSetting g = Swing(667, Grid::Eighths);
     g.templateIndex = click.song->AddGrooveTemplate(t);
     click.song->SetGroove(g);

@@ -2,6 +2,7 @@
 
 #include "app/cli/CCliError.h"
 #include "app/cli/CDevicesCommand.h"
+#include "app/cli/CGrooveCommand.h"
 #include "app/cli/CInfoCommand.h"
 #include "app/cli/CPlayCommand.h"
 #include "app/cli/CRenderCommand.h"
@@ -9,6 +10,8 @@
 #include "engine/CMidiNoteMap.h"
 #include "engine/PlaybackMode.h"
 #include "engine/WriteRequest.h"
+#include "song/CGrooveFile.h"
+#include "song/GrooveTemplate.h"
 
 #include <algorithm>
 #include <charconv>
@@ -33,6 +36,7 @@ const char* const CCommandLine::kUsage =
     "                      [--device NAME] [--latency standard|low] [--block FRAMES]\n"
     "                      [--library DIR]... [--no-default-library]\n"
     "       brixpulse devices\n"
+    "       brixpulse groove extract FILE.mid -o NAME.brixGroove [--grid 16|48]\n"
     "       brixpulse --help | --version\n"
     "\n"
     "brixPulse is a drum machine and rhythm sequencer. Without a verb it opens its window, with\n"
@@ -91,6 +95,12 @@ const char* const CCommandLine::kUsage =
     "         standard error.\n"
     "devices  lists the sound drivers, the default one marked, and below each that starts\n"
     "         here its devices (\"default\" first), one a line.\n"
+    "groove extract  takes a groove template from a played MIDI file: each note's timing and\n"
+    "         velocity against the straight grid of its bar, averaged per place over the bars,\n"
+    "         written as a template file (named after it) for the window's groove panel.\n"
+    "  -o, --output NAME.brixGroove  the template file to write\n"
+    "  --grid 16|48      places per bar: sixteenths (default) or 48ths, which have places for\n"
+    "                    triplets too\n"
     "\n"
     "  --library DIR     search DIR for the drums' samples before the default library, the\n"
     "                    \"Sounds\" folder among the program's data files; may be repeated, the\n"
@@ -471,7 +481,51 @@ CPlayCommand::Options ParsePlay(const std::vector<std::string>& arguments)
     return options;
 }
 
-const char* const kVerbs[] = {"render", "info", "play", "devices"};
+// groove extract FILE.mid -o NAME.brixGroove [--grid 16|48]
+CGrooveCommand::Options ParseGroove(const std::vector<std::string>& arguments)
+{
+    if (arguments.empty() || arguments.front() != "extract")
+        throw CCliError(CCliError::kUsage, "groove needs 'extract'");
+    CGrooveCommand::Options options;
+    CArgumentReader reader(std::vector<std::string>(arguments.begin() + 1, arguments.end()));
+    while (!reader.AtEnd())
+    {
+        const std::string argument = reader.Next();
+        if (argument == "-o" || argument == "--output")
+        {
+            options.output = reader.Value(argument);
+            if (options.output.empty())
+                throw CCliError(CCliError::kUsage, "the output name is empty");
+        }
+        else if (argument == "--grid")
+        {
+            const std::string value = reader.Value(argument);
+            if (value == "16")
+                options.slotsPerBeat = GrooveTemplate::kCoarse;
+            else if (value == "48")
+                options.slotsPerBeat = GrooveTemplate::kFine;
+            else
+                BadValue(argument, value, "16 or 48");
+        }
+        else
+        {
+            if (!argument.empty() && argument[0] == '-')
+                throw CCliError(CCliError::kUsage, "unknown option '" + argument + "'");
+            if (!options.input.empty())
+                throw CCliError(CCliError::kUsage, "more than one MIDI file given ('" + options.input +
+                                                       "' and '" + argument + "')");
+            options.input = argument;
+        }
+    }
+    if (options.input.empty())
+        throw CCliError(CCliError::kUsage, "groove extract needs a MIDI file");
+    if (options.output.empty())
+        throw CCliError(CCliError::kUsage,
+                        "groove extract needs -o NAME" + std::string(CGrooveFile::kExtension));
+    return options;
+}
+
+const char* const kVerbs[] = {"render", "info", "play", "devices", "groove"};
 
 bool IsVerb(const std::string& word)
 {
@@ -507,6 +561,8 @@ int RunVerb(const std::string& verb, const std::vector<std::string>& arguments)
         ParseDevices(arguments);
         return CDevicesCommand::Run();
     }
+    if (verb == "groove")
+        return CGrooveCommand::Run(ParseGroove(arguments));
     return CInfoCommand::Run(ParseInfo(arguments));
 }
 } // namespace
@@ -543,9 +599,10 @@ std::optional<int> CCommandLine::Run(const std::vector<std::string>& arguments)
         const bool option = !first.empty() && first[0] == '-';
         if (option || arguments.size() == 1)
             return std::nullopt;
-        return ReportUsageError("brixpulse", "'" + first +
-                                                 "' is not a verb (render, info, play or devices), and "
-                                                 "a song to open in the window comes alone");
+        return ReportUsageError("brixpulse",
+                                "'" + first +
+                                    "' is not a verb (render, info, play, devices or groove), and "
+                                    "a song to open in the window comes alone");
     }
 
     const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
