@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 #include <set>
 
+using namespace playbacktest;
+
 namespace
 {
 // Two drums of one-frame clicks over three bars at 107 bpm, one of them in 3/4: the first

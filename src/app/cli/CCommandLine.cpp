@@ -487,7 +487,9 @@ CGrooveCommand::Options ParseGroove(const std::vector<std::string>& arguments)
     if (arguments.empty() || arguments.front() != "extract")
         throw CCliError(CCliError::kUsage, "groove needs 'extract'");
     CGrooveCommand::Options options;
-    CArgumentReader reader(std::vector<std::string>(arguments.begin() + 1, arguments.end()));
+    // The reader keeps a reference to what it walks.
+    const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
+    CArgumentReader reader(rest);
     while (!reader.AtEnd())
     {
         const std::string argument = reader.Next();
