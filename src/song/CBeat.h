@@ -90,10 +90,12 @@ public:
     // before barEnd, the end of the bar it is played in (CBeatRender.cpp), each as the strikes
     // its expression makes (HitStrikes). The gains are those of the window's start; its first
     // skip frames are passed over and the next count mixed. Leaf counts the undivided beats
-    // walked so far in tree order, the index a hit left to chance is known by.
+    // walked so far in tree order, the index a hit left to chance is known by. The sound's
+    // length lets a hit whose every strike has ended before the window be passed over.
     void Render(MixFrame* accumulator, int32_t accumulatorOffset, int64_t windowStart, int32_t skip,
                 int32_t count, CSound& sound, int32_t leftGain, int32_t leftStep, int32_t rightGain,
-                int32_t rightStep, int32_t tempo, int32_t barEnd, const HitVisit& visit, int32_t& leaf) const;
+                int32_t rightStep, int32_t tempo, int32_t barEnd, const HitVisit& visit, int32_t& leaf,
+                int32_t soundLength) const;
     // The latest start of a hit undivided beat under this one that Render plays in a bar
     // ending at barEnd, counting every strike its expression makes; -1 when there is none.
     int32_t GetLastHitStart(int32_t barEnd) const;

@@ -22,7 +22,7 @@ void CPatternLine::Render(MixFrame* accumulator, int32_t accumulatorOffset, int6
     const int32_t barEnd = beatsPerBar * CSong::kFramesPerMinute / tempo;
     int32_t leaf = 0;
     m_root->Render(accumulator, accumulatorOffset, windowStart, skip, count, sound, leftGain, leftStep,
-                   rightGain, rightStep, tempo, barEnd, visit, leaf);
+                   rightGain, rightStep, tempo, barEnd, visit, leaf, m_cachedSoundLength);
 }
 
 int64_t CPatternLine::GetLastSoundEnd(CSound& sound, int32_t tempo, int32_t beatsPerBar,

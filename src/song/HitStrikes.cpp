@@ -65,13 +65,12 @@ int32_t HitStrikes::Roll(const HitVisit& visit, int32_t leaf) noexcept
 
 int32_t HitStrikes::Spread(const HitVisit& visit, int32_t leaf, int32_t stream, int32_t bound) noexcept
 {
-    uint64_t hash = Scramble(visit.seed);
+    uint64_t hash = Scramble(visit.seed ^ (static_cast<uint64_t>(static_cast<uint32_t>(stream)) << 32));
     hash = Fold(hash, visit.pattern);
     hash = Fold(hash, visit.line);
     hash = Fold(hash, leaf);
     hash = Fold(hash, visit.step);
     hash = Fold(hash, visit.copy);
-    hash = Fold(hash, stream);
     const auto width = static_cast<uint64_t>(2 * static_cast<int64_t>(bound) + 1);
     return static_cast<int32_t>(static_cast<int64_t>(((hash >> 32) * width) >> 32) - bound);
 }
