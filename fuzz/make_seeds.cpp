@@ -1,10 +1,11 @@
 // Writes the seed corpus of the fuzz targets into the folder given on the command line: songs
 // of the current and the oldest version (with drums, effects, embedded audio, patterns, tracks,
-// repeat marks and tempo changes; hits with their expressions and chance seed in the section after
-// the version 4 records, once with a chunk of a newer program), presets, and WAV, Ogg Vorbis, FLAC
-// and AIFF samples.
+// repeat marks and tempo changes; hits with their expressions, grooves and chance seed in the
+// section after the version 4 records, once with a chunk of a newer program), presets, and WAV,
+// Ogg Vorbis, FLAC and AIFF samples, and MIDI files in the shapes sequencers write.
 
 #include "effects/CEffectClassList.h"
+#include "engine/MidiFileBytes.h"
 #include "platform/CArchiveWriter.h"
 #include "song/CBeat.h"
 #include "song/CCoda.h"
@@ -14,6 +15,8 @@
 #include "song/CSongWriter.h"
 #include "song/CTempoChange.h"
 #include "song/CTrack.h"
+#include "song/GrooveSetting.h"
+#include "song/GrooveTemplate.h"
 #include "song/HitExpression.h"
 #include "sound/CSound.h"
 #include "sound/SampleFixtures.h"
@@ -53,7 +56,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const fs::path corpus = argv[1];
-    for (const char* target : {"song", "preset", "sample", "sndfile_sample", "play"})
+    for (const char* target : {"song", "preset", "sample", "sndfile_sample", "play", "midi"})
     {
         fs::create_directories(corpus / target);
         fs::create_directories(corpus / (std::string(target) + "-scratch"));
@@ -125,6 +128,28 @@ int main(int argc, char** argv)
     newer.Append(expressiveBytes).Raw("NEWR").I32(3).Raw("abc");
     Save(corpus / "song" / "newer-chunk.brixPulse2", newer.Get());
 
+    // Grooves: templates of both grids, the song's default and a pattern's own, with humanise, on
+    // top of the expressive hits.
+    expressive.SetGrooveTemplates({GrooveTemplate::Shipped().at(0), GrooveTemplate::Shipped().at(2)});
+    GrooveSetting songGroove;
+    songGroove.swing = 667;
+    songGroove.grid = GrooveSetting::Grid::Eighths;
+    songGroove.templateIndex = 1;
+    songGroove.timingAmount = 60;
+    songGroove.humaniseMs = 9;
+    songGroove.humaniseVelocity = 11;
+    expressive.SetGroove(songGroove);
+    CPattern* own = expressive.AddPattern();
+    own->EnsureLines();
+    own->GetLine(0)->GetRoot()->GetChild(1)->SetHit(1);
+    expressive.GetTrack(0)->SetPattern(2, own);
+    GrooveSetting ownGroove;
+    ownGroove.swing = 540;
+    ownGroove.templateIndex = 0;
+    ownGroove.velocityAmount = 35;
+    own->SetOwnGroove(ownGroove);
+    Save(corpus / "song" / "grooves.brixPulse2", SongBytes(expressive, library.Get()));
+
     records::Layout oldest;
     oldest.I32(1).I32(100).I32(128).I32(3).I32(1).I32(0).I32(1).I32(1).I32(0).I32(0);
     oldest.I32(1).I32(1).Str("Old").I32(1).I32(1).I32(0).I32(0).I32(1).I32(0).I32(1);
@@ -186,5 +211,23 @@ int main(int argc, char** argv)
         Save(corpus / "sndfile_sample" / seed.name, fixtures::ReadFile(file.string()), seed.prefix, true);
         fs::remove(file);
     }
+
+    // A type 1 file with a tempo track, one of type 0 in running status with note-offs as note-ons
+    // of velocity 0, sysex, controllers and a metre change.
+    midibytes::Track tempo;
+    tempo.Name("Tempo").Tempo(0, 500'000).Metre(0, 4, 2).Tempo(960, 428'571).Metre(1920, 6, 3).End(3840);
+    midibytes::Track drums;
+    drums.Name("Drums").Program(0, 9, 0).Controller(0, 9, 7, 100);
+    for (int step = 0; step < 16; ++step)
+    {
+        drums.NoteOn(step * 120, 9, step % 4 == 0 ? 36 : 42, 60 + step * 4);
+        drums.NoteOff(step * 120 + 60, 9, step % 4 == 0 ? 36 : 42);
+    }
+    Save(corpus / "midi" / "type1.mid", midibytes::File(1, 480, {tempo, drums.End(1920)}));
+    midibytes::Track single(true);
+    single.Tempo(0, 600'000).Metre(0, 7, 3).Sysex(0, {0x7E, 0x7F, 0x09, 0x01, 0xF7});
+    for (int step = 0; step < 14; ++step)
+        single.NoteOn(step * 48, step % 16, 35 + step, 100).NoteOn(step * 48 + 24, step % 16, 35 + step, 0);
+    Save(corpus / "midi" / "type0.mid", midibytes::File(0, 96, {single.End(672)}));
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "song/CPatternLine.h"
 #include "song/CSong.h"
 #include "song/CTrack.h"
+#include "song/GrooveRules.h"
 #include "song/HitStrikes.h"
 #include "sound/CSound.h"
 
@@ -57,22 +58,36 @@ struct BarHit
     int32_t span;
     int32_t leaf;
     HitExpression expression;
+    GroovePlace groove;
+};
+
+// Where the groove is worked out: the first-level beat a subtree lies in, none above them.
+struct GrooveBeat
+{
+    const GrooveShape* shape = nullptr;
+    int32_t index = -1;
+    int32_t start = 0;
+    int32_t span = 0;
 };
 
 // Lays the beat tree out as the renderer does, in frames with the renderer's own rounding, so
 // that a hit is cut at the end of the bar exactly when the audio cuts it; alongside, the exact
 // position in ticks, which the frames only approximate.
 void CollectHits(const CBeat& beat, int32_t startFrame, int32_t lengthFrames, long double startTick,
-                 long double lengthTicks, int32_t barFrames, int32_t& leaf, std::vector<BarHit>& hits)
+                 long double lengthTicks, int32_t barFrames, int32_t& leaf, std::vector<BarHit>& hits,
+                 const GrooveBeat& groove)
 {
     const auto& children = beat.GetChildren();
     if (children.empty())
     {
         // Every leaf counts, hit or not, cut or not: the chance hash keys hits by this index.
         const int32_t index = leaf++;
+        GroovePlace place;
+        if (groove.index >= 0)
+            place = GrooveRules::Place(*groove.shape, groove.index, startFrame - groove.start, groove.span);
         if (beat.GetHit() != 0 && startFrame < barFrames)
             hits.push_back({std::llround(startTick), startFrame, beat.GetAccent() != 0, lengthFrames, index,
-                            beat.GetExpression()});
+                            beat.GetExpression(), place});
         return;
     }
     // A triplet shares two plain beats' time among three: weights 2 against 3.
@@ -82,14 +97,20 @@ void CollectHits(const CBeat& beat, int32_t startFrame, int32_t lengthFrames, lo
         total += weight(child);
     int32_t cumulative = 0;
     int32_t previousEnd = 0;
-    for (const auto& child : children)
+    for (size_t i = 0; i < children.size(); ++i)
     {
+        const auto& child = children[i];
         const int32_t before = cumulative;
         cumulative += weight(child);
         const auto end = static_cast<int32_t>(static_cast<int64_t>(lengthFrames) * cumulative / total);
+        // The root's children are the beats the groove goes by.
+        const GrooveBeat inner = groove.index >= 0 || !groove.shape
+                                     ? groove
+                                     : GrooveBeat{groove.shape, static_cast<int32_t>(i),
+                                                  startFrame + previousEnd, end - previousEnd};
         CollectHits(*child, startFrame + previousEnd, end - previousEnd,
                     startTick + lengthTicks * before / total, lengthTicks * weight(child) / total, barFrames,
-                    leaf, hits);
+                    leaf, hits, inner);
         previousEnd = end;
     }
 }
@@ -142,10 +163,12 @@ bool WalkNotes(CSong& song, int32_t drum, const std::vector<SongPosition>& visit
                     continue;
                 hits.clear();
                 int32_t leaf = 0;
+                const GrooveShape groove = song.GetGrooveShape(*pattern);
                 // The pattern is laid out at its own length and cut at the bar's, as in the render.
                 CollectHits(*pattern->GetLine(drum)->GetRoot(), 0,
                             patternBeats * CSong::kFramesPerMinute / visit.tempo, 0.0L,
-                            static_cast<long double>(patternBeats) * kTicksPerQuarter, barFrames, leaf, hits);
+                            static_cast<long double>(patternBeats) * kTicksPerQuarter, barFrames, leaf, hits,
+                            {&groove});
                 const HitVisit chance{song.GetChanceSeed(), visit.step, copy, song.GetPatternIndex(pattern),
                                       drum};
                 const long double ticksPerFrame =
@@ -154,10 +177,11 @@ bool WalkNotes(CSong& song, int32_t drum, const std::vector<SongPosition>& visit
                 {
                     HitStrikes::Strike strikes[HitStrikes::kMaxStrikes];
                     int32_t count = 1;
-                    if (hit.expression.IsDefault())
+                    if (hit.expression.IsDefault() && hit.groove.IsNone())
                         strikes[0] = {hit.frame, HitStrikes::kUnityFactor};
                     else if (HitStrikes::Plays(chance, hit.leaf, hit.expression.chance))
-                        count = HitStrikes::List(hit.expression, hit.frame, hit.span, barFrames, strikes);
+                        count = GrooveRules::List(hit.expression, hit.groove, chance, hit.leaf, hit.frame,
+                                                  hit.span, barFrames, strikes);
                     else
                         count = 0;
                     for (int32_t s = 0; s < count; ++s)

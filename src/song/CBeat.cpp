@@ -10,8 +10,8 @@ CBeat::CBeat(CPatternLine* line) : m_line(line), m_lock(line ? &line->GetLock() 
 
 CBeat::CBeat(const CBeat& other, CPatternLine* line)
     : m_hit(other.m_hit), m_accent(other.m_accent), m_triplet(other.m_triplet),
-      m_expression(other.m_expression), m_start(other.m_start), m_span(other.m_span), m_line(line),
-      m_lock(line ? &line->GetLock() : nullptr)
+      m_expression(other.m_expression), m_groove(other.m_groove), m_start(other.m_start),
+      m_span(other.m_span), m_line(line), m_lock(line ? &line->GetLock() : nullptr)
 {
     m_children.reserve(other.m_children.size());
     for (const auto& child : other.m_children)
@@ -155,6 +155,18 @@ void CBeat::Layout(int32_t start, int32_t length)
     }
 }
 
+void CBeat::LayoutGroove(const GrooveShape& shape, int32_t beat, int32_t beatStart, int32_t beatSpan)
+{
+    CSynchLock lock(m_lock);
+    if (m_children.empty())
+    {
+        m_groove = GrooveRules::Place(shape, beat, m_start - beatStart, beatSpan);
+        return;
+    }
+    for (const auto& child : m_children)
+        child->LayoutGroove(shape, beat, beatStart, beatSpan);
+}
+
 int32_t CBeat::GetLastStart() const
 {
     CSynchLock lock(m_lock);
@@ -168,7 +180,8 @@ int64_t CBeat::GetStrikeBound() const
 {
     CSynchLock lock(m_lock);
     if (m_children.empty())
-        return static_cast<int64_t>(m_start) + m_span + m_span / 2 + 1;
+        return static_cast<int64_t>(m_start) + m_span + m_span / 2 + 1 + std::max(m_groove.shift, 0) +
+               m_groove.jitterFrames;
     int64_t bound = 0;
     for (const auto& child : m_children)
         bound = std::max(bound, child->GetStrikeBound());

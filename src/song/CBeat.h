@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CDeferredSynchObject.h"
+#include "song/GrooveRules.h"
 #include "song/HitExpression.h"
 
 #include <cstdint>
@@ -52,9 +53,14 @@ public:
     // Sets the start of this beat and lays out its children in [start, start + length); the
     // last child always ends exactly at start + length.
     void Layout(int32_t start, int32_t length);
+    // Gives every undivided beat under this one, laid out already, what the groove does to it,
+    // by its place in first-level beat `beat`, which starts at beatStart and spans beatSpan.
+    void LayoutGroove(const GrooveShape& shape, int32_t beat, int32_t beatStart, int32_t beatSpan);
+    const GroovePlace& GetGroovePlace() const noexcept { return m_groove; }
     int32_t GetLastStart() const;
     // A frame no strike of any beat under this one can reach or pass, whatever its expression:
-    // an offset moves a strike by at most half the beat's span and a ratchet strikes within it.
+    // an offset moves a strike by at most half the beat's span and a ratchet strikes within it;
+    // the groove's move and looseness come on top.
     int64_t GetStrikeBound() const;
     // Gives an undivided beat `levels` levels of four children; what it carried (hit, accent,
     // expression) goes to its first descendant at the bottom, where it sounds at the same time.
@@ -84,10 +90,12 @@ public:
     // before barEnd, the end of the bar it is played in (CBeatRender.cpp), each as the strikes
     // its expression makes (HitStrikes). The gains are those of the window's start; its first
     // skip frames are passed over and the next count mixed. Leaf counts the undivided beats
-    // walked so far in tree order, the index a hit left to chance is known by.
+    // walked so far in tree order, the index a hit left to chance is known by. The sound's
+    // length lets a hit whose every strike has ended before the window be passed over.
     void Render(MixFrame* accumulator, int32_t accumulatorOffset, int64_t windowStart, int32_t skip,
                 int32_t count, CSound& sound, int32_t leftGain, int32_t leftStep, int32_t rightGain,
-                int32_t rightStep, int32_t tempo, int32_t barEnd, const HitVisit& visit, int32_t& leaf) const;
+                int32_t rightStep, int32_t tempo, int32_t barEnd, const HitVisit& visit, int32_t& leaf,
+                int32_t soundLength) const;
     // The latest start of a hit undivided beat under this one that Render plays in a bar
     // ending at barEnd, counting every strike its expression makes; -1 when there is none.
     int32_t GetLastHitStart(int32_t barEnd) const;
@@ -102,6 +110,8 @@ private:
     int32_t m_accent = 0;
     int32_t m_triplet = 0;
     HitExpression m_expression;
+    // Laid out with the start, for the groove the line was laid out with.
+    GroovePlace m_groove;
     std::vector<std::unique_ptr<CBeat>> m_children;
     int32_t m_start = -1;
     int32_t m_span = -1;

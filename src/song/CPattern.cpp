@@ -19,6 +19,7 @@ CPattern::CPattern(const CPattern& other)
     CSynchLock lock(other.m_lock);
     m_name = other.m_name;
     m_beatsPerBar = other.m_beatsPerBar;
+    m_ownGroove = other.m_ownGroove;
     m_lines.reserve(other.m_lines.size());
     for (const auto& line : other.m_lines)
         m_lines.push_back(std::make_unique<CPatternLine>(*line, this));
@@ -32,6 +33,18 @@ void CPattern::EnsureLines()
     const int32_t drums = m_song->GetSoundCount();
     while (static_cast<int32_t>(m_lines.size()) < drums)
         m_lines.push_back(std::make_unique<CPatternLine>(this));
+}
+
+std::optional<GrooveSetting> CPattern::GetOwnGroove() const
+{
+    CSynchLock lock(m_lock);
+    return m_ownGroove;
+}
+
+void CPattern::SetOwnGroove(std::optional<GrooveSetting> groove)
+{
+    CSynchLock lock(m_lock);
+    m_ownGroove = groove;
 }
 
 int32_t CPattern::GetIndex() const

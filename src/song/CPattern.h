@@ -1,9 +1,11 @@
 #pragma once
 
 #include "platform/CDeferredSynchObject.h"
+#include "song/GrooveSetting.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,10 @@ public:
     std::string GetName() const;
     void SetName(std::string name);
 
+    // The pattern's own groove, or none when it follows the song's.
+    std::optional<GrooveSetting> GetOwnGroove() const;
+    void SetOwnGroove(std::optional<GrooveSetting> groove);
+
     int32_t GetLineCount() const;
     CPatternLine* GetLine(int32_t index) const;
     std::vector<std::unique_ptr<CPatternLine>>& GetLines() { return m_lines; }
@@ -62,6 +68,7 @@ private:
     std::vector<std::unique_ptr<CPatternLine>> m_lines;
     std::string m_name;
     int32_t m_beatsPerBar;
+    std::optional<GrooveSetting> m_ownGroove;
     CSong* m_song;
     mutable CDeferredSynchObject m_lock;
 };

@@ -33,8 +33,8 @@ CPatternLine::CPatternLine(CPattern* pattern)
 
 CPatternLine::CPatternLine(const CPatternLine& other, CPattern* pattern)
     : m_lastEnd(other.m_lastEnd), m_strikeEnd(other.m_strikeEnd), m_cachedTempo(other.m_cachedTempo),
-      m_cachedSoundLength(other.m_cachedSoundLength), m_pattern(pattern),
-      m_lock(pattern ? &pattern->GetLock() : nullptr)
+      m_cachedSoundLength(other.m_cachedSoundLength), m_cachedGroove(other.m_cachedGroove),
+      m_pattern(pattern), m_lock(pattern ? &pattern->GetLock() : nullptr)
 {
     CSynchLock lock(other.m_lock);
     m_root = std::make_unique<CBeat>(*other.m_root, this);
@@ -68,13 +68,19 @@ void CPatternLine::OnBeatsPerBarChanged()
     m_cachedSoundLength = -1;
 }
 
-void CPatternLine::UpdateLayout(CSound& sound, int32_t tempo)
+void CPatternLine::UpdateLayout(CSound& sound, int32_t tempo, const GrooveShape& groove)
 {
     assert(tempo > 0);
     CSynchLock lock(m_lock);
-    if (tempo == m_cachedTempo && PreparedLength(sound, tempo) == m_cachedSoundLength)
+    if (tempo == m_cachedTempo && PreparedLength(sound, tempo) == m_cachedSoundLength &&
+        groove == m_cachedGroove)
         return;
     m_root->Layout(0, m_pattern->GetBeatsPerBar() * CSong::kFramesPerMinute / tempo);
+    // The groove places each hit by where it lies in its first-level beat.
+    const auto& beats = m_root->GetChildren();
+    for (size_t i = 0; i < beats.size(); ++i)
+        beats[i]->LayoutGroove(groove, static_cast<int32_t>(i), beats[i]->GetStart(), beats[i]->GetSpan());
+    m_cachedGroove = groove;
     m_cachedSoundLength = PreparedLength(sound, tempo);
     m_lastEnd = static_cast<int64_t>(m_root->GetLastStart()) + m_cachedSoundLength;
     m_strikeEnd = std::max(m_lastEnd, m_root->GetStrikeBound() + m_cachedSoundLength);

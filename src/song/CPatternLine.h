@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CDeferredSynchObject.h"
+#include "song/GrooveRules.h"
 
 #include <cstdint>
 #include <memory>
@@ -28,8 +29,8 @@ public:
     void SetRoot(std::unique_ptr<CBeat> root);
 
     void OnBeatsPerBarChanged();
-    // Lays the tree out for the tempo unless the cached layout is still current.
-    void UpdateLayout(CSound& sound, int32_t tempo);
+    // Lays the tree out for the tempo and the groove unless the cached layout is still current.
+    void UpdateLayout(CSound& sound, int32_t tempo, const GrooveShape& groove = GrooveShape{});
 
     // In 64 bits: a hit near the end of the longest bar plus a long sample passes 2^31 frames.
     int64_t GetLastEnd() const;
@@ -47,10 +48,11 @@ public:
     // given for the window's start, whose first skip frames are passed over (CPatternLineRender.cpp).
     void Render(MixFrame* accumulator, int32_t accumulatorOffset, int64_t windowStart, int32_t skip,
                 int32_t count, CSound& sound, int32_t leftGain, int32_t leftStep, int32_t rightGain,
-                int32_t rightStep, int32_t tempo, int32_t beatsPerBar, const HitVisit& visit);
+                int32_t rightStep, int32_t tempo, int32_t beatsPerBar, const HitVisit& visit,
+                const GrooveShape& groove);
     // Where the line's last hit that sounds in a bar of that tempo and beats per bar stops
     // sounding, in frames from the bar's start; -1 when no hit sounds there.
-    int64_t GetLastSoundEnd(CSound& sound, int32_t tempo, int32_t beatsPerBar);
+    int64_t GetLastSoundEnd(CSound& sound, int32_t tempo, int32_t beatsPerBar, const GrooveShape& groove);
 
 private:
     void AppendFirstLevelBeat();
@@ -62,6 +64,7 @@ private:
     int64_t m_strikeEnd = -1;
     int32_t m_cachedTempo = -1;
     int32_t m_cachedSoundLength = -1;
+    GrooveShape m_cachedGroove;
     CPattern* m_pattern;
     mutable CDeferredSynchObject m_lock;
 };

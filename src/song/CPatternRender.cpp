@@ -28,6 +28,7 @@ void CPattern::Render(MixFrame* accumulator, int32_t accumulatorOffset, int64_t 
     const size_t lines = std::min(m_lines.size(), static_cast<size_t>(song.GetSoundCount()));
     HitVisit hits = visit;
     hits.pattern = song.GetPatternIndex(this);
+    const GrooveShape groove = song.GetGrooveShape(*this);
     for (size_t i = 0; i < lines; ++i)
     {
         if (!solo.PassesDrum(static_cast<int32_t>(i)))
@@ -35,7 +36,7 @@ void CPattern::Render(MixFrame* accumulator, int32_t accumulatorOffset, int64_t 
         hits.line = static_cast<int32_t>(i);
         m_lines[i]->Render(accumulator, accumulatorOffset, windowStart, skip, count,
                            *song.GetSound(static_cast<int32_t>(i)), leftStart << 16, leftStep,
-                           rightStart << 16, rightStep, tempo, beatsPerBar, hits);
+                           rightStart << 16, rightStep, tempo, beatsPerBar, hits, groove);
         // Between lines no drum's lock is held, so versions of any drum can go; trimming here
         // keeps the peak at the budget plus the versions of this tempo, one per drum.
         song.TrimVersions(tempo);
@@ -47,6 +48,7 @@ int64_t CPattern::GetLastSoundEnd(CSong& song, const SoloLists& solo, int32_t te
     CSynchLock lock(m_lock);
     int64_t last = -1;
     const size_t lines = std::min(m_lines.size(), static_cast<size_t>(song.GetSoundCount()));
+    const GrooveShape groove = song.GetGrooveShape(*this);
     for (size_t i = 0; i < lines; ++i)
     {
         if (!solo.PassesDrum(static_cast<int32_t>(i)))
@@ -54,7 +56,7 @@ int64_t CPattern::GetLastSoundEnd(CSong& song, const SoloLists& solo, int32_t te
         CSound& sound = *song.GetSound(static_cast<int32_t>(i));
         if (sound.IsMuted())
             continue;
-        last = std::max(last, m_lines[i]->GetLastSoundEnd(sound, tempo, beatsPerBar));
+        last = std::max(last, m_lines[i]->GetLastSoundEnd(sound, tempo, beatsPerBar, groove));
         song.TrimVersions(tempo);
     }
     return last;

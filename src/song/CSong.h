@@ -2,6 +2,9 @@
 
 #include "platform/CRealSynchObject.h"
 #include "song/CBarClipboard.h"
+#include "song/GrooveRules.h"
+#include "song/GrooveSetting.h"
+#include "song/GrooveTemplate.h"
 #include "song/SoloLists.h"
 #include "song/SongPosition.h"
 #include "song/TailWrap.h"
@@ -183,6 +186,18 @@ public:
     uint32_t GetChanceSeed() const;
     void SetChanceSeed(uint32_t seed);
     static uint32_t MakeRandomSeed();
+    // Grooves (CSongGroove.cpp): the default that patterns without their own follow, and the
+    // templates that settings name by index, kept in the song so that it plays alike anywhere.
+    GrooveSetting GetGroove() const;
+    void SetGroove(const GrooveSetting& groove);
+    // The pattern's own groove, else the song's.
+    GrooveSetting GetEffectiveGroove(const CPattern& pattern) const;
+    // What the pattern's lines are laid out with; a template index naming no template is none.
+    GrooveShape GetGrooveShape(const CPattern& pattern) const;
+    const std::vector<GrooveTemplate>& GetGrooveTemplates() const noexcept { return m_grooveTemplates; }
+    void SetGrooveTemplates(std::vector<GrooveTemplate> templates);
+    // Adds the template, or finds an equal one already held; returns its index.
+    int32_t AddGrooveTemplate(const GrooveTemplate& groove);
     // What reading the song's file had to tell the user: parts skipped, each said once.
     const std::vector<std::string>& GetReadNotices() const noexcept { return m_readNotices; }
     void AddReadNotice(const std::string& notice);
@@ -274,6 +289,8 @@ private:
     std::vector<int32_t> m_drumDisplayOrder;
     int32_t m_embedAllAudio = 0;
     uint32_t m_chanceSeed = 0;
+    GrooveSetting m_groove;
+    std::vector<GrooveTemplate> m_grooveTemplates;
     std::vector<std::string> m_readNotices;
     bool m_holdsNewerData = false;
     // The renderer's 32-bit sums, kept between blocks so that playback does not allocate per

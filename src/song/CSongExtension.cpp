@@ -11,7 +11,9 @@
 #include "song/CSong.h"
 #include "song/HitExpression.h"
 
+#include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -61,6 +63,33 @@ std::vector<HitEntry> ListHits(const CPattern& pattern)
         }
     }
     return hits;
+}
+
+// Humanise draws from the chance seed too.
+bool Humanises(const CSong& song)
+{
+    const auto loose = [](const GrooveSetting& g) { return g.humaniseMs > 0 || g.humaniseVelocity > 0; };
+    if (loose(song.GetGroove()))
+        return true;
+    for (const std::unique_ptr<CPattern>& pattern : song.GetPatterns())
+    {
+        const std::optional<GrooveSetting> own = pattern->GetOwnGroove();
+        if (own && loose(*own))
+            return true;
+    }
+    return false;
+}
+
+bool HoldsGrooves(const CSong& song)
+{
+    if (!song.GetGrooveTemplates().empty() || !(song.GetGroove() == GrooveSetting{}))
+        return true;
+    for (const std::unique_ptr<CPattern>& pattern : song.GetPatterns())
+    {
+        if (pattern->GetOwnGroove())
+            return true;
+    }
+    return false;
 }
 
 bool HasChanceHit(const CSong& song)
@@ -121,7 +150,7 @@ bool CSongExtension::IsNeeded(const CSong& song)
         if (!ListHits(*pattern).empty())
             return true;
     }
-    return false;
+    return HoldsGrooves(song);
 }
 
 void CSongExtension::Write(CArchiveWriter& archive, const CSong& song)
@@ -142,9 +171,31 @@ void CSongExtension::Write(CArchiveWriter& archive, const CSong& song)
         WritePatternHits(payload, *patterns[i]);
         WriteChunk(archive, kHitsId, payload);
     }
-    // Without a hit left to chance the seed decides nothing, and a song whose only change was
-    // a new seed would otherwise stop keeping its old bytes.
-    if (HasChanceHit(song))
+    for (const GrooveTemplate& groove : song.GetGrooveTemplates())
+    {
+        CArchiveWriter payload;
+        WriteGrooveTemplate(payload, groove);
+        WriteChunk(archive, kGrooveTemplateId, payload);
+    }
+    if (!(song.GetGroove() == GrooveSetting{}))
+    {
+        CArchiveWriter payload;
+        WriteGrooveSetting(payload, song.GetGroove());
+        WriteChunk(archive, kSongGrooveId, payload);
+    }
+    for (size_t i = 0; i < patterns.size(); ++i)
+    {
+        const std::optional<GrooveSetting> own = patterns[i]->GetOwnGroove();
+        if (!own)
+            continue;
+        CArchiveWriter payload;
+        payload.WriteUInt32(static_cast<uint32_t>(i));
+        WriteGrooveSetting(payload, *own);
+        WriteChunk(archive, kPatternGrooveId, payload);
+    }
+    // Without a hit left to chance or a looseness the seed decides nothing, and a song whose only
+    // change was a new seed would otherwise stop keeping its old bytes.
+    if (HasChanceHit(song) || Humanises(song))
     {
         CArchiveWriter payload;
         payload.WriteUInt32(song.GetChanceSeed());
@@ -180,6 +231,9 @@ void CSongExtension::Read(CArchiveReader& archive, CSong& song)
         throw CFormatException();
 
     std::set<uint32_t> patternsRead;
+    std::vector<GrooveTemplate> templates;
+    std::optional<GrooveSetting> songGroove;
+    std::map<uint32_t, GrooveSetting> patternGrooves;
     while (!archive.IsAtEnd())
     {
         ChunkId id{};
@@ -202,12 +256,127 @@ void CSongExtension::Read(CArchiveReader& archive, CSong& song)
             CArchiveReader chunk(std::move(payload));
             song.SetChanceSeed(chunk.ReadUInt32());
         }
+        else if (id == kGrooveTemplateId)
+        {
+            CArchiveReader chunk(std::move(payload));
+            templates.push_back(ReadGrooveTemplate(chunk));
+            if (!chunk.IsAtEnd() || templates.size() > static_cast<size_t>(GrooveSetting::kMaxTemplates))
+                Refuse();
+        }
+        else if (id == kSongGrooveId)
+        {
+            std::optional<GrooveSetting> groove;
+            if (payload.size() == kGrooveSettingBytes && !songGroove)
+            {
+                CArchiveReader chunk(std::move(payload));
+                groove = ReadGrooveSetting(chunk);
+            }
+            if (groove)
+                songGroove = groove;
+            else
+                song.AddReadNotice(kGrooveSkippedNotice);
+        }
+        else if (id == kPatternGrooveId)
+        {
+            std::optional<GrooveSetting> groove;
+            uint32_t index = 0;
+            if (payload.size() == 4 + kGrooveSettingBytes)
+            {
+                CArchiveReader chunk(std::move(payload));
+                index = chunk.ReadUInt32();
+                groove = ReadGrooveSetting(chunk);
+            }
+            if (groove && index < static_cast<uint32_t>(song.GetPatternCount()) &&
+                patternGrooves.emplace(index, *groove).second)
+                continue;
+            song.AddReadNotice(kGrooveSkippedNotice);
+        }
         else
         {
             song.SetHoldsNewerData(true);
             song.AddReadNotice(kNewerDataNotice);
         }
     }
+
+    // Settings may come before the templates they name; they are judged once all are read.
+    const auto names = [&templates](const GrooveSetting& g)
+    { return g.templateIndex < static_cast<int32_t>(templates.size()); };
+    if (songGroove && names(*songGroove))
+        song.SetGroove(*songGroove);
+    else if (songGroove)
+        song.AddReadNotice(kGrooveSkippedNotice);
+    for (const auto& [index, groove] : patternGrooves)
+    {
+        if (names(groove))
+            song.GetPattern(static_cast<int32_t>(index))->SetOwnGroove(groove);
+        else
+            song.AddReadNotice(kGrooveSkippedNotice);
+    }
+    song.SetGrooveTemplates(std::move(templates));
+}
+
+void CSongExtension::WriteGrooveSetting(CArchiveWriter& archive, const GrooveSetting& groove)
+{
+    archive.WriteUInt16(static_cast<uint16_t>(groove.swing));
+    archive.WriteByte(static_cast<uint8_t>(groove.grid));
+    archive.WriteUInt16(static_cast<uint16_t>(groove.templateIndex));
+    archive.WriteByte(static_cast<uint8_t>(groove.timingAmount));
+    archive.WriteByte(static_cast<uint8_t>(groove.velocityAmount));
+    archive.WriteByte(static_cast<uint8_t>(groove.humaniseMs));
+    archive.WriteByte(static_cast<uint8_t>(groove.humaniseVelocity));
+}
+
+std::optional<GrooveSetting> CSongExtension::ReadGrooveSetting(CArchiveReader& archive)
+{
+    if (archive.GetRemaining() < kGrooveSettingBytes)
+        return std::nullopt;
+    GrooveSetting groove;
+    groove.swing = archive.ReadUInt16();
+    const uint8_t grid = archive.ReadByte();
+    groove.grid = static_cast<GrooveSetting::Grid>(grid);
+    const uint16_t index = archive.ReadUInt16();
+    groove.templateIndex = index == 0xFFFF ? GrooveSetting::kNoTemplate : index;
+    groove.timingAmount = archive.ReadByte();
+    groove.velocityAmount = archive.ReadByte();
+    groove.humaniseMs = archive.ReadByte();
+    groove.humaniseVelocity = archive.ReadByte();
+    if (grid > static_cast<uint8_t>(GrooveSetting::Grid::Sixteenths) || !groove.IsValid())
+        return std::nullopt;
+    return groove;
+}
+
+void CSongExtension::WriteGrooveTemplate(CArchiveWriter& archive, const GrooveTemplate& groove)
+{
+    archive.WriteString(groove.name);
+    archive.WriteByte(static_cast<uint8_t>(groove.slotsPerBeat));
+    for (int32_t i = 0; i < groove.SlotCount(); ++i)
+    {
+        const GrooveSlot& slot = groove.places[static_cast<size_t>(i)];
+        archive.WriteInt16(static_cast<int16_t>(slot.timing));
+        archive.WriteByte(static_cast<uint8_t>(slot.velocity));
+    }
+}
+
+GrooveTemplate CSongExtension::ReadGrooveTemplate(CArchiveReader& archive)
+{
+    GrooveTemplate groove;
+    groove.name = archive.ReadString();
+    if (archive.GetRemaining() < 1)
+        Refuse();
+    groove.slotsPerBeat = archive.ReadByte();
+    if (groove.slotsPerBeat != GrooveTemplate::kCoarse && groove.slotsPerBeat != GrooveTemplate::kFine)
+        Refuse();
+    if (archive.GetRemaining() < static_cast<uint64_t>(groove.SlotCount()) * 3)
+        Refuse();
+    for (int32_t i = 0; i < groove.SlotCount(); ++i)
+    {
+        GrooveSlot& slot = groove.places[static_cast<size_t>(i)];
+        slot.timing = archive.ReadInt16();
+        slot.velocity = archive.ReadByte();
+    }
+    if (!groove.IsValid())
+        Refuse();
+    return groove;
 }
 
 void CSongExtension::WritePatternHits(CArchiveWriter& archive, const CPattern& pattern)

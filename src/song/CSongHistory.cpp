@@ -111,6 +111,19 @@ int32_t Named(std::size_t i, std::size_t count)
 
 constexpr std::size_t kCodaBytes = 7 * 4;
 constexpr std::size_t kTempoChangeBytes = 3 * 4;
+// A pattern's own groove travels beside its record: a byte for whether it has one, then it.
+void WriteOwnGroove(CArchiveWriter& archive, const CPattern& pattern)
+{
+    const std::optional<GrooveSetting> own = pattern.GetOwnGroove();
+    archive.WriteByte(own ? 1 : 0);
+    if (own)
+        CSongExtension::WriteGrooveSetting(archive, *own);
+}
+
+void ReadOwnGroove(CArchiveReader& archive, CPattern& pattern)
+{
+    pattern.SetOwnGroove(archive.ReadByte() != 0 ? CSongExtension::ReadGrooveSetting(archive) : std::nullopt);
+}
 } // namespace
 
 CSongHistory::CSongHistory() = default;
@@ -240,6 +253,10 @@ CSongHistory::State CSongHistory::Take(CSong& song)
         archive.WriteInt32(song.GetSelectionStartBar());
         archive.WriteInt32(song.GetSelectionEndBar());
         archive.WriteUInt32(song.GetChanceSeed());
+        CSongExtension::WriteGrooveSetting(archive, song.GetGroove());
+        archive.WriteUInt32(static_cast<uint32_t>(song.GetGrooveTemplates().size()));
+        for (const GrooveTemplate& groove : song.GetGrooveTemplates())
+            CSongExtension::WriteGrooveTemplate(archive, groove);
         state.settings = Share(archive, before.settings, state.bytes);
     }
     {
@@ -300,6 +317,7 @@ CSongHistory::State CSongHistory::Take(CSong& song)
         CSongRecords::WritePattern(archive, *object);
         // The hits' expressions travel beside the record, as the file's section carries them.
         CSongExtension::WritePatternHits(archive, *object);
+        WriteOwnGroove(archive, *object);
         state.patterns.push_back(
             {id, Share(archive, earlier != earlierPatterns.end() ? earlier->second->record : Part(),
                        state.bytes)});
@@ -333,6 +351,11 @@ void CSongHistory::Restore(CSong& song, const State& live, const State& target)
         song.SetSelectionStartBar(archive.ReadInt32());
         song.SetSelectionEndBar(archive.ReadInt32());
         song.SetChanceSeed(archive.ReadUInt32());
+        song.SetGroove(CSongExtension::ReadGrooveSetting(archive).value_or(GrooveSetting{}));
+        std::vector<GrooveTemplate> templates(archive.ReadUInt32());
+        for (GrooveTemplate& groove : templates)
+            groove = CSongExtension::ReadGrooveTemplate(archive);
+        song.SetGrooveTemplates(std::move(templates));
     }
 
     // Patterns: the objects that both steps hold stay, rewritten where their record differs;
@@ -379,6 +402,7 @@ void CSongHistory::Restore(CSong& song, const State& live, const State& target)
                 CArchiveReader archive(*pattern.record);
                 CSongRecords::ReadPattern(archive, *object);
                 CSongExtension::ReadPatternHits(archive, *object);
+                ReadOwnGroove(archive, *object);
             }
         }
         else
@@ -387,6 +411,7 @@ void CSongHistory::Restore(CSong& song, const State& live, const State& target)
             CArchiveReader archive(*pattern.record);
             CSongRecords::ReadPattern(archive, *object);
             CSongExtension::ReadPatternHits(archive, *object);
+            ReadOwnGroove(archive, *object);
             m_patternIds.emplace(object.get(), pattern.id);
         }
         patterns.push_back(std::move(object));

@@ -63,11 +63,24 @@ int32_t HitStrikes::Roll(const HitVisit& visit, int32_t leaf) noexcept
     return static_cast<int32_t>(((hash >> 32) * 100) >> 32);
 }
 
+int32_t HitStrikes::Spread(const HitVisit& visit, int32_t leaf, int32_t stream, int32_t bound) noexcept
+{
+    uint64_t hash = Scramble(visit.seed ^ (static_cast<uint64_t>(static_cast<uint32_t>(stream)) << 32));
+    hash = Fold(hash, visit.pattern);
+    hash = Fold(hash, visit.line);
+    hash = Fold(hash, leaf);
+    hash = Fold(hash, visit.step);
+    hash = Fold(hash, visit.copy);
+    const auto width = static_cast<uint64_t>(2 * static_cast<int64_t>(bound) + 1);
+    return static_cast<int32_t>(static_cast<int64_t>(((hash >> 32) * width) >> 32) - bound);
+}
+
 int32_t HitStrikes::List(const HitExpression& expression, int32_t start, int32_t span, int32_t barEnd,
-                         Strike* strikes) noexcept
+                         Strike* strikes, int32_t grooveShift) noexcept
 {
     const int32_t n = std::clamp(expression.ratchet, 1, HitExpression::kMaxRatchet);
-    const int64_t shift = static_cast<int64_t>(span) * expression.offset / HitExpression::kOffsetSteps;
+    const int64_t shift =
+        static_cast<int64_t>(span) * expression.offset / HitExpression::kOffsetSteps + grooveShift;
     const auto hold = [barEnd](int64_t frame)
     { return static_cast<int32_t>(std::clamp<int64_t>(frame, 0, barEnd - 1)); };
 

@@ -57,8 +57,12 @@ public:
     {
         return chance >= HitExpression::kMaxChance || Roll(visit, leaf) < chance;
     }
+    // An even draw from -bound .. bound, the same for the same arguments on every machine, from
+    // the hash chance uses; each stream is a draw of its own.
+    static int32_t Spread(const HitVisit& visit, int32_t leaf, int32_t stream, int32_t bound) noexcept;
     // Fills `strikes` (kMaxStrikes of room) for a hit at `start` with a span of `span` frames in a
     // bar that ends at `barEnd` (start < barEnd); returns how many. The grace strike comes first.
+    // A groove's move of `shift` frames adds to the offset's before the strikes are held in the bar.
     static int32_t List(const HitExpression& expression, int32_t start, int32_t span, int32_t barEnd,
-                        Strike* strikes) noexcept;
+                        Strike* strikes, int32_t shift = 0) noexcept;
 };

@@ -8,6 +8,8 @@
 #include "song/CSong.h"
 #include "song/CSongWriter.h"
 #include "song/CTrack.h"
+#include "song/GrooveSetting.h"
+#include "song/GrooveTemplate.h"
 #include "song/HitExpression.h"
 #include "song/RenderFixture.h"
 #include "sound/CSampleBuffer.h"
@@ -482,5 +484,49 @@ TEST_F(CliInfoTest, ListsTheChanceSeedAndEachPatternsHitsThatPlayOtherwiseThanPl
         EXPECT_EQ(hit["flamMs"].Int(), e.flamMs);
         EXPECT_EQ(hit["grace"].Int(), e.grace);
     }
+}
+
+TEST_F(CliInfoTest, EachPatternsGrooveIsTheSongsOrItsOwn)
+{
+    const std::filesystem::path path = Scratch("groove.brixPulse2");
+    {
+        using namespace rendertest;
+        CSoundLibrary library(nullptr, m_scratch);
+        auto song = EmptySong();
+        song->GetTrack(0)->SetPattern(0, song->GetPattern(0));
+        CPattern* own = song->AddPattern();
+        AddDrum(*song, ConstantSample(10, 800, 800), "Kick.wav");
+        GrooveSetting songGroove;
+        songGroove.swing = 580;
+        song->SetGroove(songGroove);
+        GrooveSetting ownGroove;
+        ownGroove.swing = 667;
+        ownGroove.grid = GrooveSetting::Grid::Eighths;
+        ownGroove.templateIndex = song->AddGrooveTemplate(GrooveTemplate::Shipped().at(1));
+        ownGroove.timingAmount = 40;
+        ownGroove.velocityAmount = 0;
+        ownGroove.humaniseMs = 12;
+        ownGroove.humaniseVelocity = 3;
+        own->SetOwnGroove(ownGroove);
+        CArchiveWriter archive(path);
+        CSongWriter::Write(archive, *song, library);
+        archive.Commit();
+    }
+    const Json info = Info({"info", path.string()});
+    ASSERT_EQ(info["patterns"].Items().size(), 2u);
+    const Json& follows = info["patterns"][0]["groove"];
+    EXPECT_EQ(follows["follows"].String(), "song");
+    EXPECT_EQ(follows["swing"].String(), "58.0");
+    EXPECT_EQ(follows["grid"].String(), "16");
+    EXPECT_TRUE(follows["template"].IsNull());
+    const Json& own = info["patterns"][1]["groove"];
+    EXPECT_EQ(own["follows"].String(), "own");
+    EXPECT_EQ(own["swing"].String(), "66.7");
+    EXPECT_EQ(own["grid"].String(), "8");
+    EXPECT_EQ(own["template"].String(), GrooveTemplate::Shipped().at(1).name);
+    EXPECT_EQ(own["timingAmount"].Int(), 40);
+    EXPECT_EQ(own["velocityAmount"].Int(), 0);
+    EXPECT_EQ(own["humaniseMs"].Int(), 12);
+    EXPECT_EQ(own["humaniseVelocity"].Int(), 3);
 }
 } // namespace

@@ -1,5 +1,11 @@
 #include "CliTestSupport.h"
 #include "engine/CPlayback.h"
+#include "platform/CArchiveWriter.h"
+#include "song/CSongWriter.h"
+#include "song/GrooveSetting.h"
+#include "song/GrooveTemplate.h"
+#include "song/RenderFixture.h"
+#include "sound/CSoundLibrary.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -143,6 +149,55 @@ TEST_F(CliPlayTest, ChosenDriverPlaysTheRendersFramesInEitherLatency)
         const std::vector<uint32_t> played = WithoutSilentEnds(RawFrames(heard));
         EXPECT_EQ(played.size(), expected.size());
         EXPECT_TRUE(played == expected) << "the bar must be heard as it is rendered, frame for frame";
+    }
+}
+
+// Swing, a template and humanise are laid out alike by playback in either latency and by render:
+// the disk driver keeps what the card was given, frame for frame the rendered file.
+TEST_F(CliPlayTest, AGroovedSongIsHeardAsItIsRenderedInEitherLatency)
+{
+    const std::filesystem::path song = Scratch("grooved.brixPulse2");
+    {
+        using namespace rendertest;
+        CSoundLibrary library(nullptr, m_scratch);
+        auto grooved = EmptySong();
+        grooved->GetTrack(0)->SetPattern(0, grooved->GetPattern(0));
+        grooved->GetTrack(0)->SetPattern(1, grooved->GetPattern(0));
+        CSampleBuffer ramp;
+        ramp.Allocate(300);
+        for (int32_t i = 0; i < 300; ++i)
+            ramp[i] = {static_cast<int16_t>(3000 - 9 * i), static_cast<int16_t>(-2000 + 5 * i)};
+        AddDrum(*grooved, std::move(ramp), "Ramp.wav");
+        for (int32_t i = 0; i < 64; i += 4)
+            Hit(*grooved->GetPattern(0), 0, i);
+        GrooveSetting groove;
+        groove.swing = 623;
+        groove.templateIndex = grooved->AddGrooveTemplate(GrooveTemplate::Shipped().at(1));
+        groove.humaniseMs = 7;
+        groove.humaniseVelocity = 15;
+        grooved->SetGroove(groove);
+        grooved->SetChanceSeed(0xD15Cu);
+        grooved->SetSelectionStartBar(0);
+        grooved->SetSelectionEndBar(2);
+        CArchiveWriter archive(song);
+        CSongWriter::Write(archive, *grooved, library);
+        archive.Commit();
+    }
+    const std::filesystem::path rendered = Scratch("grooved.wav");
+    ASSERT_EQ(Run({"render", song.string(), "-o", rendered.string(), "--quiet", "--tail", "cut"}).status, 0);
+    const std::vector<uint32_t> expected = WithoutSilentEnds(WavFrames(rendered));
+    ASSERT_GT(expected.size(), 88200u);
+
+    for (const std::string latency : {"standard", "low"})
+    {
+        SCOPED_TRACE(latency);
+        const std::filesystem::path heard = Scratch("grooved-" + latency + ".raw");
+        const cli::RunResult result =
+            Run({"play", song.string(), "--loop", "off", "--driver", "disk", "--latency", latency}, {},
+                {{"SDL_DISKAUDIOFILE", heard.string()}});
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(WithoutSilentEnds(RawFrames(heard)) == expected)
+            << "the grooved bars must be heard as they are rendered, frame for frame";
     }
 }
 } // namespace

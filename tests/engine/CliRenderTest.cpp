@@ -7,6 +7,7 @@
 #include "song/CBrixPulseDoc.h"
 #include "song/CSong.h"
 #include "song/CSongWriter.h"
+#include "song/GrooveSetting.h"
 #include "song/HitExpression.h"
 #include "song/RenderFixture.h"
 #include "sound/COggReader.h"
@@ -475,6 +476,76 @@ TEST_F(CliRenderTest, SeedChoosesTheChanceHitsForOneRenderAndLeavesTheSongAlone)
                                  "': expected a number from 0 to 4294967295"),
                   std::string::npos)
             << wrong.err;
+        EXPECT_FALSE(std::filesystem::exists(Scratch("bad.wav")));
+    }
+}
+
+TEST_F(CliRenderTest, SwingMovesTheSongsGrooveForOneRenderAndLeavesTheSongAlone)
+{
+    // Clicks on every sixteenth of one bar at 120 bpm; a pattern of its own groove in bar 2
+    // keeps it.
+    const std::filesystem::path song = Scratch("swing.brixPulse2");
+    {
+        using namespace rendertest;
+        CSoundLibrary library(nullptr, m_scratch);
+        auto swung = EmptySong();
+        CPattern* own = swung->AddPattern();
+        swung->GetTrack(0)->SetPattern(0, swung->GetPattern(0));
+        swung->GetTrack(0)->SetPattern(1, own);
+        AddDrum(*swung, ConstantSample(1, 800, 800), "Click.wav");
+        for (int32_t i = 0; i < 64; i += 4)
+        {
+            Hit(*swung->GetPattern(0), 0, i);
+            Hit(*own, 0, i);
+        }
+        own->SetOwnGroove(GrooveSetting{});
+        swung->SetSelectionStartBar(0);
+        swung->SetSelectionEndBar(2);
+        CArchiveWriter archive(song);
+        CSongWriter::Write(archive, *swung, library);
+        archive.Commit();
+    }
+    const std::string before = cli::ReadFile(song);
+    const auto clicks = [&](const std::string& name, std::vector<std::string> options)
+    {
+        std::vector<std::string> arguments = {"render", song.string(), "-o", Scratch(name).string(), "--quiet"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        const cli::RunResult result = Run(arguments);
+        EXPECT_EQ(result.status, 0) << result.err;
+        const CSampleBuffer frames = ReadWavFrames(Scratch(name));
+        std::vector<int32_t> at;
+        for (int32_t i = 0; i < frames.GetFrameCount(); ++i)
+        {
+            if (frames[i].left != 0)
+                at.push_back(i);
+        }
+        return at;
+    };
+    const std::vector<int32_t> straight = clicks("straight.wav", {});
+    ASSERT_EQ(straight.size(), 32u);
+    EXPECT_EQ(straight[2], 11025);
+    EXPECT_EQ(clicks("fifty.wav", {"--swing", "50"}), straight);
+
+    // 66.7 % on eighths puts the second eighth at 2 x 11025 x 0.667; on sixteenths (the song's
+    // grid when none is given) the second sixteenth at 2 x 5512 x 0.667.
+    const std::vector<int32_t> eighths = clicks("eighths.wav", {"--swing", "66.7/8"});
+    const std::vector<int32_t> sixteenths = clicks("sixteenths.wav", {"--swing=66.7/16"});
+    ASSERT_EQ(eighths.size(), 32u);
+    ASSERT_EQ(sixteenths.size(), 32u);
+    EXPECT_EQ(eighths[2], 14707);
+    EXPECT_EQ(sixteenths[1], 7353);
+    EXPECT_EQ(sixteenths[2], 11025);
+    EXPECT_EQ(clicks("default-grid.wav", {"--swing", "66.7"}), sixteenths);
+    // The second bar's pattern keeps its own straight groove.
+    EXPECT_TRUE(std::equal(straight.begin() + 16, straight.end(), eighths.begin() + 16));
+    EXPECT_EQ(cli::ReadFile(song), before);
+
+    for (const char* bad : {"49.9", "75.1", "66.67", "60/4", "60/", "x", "", "-60", "6o"})
+    {
+        SCOPED_TRACE(bad);
+        const cli::RunResult wrong = Run({"render", song.string(), "-o", Scratch("bad.wav").string(), "--swing", bad});
+        EXPECT_EQ(wrong.status, 2);
+        EXPECT_NE(wrong.err.find("invalid --swing '" + std::string(bad) + "'"), std::string::npos) << wrong.err;
         EXPECT_FALSE(std::filesystem::exists(Scratch("bad.wav")));
     }
 }

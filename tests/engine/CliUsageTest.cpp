@@ -127,9 +127,9 @@ TEST_F(CliUsageTest, AFirstWordThatIsNoVerbFollowedByMoreIsAUsageErrorNamingTheV
         const cli::RunResult result = RunAtMost(arguments, m_scratch, std::chrono::seconds(20));
         EXPECT_EQ(result.killedBy, 0) << "the window started";
         EXPECT_EQ(result.status, 2) << result.err;
-        EXPECT_NE(
-            result.err.find("'" + arguments.front() + "' is not a verb (render, info, play or devices)"),
-            std::string::npos)
+        EXPECT_NE(result.err.find("'" + arguments.front() +
+                                  "' is not a verb (render, info, play, devices or groove)"),
+                  std::string::npos)
             << result.err;
         EXPECT_TRUE(result.err.ends_with(kTryHelp)) << result.err;
         EXPECT_TRUE(result.out.empty());

@@ -20,7 +20,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch" || exit 1
 mkdir kits 'My Songs'
-touch 'Straight Groove.brixPulse2' 'LOUD.BRIXPULSE2' 'quiet.brixpulse2' notes.txt map.txt kits/drum.wav
+touch 'Straight Groove.brixPulse2' 'LOUD.BRIXPULSE2' 'quiet.brixpulse2' notes.txt map.txt kits/drum.wav take.mid
 
 failures=0
 
@@ -64,7 +64,7 @@ complete_line()
 
 # Each case: the command line, then the offers expected, exactly, separated by "|".
 cases=(
-  "brixpulse |LOUD.BRIXPULSE2|My Songs|Straight Groove.brixPulse2|devices|info|kits|play|quiet.brixpulse2|render"
+  "brixpulse |LOUD.BRIXPULSE2|My Songs|Straight Groove.brixPulse2|devices|groove|info|kits|play|quiet.brixpulse2|render"
   "brixpulse r|render"
   "brixpulse d|devices"
   "brixpulse devices |--help"
@@ -88,20 +88,26 @@ cases=(
   "brixpulse play --driver disk |LOUD.BRIXPULSE2|My Songs|Straight Groove.brixPulse2|kits|quiet.brixpulse2"
   "brixpulse render x.brixPulse2 --library |My Songs|kits"
   "brixpulse info x.brixPulse2 --library=k|kits"
-  "brixpulse render x.brixPulse2 -o |LOUD.BRIXPULSE2|My Songs|Straight Groove.brixPulse2|kits|map.txt|notes.txt|quiet.brixpulse2"
+  "brixpulse render x.brixPulse2 -o |LOUD.BRIXPULSE2|My Songs|Straight Groove.brixPulse2|kits|map.txt|notes.txt|quiet.brixpulse2|take.mid"
   "brixpulse render x.brixPulse2 --output n|notes.txt"
   "brixpulse info x.brixPulse2 --midi-map m|map.txt"
   "brixpulse render x.brixPulse2 --copies |"
   "brixpulse render x.brixPulse2 --bars |"
   "brixpulse render x.brixPulse2 --seed |"
   "brixpulse render --seed 7 |LOUD.BRIXPULSE2|My Songs|Straight Groove.brixPulse2|kits|quiet.brixpulse2"
-  "brixpulse render x.brixPulse2 |--bars|--copies|--format|--help|--library|--midi-map|--no-default-library|--output|--quiet|--seed|--split|--tail|-o"
-  "brixpulse render x.brixPulse2 -o out.wav |--bars|--copies|--format|--help|--library|--midi-map|--no-default-library|--output|--quiet|--seed|--split|--tail|-o"
-  "brixpulse render x.brixPulse2 --no-default-library |--bars|--copies|--format|--help|--library|--midi-map|--no-default-library|--output|--quiet|--seed|--split|--tail|-o"
+  "brixpulse render x.brixPulse2 --swing 66|66.7|66.7/16|66.7/8"
+  "brixpulse render --swing 58/8 |LOUD.BRIXPULSE2|My Songs|Straight Groove.brixPulse2|kits|quiet.brixpulse2"
+  "brixpulse render x.brixPulse2 |--bars|--copies|--format|--help|--library|--midi-map|--no-default-library|--output|--quiet|--seed|--split|--swing|--tail|-o"
+  "brixpulse render x.brixPulse2 -o out.wav |--bars|--copies|--format|--help|--library|--midi-map|--no-default-library|--output|--quiet|--seed|--split|--swing|--tail|-o"
+  "brixpulse render x.brixPulse2 --no-default-library |--bars|--copies|--format|--help|--library|--midi-map|--no-default-library|--output|--quiet|--seed|--split|--swing|--tail|-o"
   "brixpulse render -o out.wav |LOUD.BRIXPULSE2|My Songs|Straight Groove.brixPulse2|kits|quiet.brixpulse2"
   "brixpulse play x.brixPulse2 --|--bars|--block|--device|--driver|--help|--latency|--library|--loop|--no-default-library"
   "brixpulse info --|--help|--json|--library|--midi-map|--no-default-library"
   "brixpulse info --json |LOUD.BRIXPULSE2|My Songs|Straight Groove.brixPulse2|kits|quiet.brixpulse2"
+  "brixpulse groove |extract"
+  "brixpulse groove extract |My Songs|kits|take.mid"
+  "brixpulse groove extract take.mid --|--grid|--help|--output"
+  "brixpulse groove extract take.mid --grid |16|48"
   "brixpulse Straight\\ Groove.brixPulse2 |"
   "brixpulse --version |"
 )
@@ -122,7 +128,7 @@ done
 # The usage text lists each verb's options on its synopsis lines, which run from
 # "brixpulse VERB" to the next "brixpulse" line; the completion must offer all of them.
 usage=$("$program" --help) || { echo "FAIL: $program --help"; exit 1; }
-for verb in render info play; do
+for verb in render info play groove; do
   synopsis=$(awk -v verb="$verb" '
     /^$/ { exit }
     { sub(/^Usage:/, "") }

@@ -2,6 +2,7 @@
 
 #include "app/cli/CCliError.h"
 #include "app/cli/CDevicesCommand.h"
+#include "app/cli/CGrooveCommand.h"
 #include "app/cli/CInfoCommand.h"
 #include "app/cli/CPlayCommand.h"
 #include "app/cli/CRenderCommand.h"
@@ -9,6 +10,8 @@
 #include "engine/CMidiNoteMap.h"
 #include "engine/PlaybackMode.h"
 #include "engine/WriteRequest.h"
+#include "song/CGrooveFile.h"
+#include "song/GrooveTemplate.h"
 
 #include <algorithm>
 #include <charconv>
@@ -25,7 +28,7 @@ const char* const CCommandLine::kUsage =
     "       brixpulse render SONG -o OUT [--split none|drums|tracks]\n"
     "                        [--format wav|ogg|ogg-web|flac|mid] [--midi-map FILE]\n"
     "                        [--copies N] [--bars FIRST-LAST] [--tail wrap|ring|cut]\n"
-    "                        [--seed N]\n"
+    "                        [--seed N] [--swing PCT[/8|/16]]\n"
     "                        [--library DIR]... [--no-default-library] [--quiet]\n"
     "       brixpulse info SONG [--json] [--midi-map FILE] [--library DIR]...\n"
     "                      [--no-default-library]\n"
@@ -33,6 +36,7 @@ const char* const CCommandLine::kUsage =
     "                      [--device NAME] [--latency standard|low] [--block FRAMES]\n"
     "                      [--library DIR]... [--no-default-library]\n"
     "       brixpulse devices\n"
+    "       brixpulse groove extract FILE.mid -o NAME.brixGroove [--grid 16|48]\n"
     "       brixpulse --help | --version\n"
     "\n"
     "brixPulse is a drum machine and rhythm sequencer. Without a verb it opens its window, with\n"
@@ -64,11 +68,16 @@ const char* const CCommandLine::kUsage =
     "  --seed N          the chance seed for this render only, 0 to 4294967295: which hits\n"
     "                    left to chance play (the song file keeps its own seed); by default\n"
     "                    the song's\n"
+    "  --swing PCT[/8|/16]\n"
+    "                    the swing of the song's groove for this render only: 50 (straight) to\n"
+    "                    75 percent, one decimal at most (66.7 is a triplet feel), on eighths\n"
+    "                    (/8) or sixteenths (/16; by default the song's grid). Patterns with a\n"
+    "                    groove of their own keep it\n"
     "  --quiet           no progress bar and no list of the files written\n"
     "info     prints the song as JSON: its drums (with their MIDI notes, levels, pan, mute,\n"
-    "         reverse, trim, tuning and stretch), patterns (with their hits that have their own\n"
-    "         velocity, offset, chance, ratchet or flam), tracks, play order, selection and\n"
-    "         chance seed.\n"
+    "         reverse, trim, tuning and stretch), patterns (with their groove, and their hits\n"
+    "         that have their own velocity, offset, chance, ratchet or flam), tracks, play\n"
+    "         order, selection and chance seed.\n"
     "         Bars are numbered from 1, as in the arranger. --json changes nothing (JSON is all\n"
     "         it prints); --midi-map FILE as for render.\n"
     "play     plays the song's selected bars through the sound card until they end or Ctrl+C.\n"
@@ -86,6 +95,12 @@ const char* const CCommandLine::kUsage =
     "         standard error.\n"
     "devices  lists the sound drivers, the default one marked, and below each that starts\n"
     "         here its devices (\"default\" first), one a line.\n"
+    "groove extract  takes a groove template from a played MIDI file: each note's timing and\n"
+    "         velocity against the straight grid of its bar, averaged per place over the bars,\n"
+    "         written as a template file (named after it) for the window's groove panel.\n"
+    "  -o, --output NAME.brixGroove  the template file to write\n"
+    "  --grid 16|48      places per bar: sixteenths (default) or 48ths, which have places for\n"
+    "                    triplets too\n"
     "\n"
     "  --library DIR     search DIR for the drums' samples before the default library, the\n"
     "                    \"Sounds\" folder among the program's data files; may be repeated, the\n"
@@ -232,6 +247,40 @@ int32_t ParseTail(const std::string& option, const std::string& value)
     BadValue(option, value, "wrap, ring or cut");
 }
 
+// PCT[/8|/16]: a percentage from 50 to 75 with at most one decimal, and the grid it swings.
+void ParseSwing(const std::string& option, const std::string& value, CRenderCommand::Options& options)
+{
+    const auto bad = [&]
+    { BadValue(option, value, "a percentage from 50 to 75, with /8 or /16 after it if wanted"); };
+    const size_t slash = value.find('/');
+    const std::string amount = value.substr(0, slash);
+    if (slash != std::string::npos)
+    {
+        const std::string grid = value.substr(slash + 1);
+        if (grid == "8")
+            options.swingGrid = GrooveSetting::Grid::Eighths;
+        else if (grid == "16")
+            options.swingGrid = GrooveSetting::Grid::Sixteenths;
+        else
+            bad();
+    }
+    const size_t point = amount.find('.');
+    const std::string whole = amount.substr(0, point);
+    const std::string tenth = point == std::string::npos ? "0" : amount.substr(point + 1);
+    int32_t percent = 0;
+    int32_t tenths = 0;
+    const auto [wholeEnd, wholeError] = std::from_chars(whole.data(), whole.data() + whole.size(), percent);
+    const auto [tenthEnd, tenthError] = std::from_chars(tenth.data(), tenth.data() + tenth.size(), tenths);
+    if (whole.empty() || whole.front() == '-' || wholeError != std::errc() ||
+        wholeEnd != whole.data() + whole.size() || tenth.size() != 1 || tenthError != std::errc() ||
+        tenthEnd != tenth.data() + tenth.size())
+        bad();
+    const int64_t swing = int64_t{percent} * 10 + tenths;
+    if (swing < GrooveSetting::kStraight || swing > GrooveSetting::kMaxSwing)
+        bad();
+    options.swing = static_cast<int32_t>(swing);
+}
+
 CRenderCommand::Options ParseRender(const std::vector<std::string>& arguments)
 {
     CRenderCommand::Options options;
@@ -299,6 +348,10 @@ CRenderCommand::Options ParseRender(const std::vector<std::string>& arguments)
                 end != value.data() + value.size())
                 BadValue(argument, value, "a number from 0 to 4294967295");
             options.seed = seed;
+        }
+        else if (argument == "--swing")
+        {
+            ParseSwing(argument, reader.Value(argument), options);
         }
         else if (argument == "--quiet" || argument == "-q")
         {
@@ -428,7 +481,53 @@ CPlayCommand::Options ParsePlay(const std::vector<std::string>& arguments)
     return options;
 }
 
-const char* const kVerbs[] = {"render", "info", "play", "devices"};
+// groove extract FILE.mid -o NAME.brixGroove [--grid 16|48]
+CGrooveCommand::Options ParseGroove(const std::vector<std::string>& arguments)
+{
+    if (arguments.empty() || arguments.front() != "extract")
+        throw CCliError(CCliError::kUsage, "groove needs 'extract'");
+    CGrooveCommand::Options options;
+    // The reader keeps a reference to what it walks.
+    const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
+    CArgumentReader reader(rest);
+    while (!reader.AtEnd())
+    {
+        const std::string argument = reader.Next();
+        if (argument == "-o" || argument == "--output")
+        {
+            options.output = reader.Value(argument);
+            if (options.output.empty())
+                throw CCliError(CCliError::kUsage, "the output name is empty");
+        }
+        else if (argument == "--grid")
+        {
+            const std::string value = reader.Value(argument);
+            if (value == "16")
+                options.slotsPerBeat = GrooveTemplate::kCoarse;
+            else if (value == "48")
+                options.slotsPerBeat = GrooveTemplate::kFine;
+            else
+                BadValue(argument, value, "16 or 48");
+        }
+        else
+        {
+            if (!argument.empty() && argument[0] == '-')
+                throw CCliError(CCliError::kUsage, "unknown option '" + argument + "'");
+            if (!options.input.empty())
+                throw CCliError(CCliError::kUsage, "more than one MIDI file given ('" + options.input +
+                                                       "' and '" + argument + "')");
+            options.input = argument;
+        }
+    }
+    if (options.input.empty())
+        throw CCliError(CCliError::kUsage, "groove extract needs a MIDI file");
+    if (options.output.empty())
+        throw CCliError(CCliError::kUsage,
+                        "groove extract needs -o NAME" + std::string(CGrooveFile::kExtension));
+    return options;
+}
+
+const char* const kVerbs[] = {"render", "info", "play", "devices", "groove"};
 
 bool IsVerb(const std::string& word)
 {
@@ -464,6 +563,8 @@ int RunVerb(const std::string& verb, const std::vector<std::string>& arguments)
         ParseDevices(arguments);
         return CDevicesCommand::Run();
     }
+    if (verb == "groove")
+        return CGrooveCommand::Run(ParseGroove(arguments));
     return CInfoCommand::Run(ParseInfo(arguments));
 }
 } // namespace
@@ -500,9 +601,10 @@ std::optional<int> CCommandLine::Run(const std::vector<std::string>& arguments)
         const bool option = !first.empty() && first[0] == '-';
         if (option || arguments.size() == 1)
             return std::nullopt;
-        return ReportUsageError("brixpulse", "'" + first +
-                                                 "' is not a verb (render, info, play or devices), and "
-                                                 "a song to open in the window comes alone");
+        return ReportUsageError("brixpulse",
+                                "'" + first +
+                                    "' is not a verb (render, info, play, devices or groove), and "
+                                    "a song to open in the window comes alone");
     }
 
     const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());

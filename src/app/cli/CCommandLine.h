@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-// The program's verbs that need no window (render, info, play, devices) and the plain --help and
-// --version. None needs a display, so they run before anything of the window is created.
+// The program's verbs that need no window (render, info, play, devices, groove) and the plain
+// --help and --version. None needs a display, so they run before anything of the window is
+// created.
 class CCommandLine
 {
 public:

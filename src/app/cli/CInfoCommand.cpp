@@ -266,6 +266,36 @@ void WriteExpressiveHits(CJsonWriter& json, const CSong& song, const CPattern& p
     json.EndArray();
 }
 
+// Swing as the user sets it: a percentage with its one decimal ("66.7").
+std::string SwingText(int32_t swing)
+{
+    return std::to_string(swing / 10) + "." + std::to_string(swing % 10);
+}
+
+// The groove a pattern plays with, and whether it is the song's or its own.
+void WriteGroove(CJsonWriter& json, const CSong& song, const CPattern& pattern)
+{
+    const GrooveSetting groove = song.GetEffectiveGroove(pattern);
+    json.BeginObject();
+    json.Key("follows");
+    json.String(pattern.GetOwnGroove() ? "own" : "song");
+    json.Key("swing");
+    json.String(SwingText(groove.swing));
+    json.Key("grid");
+    json.String(groove.grid == GrooveSetting::Grid::Eighths ? "8" : "16");
+    json.Key("template");
+    const auto& templates = song.GetGrooveTemplates();
+    if (groove.templateIndex >= 0 && groove.templateIndex < static_cast<int32_t>(templates.size()))
+        json.String(templates[static_cast<size_t>(groove.templateIndex)].name);
+    else
+        json.Null();
+    WriteNumber(json, "timingAmount", groove.timingAmount);
+    WriteNumber(json, "velocityAmount", groove.velocityAmount);
+    WriteNumber(json, "humaniseMs", groove.humaniseMs);
+    WriteNumber(json, "humaniseVelocity", groove.humaniseVelocity);
+    json.EndObject();
+}
+
 void WritePatterns(CJsonWriter& json, const CSong& song)
 {
     json.BeginArray();
@@ -279,6 +309,8 @@ void WritePatterns(CJsonWriter& json, const CSong& song)
         json.String(pattern->GetName());
         json.Key("beatsPerBar");
         json.Int(pattern->GetBeatsPerBar());
+        json.Key("groove");
+        WriteGroove(json, song, *pattern);
         json.Key("hits");
         WriteExpressiveHits(json, song, *pattern);
         json.EndObject();

@@ -42,6 +42,14 @@ int CRenderCommand::Run(const Options& options)
         CSynchLock lock(session.GetSong().GetLock());
         session.GetSong().SetChanceSeed(*options.seed);
     }
+    if (options.swing)
+    {
+        CSynchLock lock(session.GetSong().GetLock());
+        GrooveSetting groove = session.GetSong().GetGroove();
+        groove.swing = *options.swing;
+        groove.grid = options.swingGrid.value_or(groove.grid);
+        session.GetSong().SetGroove(groove);
+    }
 
     WriteRequest request;
     request.fileName = options.output;

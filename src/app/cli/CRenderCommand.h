@@ -3,6 +3,7 @@
 #include "app/cli/CSongSession.h"
 #include "engine/CMidiNoteMap.h"
 #include "engine/WriteRequest.h"
+#include "song/GrooveSetting.h"
 
 #include <cstdint>
 #include <optional>
@@ -37,6 +38,10 @@ public:
         // Replaces the song's chance seed for this render only, to hear other variations of the
         // hits left to chance without changing the song.
         std::optional<uint32_t> seed;
+        // Replaces the swing of the song's default groove for this render only (tenths of a
+        // percent), and its grid when one is given; patterns with a groove of their own keep it.
+        std::optional<int32_t> swing;
+        std::optional<GrooveSetting::Grid> swingGrid;
     };
 
     // ".ogg" in any letter case gives Ogg (high quality), ".flac" FLAC, ".mid" or ".midi" MIDI,
