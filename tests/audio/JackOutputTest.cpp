@@ -96,8 +96,8 @@ class JackOutputTest : public ::testing::TestWithParam<PlaybackMode>
 protected:
     void SetUp() override
     {
-        if (!m_server.Ready())
-            GTEST_SKIP() << "jackd could not be started on the dummy backend";
+        ASSERT_TRUE(m_server.Ready())
+            << "jackd (scripts/deps installs it) did not start on the dummy backend";
         CJackClient::Config config;
         config.server = m_server.Name();
         config.connectToPlayback = false;
@@ -114,11 +114,31 @@ protected:
             &m_observer, nullptr, options);
     }
 
-    void PlayToEnd(CPlayback& playback)
+    // What the capture heard on each stereo pair of sources while the song played once to its end.
+    struct Heard
     {
-        ASSERT_TRUE(playback.StartPlayback());
-        playback.WaitUntilEnded();
-        ASSERT_TRUE(m_observer.Errors().empty()) << m_observer.Errors()[0].first;
+        std::vector<std::vector<Frame>> pairs;
+        uint32_t lateBlocks = 0;
+    };
+
+    // The test server runs in step with its clients, so the capture hears every period that
+    // brixPulse sent, in order, however late either of them runs.
+    Heard PlayAndCapture(CSong& song, bool drumOutputs, const std::vector<std::string>& sources)
+    {
+        CCaptureClient capture(m_server.Name(), sources, 6.0);
+        EXPECT_TRUE(capture.Ready());
+        auto playback = MakePlayback(song, drumOutputs);
+        EXPECT_TRUE(playback->StartPlayback());
+        playback->WaitUntilEnded();
+        // A few periods more, so that the last one played has reached the capture.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        capture.Close();
+        EXPECT_TRUE(m_observer.Errors().empty()) << m_observer.Errors()[0].first;
+        Heard heard;
+        for (size_t pair = 0; pair + 1 < sources.size(); pair += 2)
+            heard.pairs.push_back(Stereo(capture, pair));
+        heard.lateBlocks = playback->GetLateBlocks();
+        return heard;
     }
 
     CTestServer m_server;
@@ -134,22 +154,15 @@ TEST_P(JackOutputTest, MainOutputsCarryTheRenderFrameForFrame)
     ASSERT_EQ(expected.size(), 44100u);
     ASSERT_FALSE(IsSilent(expected.front()));
 
-    CCaptureClient capture(m_server.Name(), m_client->GetMainPortNames(), 4.0);
-    ASSERT_TRUE(capture.Ready());
-    auto playback = MakePlayback(*song, false);
-    PlayToEnd(*playback);
-    // A period more, so that the last one played has reached the capture.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    capture.Close();
-
-    const auto heard = Stereo(capture, 0);
+    const auto captured = PlayAndCapture(*song, false, m_client->GetMainPortNames());
+    const std::vector<Frame>& heard = captured.pairs[0];
     const size_t start = FirstSoundOf(heard);
     ASSERT_LE(start + expected.size(), heard.size());
     for (size_t i = 0; i < expected.size(); ++i)
         ASSERT_EQ(heard[start + i], expected[i]) << "frame " << i;
     for (size_t i = start + expected.size(); i < heard.size(); ++i)
         ASSERT_TRUE(IsSilent(heard[i])) << "nothing after the selection, frame " << i - start;
-    EXPECT_EQ(playback->GetLateBlocks(), 0u);
+    EXPECT_EQ(captured.lateBlocks, 0u);
 }
 
 TEST_P(JackOutputTest, DrumOutputsCarryTheStemsInStepWithTheMix)
@@ -170,29 +183,25 @@ TEST_P(JackOutputTest, DrumOutputsCarryTheStemsInStepWithTheMix)
     EXPECT_EQ(drumPorts[3], m_client->GetName() + ":Snare R");
     std::vector<std::string> sources = m_client->GetMainPortNames();
     sources.insert(sources.end(), drumPorts.begin(), drumPorts.end());
-    CCaptureClient capture(m_server.Name(), sources, 4.0);
-    ASSERT_TRUE(capture.Ready());
 
-    auto playback = MakePlayback(*song, true);
-    PlayToEnd(*playback);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    capture.Close();
+    const auto captured = PlayAndCapture(*song, true, sources);
     EXPECT_EQ(m_client->GetDrumPortNames(), drumPorts) << "the same drums keep their ports";
-
-    const auto mix = Stereo(capture, 0);
+    const std::vector<Frame>& mix = captured.pairs[0];
     const size_t start = FirstSoundOf(mix);
     const auto expectedMix = RenderWith(*song, SoloLists{});
     ASSERT_LE(start + expectedMix.size(), mix.size());
+    for (size_t i = 0; i < expectedMix.size(); ++i)
+        ASSERT_EQ(mix[start + i], expectedMix[i]) << "mix, frame " << i;
+    // Each drum's output against its stem, from the frame the mix starts on: a drum a period
+    // ahead of or behind the mix shows as much as a wrong drum.
     for (size_t drum = 0; drum < 2; ++drum)
     {
         const auto expected = RenderWith(*song, stems[drum].solo);
-        const auto heard = Stereo(capture, 2 + 2 * drum);
+        const std::vector<Frame>& heard = captured.pairs[1 + drum];
         ASSERT_FALSE(std::all_of(expected.begin(), expected.end(), IsSilent));
         for (size_t i = 0; i < expected.size(); ++i)
             ASSERT_EQ(heard[start + i], expected[i]) << "drum " << drum << ", frame " << i;
     }
-    for (size_t i = 0; i < expectedMix.size(); ++i)
-        ASSERT_EQ(mix[start + i], expectedMix[i]) << "mix, frame " << i;
 }
 
 TEST_P(JackOutputTest, LosingTheServerStopsPlaybackWithTheMessage)

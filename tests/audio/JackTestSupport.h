@@ -8,77 +8,53 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <jack/jack.h>
-#include <spawn.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace jacktest
 {
 // A JACK server of the test's own: jackd on the dummy backend at 44.1 kHz in periods of 256
-// frames, paced as a real card would be, without real-time scheduling, under a name no other
-// test uses. It is started by the constructor, which waits until it takes clients, and killed by
-// the destructor. Ready() is false when jackd could not be started.
+// frames, without real-time scheduling. It runs in step with its clients (--sync), and a
+// period takes three times its length, so that a loaded machine delays the cycles rather than
+// making clients miss them: a capture then hears exactly what was sent. It is started by the constructor,
+// which waits until it takes clients, and killed by the destructor. Ready() is false when jackd could not be
+// started.
 class CTestServer
 {
 public:
     static constexpr int32_t kPeriod = 256;
 
+    // JACK keeps a machine-wide table of at most eight servers, and the entry of a server that
+    // was killed is only taken back by a server of the same name. So the names come from a small
+    // pool: a slot whose server runs (another test's) is passed over, and a killed one is reused.
+    static constexpr int32_t kNameSlots = 4;
+
     CTestServer()
     {
-        static std::atomic<int> counter{0};
-        m_name = "brixtest-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
         setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
-        // Silenced: jackd's chatter on every client would bury the test's own output.
-        std::vector<std::string> args = {"jackd",
-                                         "--no-realtime",
-                                         "--silent",
-                                         "-n",
-                                         m_name,
-                                         "-t",
-                                         "5000",
-                                         "-d",
-                                         "dummy",
-                                         "-r",
-                                         "44100",
-                                         "-p",
-                                         std::to_string(kPeriod),
-                                         "-w",
-                                         std::to_string(kPeriod * 1000000 / 44100)};
-        std::vector<char*> argv;
-        for (std::string& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int spawned = posix_spawnp(&m_pid, "jackd", &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0)
-        {
-            m_pid = 0;
-            return;
-        }
         jack_set_error_function([](const char*) {});
-        for (int attempt = 0; attempt < 100 && !m_ready; ++attempt)
+        for (int32_t slot = 0; slot < kNameSlots && !m_ready; ++slot)
         {
-            jack_status_t status{};
-            if (jack_client_t* probe = jack_client_open(
-                    "waiter", static_cast<jack_options_t>(JackNoStartServer | JackServerName), &status,
-                    m_name.c_str()))
+            m_name = "brixtest-" + std::to_string(slot);
+            if (Accepts())
+                continue;
+            Start();
+            for (int attempt = 0; attempt < 200 && m_pid != 0 && !m_ready; ++attempt)
             {
-                jack_client_close(probe);
-                m_ready = true;
+                // A server that ended at once found its name taken after all.
+                if (waitpid(m_pid, nullptr, WNOHANG) == m_pid)
+                    m_pid = 0;
+                else if (Accepts())
+                    m_ready = true;
+                else
+                    std::this_thread::sleep_for(std::chrono::milliseconds(25));
             }
-            else
-            {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
+            if (!m_ready)
+                Kill(SIGKILL);
         }
     }
     ~CTestServer() { Kill(SIGTERM); }
@@ -109,6 +85,50 @@ public:
     }
 
 private:
+    bool Accepts() const
+    {
+        jack_status_t status{};
+        jack_client_t* probe =
+            jack_client_open("waiter", static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                             &status, m_name.c_str());
+        if (probe)
+            jack_client_close(probe);
+        return probe != nullptr;
+    }
+
+    void Start()
+    {
+        // Silenced: jackd's chatter on every client would bury the test's own output.
+        std::vector<std::string> args = {"jackd",    "--no-realtime",
+                                         "--silent", "--sync",
+                                         "-n",       m_name,
+                                         "-t",       "5000",
+                                         "-d",       "dummy",
+                                         "-r",       "44100",
+                                         "-p",       std::to_string(kPeriod),
+                                         "-w",       std::to_string(kPeriod * 1000000 / 44100)};
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        const pid_t parent = getpid();
+        m_pid = fork();
+        if (m_pid == 0)
+        {
+            // The server goes with the test, even when the test crashes.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent)
+                _exit(1);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execvp("jackd", argv.data());
+            _exit(127);
+        }
+        if (m_pid < 0)
+            m_pid = 0;
+    }
+
     std::string m_name;
     pid_t m_pid = 0;
     bool m_ready = false;
