@@ -30,16 +30,16 @@ std::string TakeJackError()
     return std::exchange(g_lastError, {});
 }
 
-std::string DescribeStatus(jack_status_t status)
+std::string DescribeStatus(jack_status_t status, const std::string& server)
 {
-    std::string detail = TakeJackError();
-    if (!detail.empty())
-        return detail;
+    // The library's last words on a failed connection are about its own clean-up, not the cause.
+    const std::string detail = TakeJackError();
     if (status & JackServerFailed)
-        return "no JACK server is running";
+        return server.empty() ? "no JACK server is running"
+                              : "no JACK server called \"" + server + "\" is running";
     if (status & JackVersionError)
         return "the server speaks another version of the protocol";
-    return "status " + std::to_string(static_cast<int>(status));
+    return detail.empty() ? "status " + std::to_string(static_cast<int>(status)) : detail;
 }
 
 jack_client_t* OpenClient(const std::string& name, const std::string& server, std::string& failure)
@@ -47,13 +47,14 @@ jack_client_t* OpenClient(const std::string& name, const std::string& server, st
     jack_set_error_function(KeepJackError);
     // The library's own notes on how it connects mean nothing to the user.
     jack_set_info_function([](const char*) {});
+    TakeJackError();
     jack_status_t status{};
     const auto options =
         static_cast<jack_options_t>(JackNoStartServer | (server.empty() ? 0 : JackServerName));
     jack_client_t* client = server.empty() ? jack_client_open(name.c_str(), options, &status)
                                            : jack_client_open(name.c_str(), options, &status, server.c_str());
     if (!client)
-        failure = DescribeStatus(status);
+        failure = DescribeStatus(status, server);
     return client;
 }
 
@@ -189,6 +190,42 @@ int32_t CJackClient::GetOutputDelayFrames() const noexcept
     jack_latency_range_t range{};
     jack_port_get_latency_range(m_mainLeft, JackPlaybackLatency, &range);
     return static_cast<int32_t>(jack_get_buffer_size(m_client) + range.max);
+}
+
+CJackClient::Transport CJackClient::QueryTransport() const
+{
+    Transport transport;
+    if (IsLost())
+        return transport;
+    jack_position_t position{};
+    const jack_transport_state_t state = jack_transport_query(m_client, &position);
+    transport.rolling = state == JackTransportRolling;
+    transport.frame = position.frame;
+    if ((position.valid & JackPositionBBT) != 0 && position.bar >= 1)
+    {
+        transport.hasBar = true;
+        transport.bar = position.bar - 1;
+        transport.beatsPerMinute = position.beats_per_minute;
+    }
+    return transport;
+}
+
+void CJackClient::StartTransport()
+{
+    if (!IsLost())
+        jack_transport_start(m_client);
+}
+
+void CJackClient::StopTransport()
+{
+    if (!IsLost())
+        jack_transport_stop(m_client);
+}
+
+void CJackClient::LocateTransport(int64_t frame)
+{
+    if (!IsLost())
+        jack_transport_locate(m_client, static_cast<jack_nframes_t>(std::max<int64_t>(0, frame)));
 }
 
 std::string CJackClient::GetLostReason() const

@@ -76,6 +76,22 @@ public:
     size_t GetDrumCount() const noexcept { return m_drums.size(); }
     CSoundRing& GetDrumRing(size_t index) noexcept { return *m_drums[index]->ring; }
 
+    // Where the server's transport is, as its timebase master (if any) says.
+    struct Transport
+    {
+        bool rolling = false;
+        int64_t frame = 0;
+        // The bar (from 0) and tempo, when a timebase master gives them.
+        bool hasBar = false;
+        int32_t bar = 0;
+        double beatsPerMinute = 0;
+    };
+    Transport QueryTransport() const;
+    // Drives the server's transport, as any client may.
+    void StartTransport();
+    void StopTransport();
+    void LocateTransport(int64_t frame);
+
     // Why no client can be opened on the server; empty when one can. Opens and closes one.
     static std::string Probe(const std::string& server);
 

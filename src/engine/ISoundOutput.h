@@ -1,12 +1,12 @@
 #pragma once
 
+#include "effects/CAudioBlock.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
-
-class CAudioBlock;
 
 // What live playback needs from a sound output: a stream of 16-bit stereo 44.1 kHz blocks
 // played back to back, and the tick count (GetTickCount32) at which the queued audio runs out.

@@ -99,7 +99,7 @@ cases=(
   "brixpulse render x.brixPulse2 -o out.wav |--bars|--copies|--format|--help|--library|--midi-map|--no-default-library|--output|--quiet|--seed|--split|--tail|-o"
   "brixpulse render x.brixPulse2 --no-default-library |--bars|--copies|--format|--help|--library|--midi-map|--no-default-library|--output|--quiet|--seed|--split|--tail|-o"
   "brixpulse render -o out.wav |LOUD.BRIXPULSE2|My Songs|Straight Groove.brixPulse2|kits|quiet.brixpulse2"
-  "brixpulse play x.brixPulse2 --|--bars|--block|--device|--driver|--help|--latency|--library|--loop|--no-default-library"
+  "brixpulse play x.brixPulse2 --|--bars|--block|--device|--driver|--drum-outputs|--help|--latency|--library|--loop|--no-default-library"
   "brixpulse info --|--help|--json|--library|--midi-map|--no-default-library"
   "brixpulse info --json |LOUD.BRIXPULSE2|My Songs|Straight Groove.brixPulse2|kits|quiet.brixpulse2"
   "brixpulse Straight\\ Groove.brixPulse2 |"

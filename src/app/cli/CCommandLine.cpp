@@ -31,7 +31,7 @@ const char* const CCommandLine::kUsage =
     "                      [--no-default-library]\n"
     "       brixpulse play SONG [--bars FIRST-LAST] [--loop on|off] [--driver NAME]\n"
     "                      [--device NAME] [--latency standard|low] [--block FRAMES]\n"
-    "                      [--library DIR]... [--no-default-library]\n"
+    "                      [--drum-outputs] [--library DIR]... [--no-default-library]\n"
     "       brixpulse devices\n"
     "       brixpulse --help | --version\n"
     "\n"
@@ -76,16 +76,24 @@ const char* const CCommandLine::kUsage =
     "  --loop on|off     start again after the last selected bar (default: the song's setting)\n"
     "  --driver NAME     the sound driver, one that devices lists (default: the one\n"
     "                    SDL_AUDIODRIVER names, else the first that starts); one that will not\n"
-    "                    start gives way to the default, with a notice\n"
+    "                    start gives way to the default, with a notice. jack plays as the JACK\n"
+    "                    client \"brixPulse\" with the outputs out_L and out_R, connected to\n"
+    "                    the first two playback ports\n"
     "  --device NAME     the driver's device, as devices lists it (default: the driver's\n"
-    "                    default); one that cannot be opened gives way to the default\n"
+    "                    default); one that cannot be opened gives way to the default. For\n"
+    "                    jack, the name of the JACK server (default: JACK_DEFAULT_SERVER, else\n"
+    "                    the default server)\n"
+    "  --drum-outputs    jack only: every drum with a sample also plays alone on outputs of\n"
+    "                    its own, \"<drum> L\" and \"<drum> R\", as render --split drums splits\n"
+    "                    it\n"
     "  --latency MODE    standard (about a quarter of a second queued, safe on any machine; the\n"
     "                    default) or low (small blocks, so that an edit is heard at once)\n"
     "  --block FRAMES    the block size of low latency, 64 to 2048 frames (default 256)\n"
     "         Notices and, at the end, the count of blocks that reached the card late go to\n"
-    "         standard error.\n"
+    "         standard error. A JACK server that stops ends the play with exit status 5.\n"
     "devices  lists the sound drivers, the default one marked, and below each that starts\n"
-    "         here its devices (\"default\" first), one a line.\n"
+    "         here its devices (\"default\" first), one a line. jack, last, starts when a JACK\n"
+    "         server runs at 44.1 kHz; its servers are not listed.\n"
     "\n"
     "  --library DIR     search DIR for the drums' samples before the default library, the\n"
     "                    \"Sounds\" folder among the program's data files; may be repeated, the\n"
@@ -406,6 +414,11 @@ CPlayCommand::Options ParsePlay(const std::vector<std::string>& arguments)
                 throw CCliError(CCliError::kUsage, "--device needs a name");
             options.device = DefaultToEmpty(value);
         }
+        else if (argument == "--drum-outputs")
+        {
+            RequireNoInlineValue(reader, argument);
+            options.drumOutputs = true;
+        }
         else if (argument == "--latency")
         {
             const std::string value = reader.Value(argument);
@@ -425,6 +438,8 @@ CPlayCommand::Options ParsePlay(const std::vector<std::string>& arguments)
     }
     if (options.song.empty())
         throw CCliError(CCliError::kUsage, "play needs a song");
+    if (options.drumOutputs && !CAudioSystem::IsJack(options.driver))
+        throw CCliError(CCliError::kUsage, "--drum-outputs needs --driver jack");
     return options;
 }
 

@@ -3,6 +3,8 @@
 #include "app/cli/CCliError.h"
 #include "app/cli/CStopSignals.h"
 #include "audio/CAudioSystem.h"
+#include "audio/CJackClient.h"
+#include "audio/CJackOutput.h"
 #include "audio/CSoundOutput.h"
 #include "audio/CSoundOutputError.h"
 #include "engine/TerminalPlayback.h"
@@ -24,10 +26,38 @@ int CPlayCommand::Run(const Options& options)
             throw CCliError(CCliError::kFailure, "nothing to play: the song has no bars");
     }
 
+    TerminalPlaybackOptions playOptions;
+    playOptions.loop = options.loop;
+    playOptions.mode = options.mode;
+    // Ctrl+C, SIGTERM and SIGHUP end the sound cleanly instead of killing the program mid-block.
+    CStopSignals stopSignals;
+    playOptions.stop = &stopSignals.GetFlag();
+
     std::unique_ptr<CAudioSystem> audio;
+    std::unique_ptr<CJackClient> jack;
+    CPlayback::OutputFactory factory;
     try
     {
-        audio = std::make_unique<CAudioSystem>(options.driver);
+        if (CAudioSystem::IsJack(options.driver))
+        {
+            CJackClient::Config config;
+            config.server = options.device;
+            jack = std::make_unique<CJackClient>(config);
+            CJackClient& client = *jack;
+            const bool drums = options.drumOutputs;
+            factory = [&client, drums] { return std::make_unique<CJackOutput>(client, drums); };
+        }
+        else
+        {
+            audio = std::make_unique<CAudioSystem>(options.driver);
+            const CAudioSystem& system = *audio;
+            // Low latency asks the device for a buffer of one block, so that little waits beyond
+            // the blocks queued; standard playback opens the device as it always has.
+            const CSoundOutput::Config config{options.device, options.mode.latency == LatencyMode::Low
+                                                                  ? options.mode.blockFrames
+                                                                  : CSoundOutput::DeviceFrames};
+            factory = [&system, config] { return std::make_unique<CSoundOutput>(system, config); };
+        }
     }
     catch (const CSoundDeviceError& error)
     {
@@ -37,24 +67,12 @@ int CPlayCommand::Run(const Options& options)
 
     // A driver that would not start has given way to the default; the play goes on, and the
     // user learns why it is not the driver they asked for.
-    if (!audio->GetNotice().empty())
+    if (audio && !audio->GetNotice().empty())
         std::cerr << audio->GetNotice() << '\n';
+    if (jack)
+        std::cerr << "Playing through JACK as \"" << jack->GetName() << "\"\n";
 
-    TerminalPlaybackOptions playOptions;
-    playOptions.loop = options.loop;
-    playOptions.mode = options.mode;
-    // Ctrl+C, SIGTERM and SIGHUP end the sound cleanly instead of killing the program mid-block.
-    CStopSignals stopSignals;
-    playOptions.stop = &stopSignals.GetFlag();
-    const CAudioSystem& system = *audio;
-    // Low latency asks the device for a buffer of one block, so that little waits beyond the
-    // blocks queued; standard playback opens the device as it always has.
-    const CSoundOutput::Config config{options.device, options.mode.latency == LatencyMode::Low
-                                                          ? options.mode.blockFrames
-                                                          : CSoundOutput::DeviceFrames};
-    const int status = RunTerminalPlayback(
-        session.GetSong(), playOptions,
-        [&system, &config] { return std::make_unique<CSoundOutput>(system, config); }, std::cerr);
+    const int status = RunTerminalPlayback(session.GetSong(), playOptions, factory, std::cerr);
     // The playback has already shown the device's caption and message on the terminal.
     if (status != 0)
         throw CCliError(CCliError::kSoundDevice, "the sound device failed");

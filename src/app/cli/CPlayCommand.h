@@ -20,9 +20,12 @@ public:
         std::vector<std::string> libraryFolders;
         // False with --no-default-library: only the folders given are searched.
         bool defaultLibrary = true;
-        // The sound driver and its device by name; empty for the default.
+        // The sound driver and its device by name; empty for the default. For the JACK driver the
+        // device is the server's name.
         std::string driver;
         std::string device;
+        // JACK only: each drum on outputs of its own beside the mix.
+        bool drumOutputs = false;
         PlaybackMode mode;
     };
 
