@@ -84,3 +84,66 @@ TEST_F(JackCliTest, DevicesListsJackAsAvailableOnlyWhileAServerRuns)
     const std::string missing = jackLine(m_server.Name() + "-elsewhere");
     EXPECT_EQ(missing.rfind("jack (not available: no JACK server is running", 0), 0u) << missing;
 }
+
+TEST_F(JackCliTest, PlayFollowsTheTransportFromTheBarItStandsAt)
+{
+    // Straight Groove's bars are four beats at 124 per minute.
+    constexpr int64_t kBarFrames = 4 * 2646000 / 124;
+    const auto said = [this](const std::string& text, int32_t ms)
+    {
+        for (int32_t waited = 0; waited < ms; waited += 20)
+        {
+            if (cli::ReadFile(Scratch(".stderr")).find(text) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    };
+    // A DAW moves the transport into bar 4 and starts it, stops it, then starts it again from
+    // the top; the program is interrupted once it plays the second time.
+    std::atomic<bool> drove{false};
+    std::thread daw(
+        [&]
+        {
+            if (!said("Following the JACK transport", 30000))
+                return;
+            CJackClient::Config config;
+            config.server = m_server.Name();
+            config.clientName = "daw";
+            config.connectToPlayback = false;
+            CJackClient client(config);
+            client.LocateTransport(3 * kBarFrames + 1000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            client.StartTransport();
+            if (!said("Bar 4", 10000))
+                return;
+            client.StopTransport();
+            if (!said("late blocks", 10000))
+                return;
+            client.LocateTransport(0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            client.StartTransport();
+            drove = said("rolls from bar 1", 10000);
+        });
+    const cli::RunResult result =
+        cli::Run({"play", cli::DemoSong("Straight Groove").string(), "--driver", "jack", "--device",
+                  m_server.Name(), "--transport", "follow"},
+                 m_scratch, {}, {}, 1000, SIGINT, 0,
+                 [](const std::string& err) { return err.find("rolls from bar 1") != std::string::npos; });
+    daw.join();
+    EXPECT_TRUE(drove) << result.err;
+    EXPECT_EQ(result.status, 130) << result.err;
+    const size_t fromBar4 = result.err.find("JACK transport rolls from bar 4");
+    const size_t fromBar1 = result.err.find("JACK transport rolls from bar 1");
+    ASSERT_NE(fromBar4, std::string::npos) << result.err;
+    ASSERT_NE(fromBar1, std::string::npos) << result.err;
+    EXPECT_LT(fromBar4, fromBar1);
+    EXPECT_LT(fromBar4, result.err.find("Bar 4  16th 1"));
+    EXPECT_LT(fromBar1, result.err.find("Bar 1  16th 1", fromBar1));
+    // Each start is one run, each ended by the transport or the interrupt.
+    size_t runs = 0;
+    for (size_t at = result.err.find("late blocks"); at != std::string::npos;
+         at = result.err.find("late blocks", at + 1))
+        ++runs;
+    EXPECT_EQ(runs, 2u) << result.err;
+}

@@ -31,7 +31,8 @@ const char* const CCommandLine::kUsage =
     "                      [--no-default-library]\n"
     "       brixpulse play SONG [--bars FIRST-LAST] [--loop on|off] [--driver NAME]\n"
     "                      [--device NAME] [--latency standard|low] [--block FRAMES]\n"
-    "                      [--drum-outputs] [--library DIR]... [--no-default-library]\n"
+    "                      [--drum-outputs] [--transport follow|off]\n"
+    "                      [--library DIR]... [--no-default-library]\n"
     "       brixpulse devices\n"
     "       brixpulse --help | --version\n"
     "\n"
@@ -86,6 +87,10 @@ const char* const CCommandLine::kUsage =
     "  --drum-outputs    jack only: every drum with a sample also plays alone on outputs of\n"
     "                    its own, \"<drum> L\" and \"<drum> R\", as render --split drums splits\n"
     "                    it\n"
+    "  --transport follow|off\n"
+    "                    jack only: follow (play whenever the JACK transport rolls, from the\n"
+    "                    bar it stands at, and stop when it stops, until Ctrl+C) or off (play\n"
+    "                    at once; the default)\n"
     "  --latency MODE    standard (about a quarter of a second queued, safe on any machine; the\n"
     "                    default) or low (small blocks, so that an edit is heard at once)\n"
     "  --block FRAMES    the block size of low latency, 64 to 2048 frames (default 256)\n"
@@ -419,6 +424,16 @@ CPlayCommand::Options ParsePlay(const std::vector<std::string>& arguments)
             RequireNoInlineValue(reader, argument);
             options.drumOutputs = true;
         }
+        else if (argument == "--transport")
+        {
+            const std::string value = reader.Value(argument);
+            if (value == "follow")
+                options.followTransport = true;
+            else if (value == "off")
+                options.followTransport = false;
+            else
+                BadValue(argument, value, "follow or off");
+        }
         else if (argument == "--latency")
         {
             const std::string value = reader.Value(argument);
@@ -440,6 +455,8 @@ CPlayCommand::Options ParsePlay(const std::vector<std::string>& arguments)
         throw CCliError(CCliError::kUsage, "play needs a song");
     if (options.drumOutputs && !CAudioSystem::IsJack(options.driver))
         throw CCliError(CCliError::kUsage, "--drum-outputs needs --driver jack");
+    if (options.followTransport && !CAudioSystem::IsJack(options.driver))
+        throw CCliError(CCliError::kUsage, "--transport follow needs --driver jack");
     return options;
 }
 

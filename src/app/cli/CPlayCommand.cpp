@@ -5,14 +5,115 @@
 #include "audio/CAudioSystem.h"
 #include "audio/CJackClient.h"
 #include "audio/CJackOutput.h"
+#include "audio/CJackTransportFollower.h"
 #include "audio/CSoundOutput.h"
 #include "audio/CSoundOutputError.h"
 #include "engine/TerminalPlayback.h"
 #include "platform/CSynchLock.h"
 #include "song/CSong.h"
 
+#include <atomic>
+#include <chrono>
+#include <deque>
 #include <iostream>
 #include <memory>
+#include <mutex>
+#include <thread>
+
+namespace
+{
+// Plays the song whenever the JACK transport rolls, from the bar it stands at, until the stop
+// flag is set; a stop or a locate of the transport ends the run under way. Returns as
+// RunTerminalPlayback does for the last run.
+int FollowTransport(CSong& song, CJackClient& jack, TerminalPlaybackOptions playOptions,
+                    const CPlayback::OutputFactory& factory, const std::atomic<bool>& signalled)
+{
+    std::mutex mutex;
+    std::deque<CJackClient::Transport> starts;
+    std::atomic<bool> runStop{false};
+    CJackTransportFollower::Hooks hooks;
+    hooks.start = [&](const CJackClient::Transport& at)
+    {
+        const std::lock_guard lock(mutex);
+        starts.push_back(at);
+    };
+    // A stop also drops a start not yet taken up, which it came after.
+    hooks.stop = [&]
+    {
+        const std::lock_guard lock(mutex);
+        starts.clear();
+        runStop = true;
+    };
+    const CJackTransportFollower follower(jack, std::move(hooks));
+    // A signal ends the run under way as a transport stop does.
+    std::atomic<bool> quit{false};
+    std::thread watcher(
+        [&]
+        {
+            while (!quit)
+            {
+                if (signalled)
+                    runStop = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    std::cerr << "Following the JACK transport; Ctrl+C ends.\n";
+    int status = 0;
+    while (!signalled && status == 0)
+    {
+        std::optional<CJackClient::Transport> at;
+        {
+            const std::lock_guard lock(mutex);
+            if (!starts.empty())
+            {
+                at = starts.back();
+                starts.clear();
+                runStop = false;
+            }
+        }
+        if (!at)
+        {
+            if (jack.IsLost())
+            {
+                std::cerr << CPlayback::kOpenFailureCaption << ": " << CJackClient::kServerLost << '\n';
+                status = 1;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        const int32_t bar = at->hasBar ? at->bar : CPlayCommand::BarAtFrame(song, at->frame);
+        std::cerr << "JACK transport rolls from bar " << bar + 1 << '\n';
+        {
+            CSynchLock lock(song.GetLock());
+            const int32_t length = song.GetLengthInBars();
+            playOptions.firstBar = std::min(bar, length - 1);
+            if (song.GetSelectionEndBar() <= *playOptions.firstBar)
+                playOptions.endBar = length;
+        }
+        playOptions.stop = &runStop;
+        status = RunTerminalPlayback(song, playOptions, factory, std::cerr);
+    }
+    quit = true;
+    watcher.join();
+    return status;
+}
+} // namespace
+
+int32_t CPlayCommand::BarAtFrame(CSong& song, int64_t frame)
+{
+    CSynchLock lock(song.GetLock());
+    int64_t start = 0;
+    int32_t bar = 0;
+    for (const SongPosition& position : song.GetPlayOrder())
+    {
+        bar = position.bar;
+        start += CPlayback::GetBarLength(position);
+        if (frame < start)
+            break;
+    }
+    return bar;
+}
 
 int CPlayCommand::Run(const Options& options)
 {
@@ -72,7 +173,10 @@ int CPlayCommand::Run(const Options& options)
     if (jack)
         std::cerr << "Playing through JACK as \"" << jack->GetName() << "\"\n";
 
-    const int status = RunTerminalPlayback(session.GetSong(), playOptions, factory, std::cerr);
+    const int status =
+        options.followTransport
+            ? FollowTransport(session.GetSong(), *jack, playOptions, factory, stopSignals.GetFlag())
+            : RunTerminalPlayback(session.GetSong(), playOptions, factory, std::cerr);
     // The playback has already shown the device's caption and message on the terminal.
     if (status != 0)
         throw CCliError(CCliError::kSoundDevice, "the sound device failed");

@@ -3,6 +3,9 @@
 #include "app/cli/CSongSession.h"
 #include "engine/PlaybackMode.h"
 
+class CSong;
+
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,10 +29,16 @@ public:
         std::string device;
         // JACK only: each drum on outputs of its own beside the mix.
         bool drumOutputs = false;
+        // JACK only: play whenever the server's transport rolls, from where it stands, rather
+        // than at once; Ctrl+C ends.
+        bool followTransport = false;
         PlaybackMode mode;
     };
 
     // Returns the exit status; failures travel as CCliError (kSoundDevice when the sound card
     // cannot be used).
     static int Run(const Options& options);
+    // The bar (from 0) that the transport's frame falls in, counting the song's bar visits in
+    // play order from its start; the last bar's for a frame past the end.
+    static int32_t BarAtFrame(CSong& song, int64_t frame);
 };
