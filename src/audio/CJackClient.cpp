@@ -1,10 +1,12 @@
 #include "audio/CJackClient.h"
 
 #include "audio/CSoundOutputError.h"
+#include "engine/CLiveDrums.h"
 
 #include <algorithm>
 #include <cstring>
 #include <jack/jack.h>
+#include <jack/midiport.h>
 #include <utility>
 
 namespace
@@ -92,6 +94,9 @@ CJackClient::CJackClient(Config config) : m_config(std::move(config))
         m_scratch.resize(kMaxPeriodFrames * CSoundRing::BytesPerFrame);
         m_mainLeft = RegisterOutput(kMainLeft);
         m_mainRight = RegisterOutput(kMainRight);
+        m_midiIn = RegisterMidi(kMidiIn, JackPortIsInput);
+        if (m_config.clockOutput)
+            m_clockOut = RegisterMidi(kClockOut, JackPortIsOutput);
         jack_set_process_callback(m_client, &CJackClient::Process, this);
         jack_on_info_shutdown(
             m_client,
@@ -137,6 +142,41 @@ jack_port_t* CJackClient::RegisterOutput(const std::string& name)
         throw CSoundOutputError(CSoundOutputError::DeviceOpenFailed,
                                 "the JACK port \"" + name + "\" could not be made: " + TakeJackError());
     return port;
+}
+
+jack_port_t* CJackClient::RegisterMidi(const std::string& name, unsigned long flags)
+{
+    jack_port_t* port = jack_port_register(m_client, name.c_str(), JACK_DEFAULT_MIDI_TYPE, flags, 0);
+    if (!port)
+        throw CSoundOutputError(CSoundOutputError::DeviceOpenFailed,
+                                "the JACK MIDI port \"" + name + "\" could not be made: " + TakeJackError());
+    return port;
+}
+
+std::string CJackClient::GetMidiInName() const
+{
+    return jack_port_name(m_midiIn);
+}
+
+std::string CJackClient::GetClockOutName() const
+{
+    return m_clockOut ? jack_port_name(m_clockOut) : std::string();
+}
+
+void CJackClient::SetLiveDrums(std::shared_ptr<CLiveDrums> drums)
+{
+    // The old kit is let go outside the lock, so the callback never waits on its freeing.
+    const std::lock_guard lock(m_liveSetup);
+    std::swap(m_live, drums);
+}
+
+void CJackClient::SetClockPlan(CMidiClockPlan plan)
+{
+    // A plan must move on when it repeats, or its clocks would all fall in one period.
+    if (!plan.clocks.empty())
+        plan.length = std::max(plan.length, plan.clocks.back() + 1);
+    const std::lock_guard lock(m_setup);
+    std::swap(m_clockPlan, plan);
 }
 
 void CJackClient::ConnectToPlayback()
@@ -286,6 +326,10 @@ void CJackClient::BeginRun(const std::vector<std::string>& drumNames)
     m_main->Reset();
     for (const auto& drum : m_drums)
         drum->ring->Reset();
+    m_runFrame = 0;
+    m_nextClock = 0;
+    m_clockEnded = false;
+    m_clockLoop = 0;
     m_running.store(true, std::memory_order_release);
 }
 
@@ -296,6 +340,8 @@ void CJackClient::EndRun() noexcept
     m_main->Reset();
     for (const auto& drum : m_drums)
         drum->ring->Reset();
+    if (std::exchange(m_clockStarted, false))
+        m_clockStopOwed.store(true, std::memory_order_release);
 }
 
 int CJackClient::Process(uint32_t frames, void* self)
@@ -308,6 +354,43 @@ void CJackClient::ProcessBlock(uint32_t frames)
 {
     float* left = PortBuffer(m_mainLeft, frames);
     float* right = PortBuffer(m_mainRight, frames);
+    void* clock = m_clockOut ? jack_port_get_buffer(m_clockOut, frames) : nullptr;
+    if (clock)
+    {
+        jack_midi_clear_buffer(clock);
+        if (m_clockStopOwed.exchange(false, std::memory_order_acq_rel))
+        {
+            const jack_midi_data_t stop = 0xFC;
+            jack_midi_event_write(clock, 0, &stop, 1);
+        }
+    }
+    // Notes that arrive while the kit is being replaced are lost; that takes a moment at most.
+    const std::unique_lock live(m_liveSetup, std::try_to_lock);
+    CLiveDrums* drums = live.owns_lock() ? m_live.get() : nullptr;
+    if (drums)
+        ReadMidiIn(frames, *drums);
+    PlayRings(frames, left, right, clock);
+    if (drums)
+        drums->MixInto(left, right, frames);
+}
+
+void CJackClient::ReadMidiIn(uint32_t frames, CLiveDrums& drums)
+{
+    void* buffer = jack_port_get_buffer(m_midiIn, frames);
+    const uint32_t count = jack_midi_get_event_count(buffer);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        jack_midi_event_t event{};
+        if (jack_midi_event_get(&event, buffer, i) != 0 || event.size < 3)
+            continue;
+        // Note-ons on every channel: a keyboard on channel 1 and a drum pad on 10 both play.
+        if ((event.buffer[0] & 0xF0) == 0x90)
+            drums.NoteOn(event.buffer[1] & 0x7F, event.buffer[2] & 0x7F, event.time);
+    }
+}
+
+void CJackClient::PlayRings(uint32_t frames, float* left, float* right, void* clock)
+{
     const std::unique_lock lock(m_setup, std::try_to_lock);
     if (!lock.owns_lock() || !m_running.load(std::memory_order_acquire) || frames > kMaxPeriodFrames)
     {
@@ -334,6 +417,44 @@ void CJackClient::ProcessBlock(uint32_t frames)
         std::memset(scratch + used, 0, bytes - used);
         CopyOut(scratch, frames, PortBuffer(drum->left, frames), PortBuffer(drum->right, frames));
     }
+    if (clock && !m_clockPlan.clocks.empty() && !m_clockEnded && used > 0)
+        WriteClock(clock, used / CSoundRing::BytesPerFrame);
+}
+
+void CJackClient::WriteClock(void* buffer, uint32_t played)
+{
+    if (!m_clockStarted)
+    {
+        // Where the song starts from goes first, so that a follower starts there and not at 0.
+        const int32_t position = std::clamp(m_clockPlan.songPosition, 0, 0x3FFF);
+        const jack_midi_data_t locate[3] = {0xF2, static_cast<jack_midi_data_t>(position & 0x7F),
+                                            static_cast<jack_midi_data_t>(position >> 7)};
+        jack_midi_event_write(buffer, 0, locate, 3);
+        const jack_midi_data_t start = 0xFA;
+        jack_midi_event_write(buffer, 0, &start, 1);
+        m_clockStarted = true;
+    }
+    const int64_t end = m_runFrame + played;
+    for (;;)
+    {
+        const int64_t at = m_clockPlan.clocks[m_nextClock] + m_clockLoop * m_clockPlan.length;
+        if (at >= end)
+            break;
+        const jack_midi_data_t tick = 0xF8;
+        jack_midi_event_write(buffer, static_cast<jack_nframes_t>(std::max<int64_t>(0, at - m_runFrame)),
+                              &tick, 1);
+        if (++m_nextClock == m_clockPlan.clocks.size())
+        {
+            if (!m_clockPlan.repeats)
+            {
+                m_clockEnded = true;
+                break;
+            }
+            m_nextClock = 0;
+            ++m_clockLoop;
+        }
+    }
+    m_runFrame = end;
 }
 
 void CJackClient::Shutdown(int status, const char* reason, void* self)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/CSoundRing.h"
+#include "engine/CMidiClockPlan.h"
 
 #include <atomic>
 #include <cstdint>
@@ -8,6 +9,8 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+class CLiveDrums;
 
 typedef struct _jack_client jack_client_t;
 typedef struct _jack_port jack_port_t;
@@ -29,6 +32,8 @@ public:
     static constexpr const char* kClientName = "brixPulse";
     static constexpr const char* kMainLeft = "out_L";
     static constexpr const char* kMainRight = "out_R";
+    static constexpr const char* kMidiIn = "brixPulse";
+    static constexpr const char* kClockOut = "clock";
     static constexpr const char* kServerLost = "The JACK server stopped.";
     static constexpr const char* kNoServer = "Failed to connect to the JACK server.";
     static constexpr const char* kWrongRate = "The JACK server does not run at 44.1 kHz.";
@@ -41,6 +46,8 @@ public:
         // Connects the main outputs to the server's first two playback ports on opening, so that
         // the user hears something without a patchbay.
         bool connectToPlayback = true;
+        // Registers the MIDI clock output.
+        bool clockOutput = false;
     };
 
     explicit CJackClient(Config config);
@@ -61,6 +68,14 @@ public:
     // The frames between the outputs and the ear past the ring: the period being played and the
     // playback latency the server reports for the main outputs.
     int32_t GetOutputDelayFrames() const noexcept;
+
+    // The full names of the MIDI input and of the clock output (empty without one).
+    std::string GetMidiInName() const;
+    std::string GetClockOutName() const;
+    // The drums the MIDI input plays; null for none. Callable at any time.
+    void SetLiveDrums(std::shared_ptr<CLiveDrums> drums);
+    // The clock of the runs that start from now on; an empty plan sends nothing.
+    void SetClockPlan(CMidiClockPlan plan);
 
     // Empty while the server is there; else why it went away.
     std::string GetLostReason() const;
@@ -109,6 +124,12 @@ private:
     void ProcessBlock(uint32_t frames);
     jack_port_t* RegisterOutput(const std::string& name);
     void ConnectToPlayback();
+    jack_port_t* RegisterMidi(const std::string& name, unsigned long flags);
+    void ReadMidiIn(uint32_t frames, CLiveDrums& drums);
+    // Plays the rings out (silence between runs) and sends the clock of what was played.
+    void PlayRings(uint32_t frames, float* left, float* right, void* clock);
+    // Sends this period's clock messages for `played` frames of the run from its frame m_runFrame.
+    void WriteClock(void* buffer, uint32_t played);
 
     Config m_config;
     jack_client_t* m_client = nullptr;
@@ -124,6 +145,21 @@ private:
     // Scratch room for one period of 16-bit frames, made at the largest period allowed.
     std::vector<uint8_t> m_scratch;
     std::atomic<bool> m_lost{false};
+    jack_port_t* m_midiIn = nullptr;
+    jack_port_t* m_clockOut = nullptr;
+    // Held while the live drums are replaced; the callback only tries it.
+    std::mutex m_liveSetup;
+    std::shared_ptr<CLiveDrums> m_live;
+    // Guarded by m_setup.
+    CMidiClockPlan m_clockPlan;
+    // The run's frames played so far, and the clock messages owed; all the callback's own
+    // except while m_setup is held.
+    int64_t m_runFrame = 0;
+    size_t m_nextClock = 0;
+    int64_t m_clockLoop = 0;
+    bool m_clockStarted = false;
+    bool m_clockEnded = false;
+    std::atomic<bool> m_clockStopOwed{false};
     mutable std::mutex m_lostMutex;
     std::string m_lostReason;
 };

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <jack/jack.h>
+#include <jack/midiport.h>
+#include <mutex>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -209,5 +211,152 @@ private:
     std::vector<std::vector<float>> m_buffers;
     size_t m_connected = 0;
     std::atomic<size_t> m_frames{0};
+};
+} // namespace jacktest
+
+namespace jacktest
+{
+// A client on the test server that plays a keyboard and a MIDI follower at once: it sends the
+// note-ons it is given from a MIDI output, and records, by the server's frame clock, the audio
+// at two inputs and the MIDI messages at a MIDI input, from its activation until its room is full.
+class CMidiClient
+{
+public:
+    struct Message
+    {
+        int64_t frame = 0;
+        std::vector<uint8_t> bytes;
+    };
+
+    // Where each note sent is written in its period.
+    static constexpr uint32_t kNoteOffset = 100;
+
+    CMidiClient(const std::string& server, const char* name, double seconds)
+        : m_left(static_cast<size_t>(seconds * 44100)), m_right(m_left.size())
+    {
+        jack_status_t status{};
+        m_client = jack_client_open(name, static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                                    &status, server.c_str());
+        if (!m_client)
+            return;
+        m_notesOut = jack_port_register(m_client, "notes", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        m_midiIn = jack_port_register(m_client, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        m_inLeft = jack_port_register(m_client, "in_L", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        m_inRight = jack_port_register(m_client, "in_R", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback(m_client, &CMidiClient::Process, this);
+        m_ready = jack_activate(m_client) == 0;
+    }
+    ~CMidiClient() { Close(); }
+    CMidiClient(const CMidiClient&) = delete;
+    CMidiClient& operator=(const CMidiClient&) = delete;
+
+    bool Ready() const { return m_ready; }
+    void Close()
+    {
+        if (m_client)
+            jack_client_close(m_client);
+        m_client = nullptr;
+    }
+    bool Connect(const std::string& from, const std::string& to)
+    {
+        return jack_connect(m_client, from.c_str(), to.c_str()) == 0;
+    }
+    std::string Port(const char* name) const
+    {
+        return std::string(jack_get_client_name(m_client)) + ":" + name;
+    }
+
+    // Sends a note-on in the next period, at kNoteOffset; returns the server frame it was sent at
+    // once it has gone, or -1 when no period came within two seconds.
+    int64_t SendNote(uint8_t note, uint8_t velocity)
+    {
+        m_sentFrame.store(-1);
+        m_note.store(static_cast<uint32_t>(0x90 | note << 8 | velocity << 16) | 0x80000000U);
+        for (int i = 0; i < 400 && m_sentFrame.load() < 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return m_sentFrame.load();
+    }
+
+    // The server frame of the first audio frame recorded, and the frames recorded.
+    int64_t FirstFrame() const { return m_firstFrame.load(); }
+    size_t Frames() const { return m_frames.load(std::memory_order_acquire); }
+    float Left(size_t i) const { return m_left[i]; }
+    float Right(size_t i) const { return m_right[i]; }
+    // Waits until the recording holds the server frame `frame`.
+    bool WaitForFrame(int64_t frame)
+    {
+        for (int i = 0; i < 1000; ++i)
+        {
+            if (m_firstFrame.load() >= 0 && m_firstFrame.load() + static_cast<int64_t>(Frames()) > frame)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+    std::vector<Message> Messages()
+    {
+        const std::lock_guard lock(m_messageMutex);
+        return m_messages;
+    }
+
+private:
+    static int Process(jack_nframes_t frames, void* self)
+    {
+        return static_cast<CMidiClient*>(self)->Cycle(frames);
+    }
+
+    int Cycle(jack_nframes_t frames)
+    {
+        const auto now = static_cast<int64_t>(jack_last_frame_time(m_client));
+        void* out = jack_port_get_buffer(m_notesOut, frames);
+        jack_midi_clear_buffer(out);
+        const uint32_t note = m_note.exchange(0);
+        if (note != 0)
+        {
+            const jack_midi_data_t bytes[3] = {static_cast<jack_midi_data_t>(note & 0xFF),
+                                               static_cast<jack_midi_data_t>(note >> 8 & 0x7F),
+                                               static_cast<jack_midi_data_t>(note >> 16 & 0x7F)};
+            jack_midi_event_write(out, kNoteOffset, bytes, 3);
+            m_sentFrame.store(now + kNoteOffset);
+        }
+        void* in = jack_port_get_buffer(m_midiIn, frames);
+        const uint32_t count = jack_midi_get_event_count(in);
+        if (count > 0)
+        {
+            // A test reads the messages only when the run is over, so this never waits long.
+            const std::lock_guard lock(m_messageMutex);
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                jack_midi_event_t event{};
+                if (jack_midi_event_get(&event, in, i) == 0)
+                    m_messages.push_back({now + event.time, {event.buffer, event.buffer + event.size}});
+            }
+        }
+        const size_t at = m_frames.load(std::memory_order_relaxed);
+        if (at == 0)
+            m_firstFrame.store(now);
+        const size_t take = std::min<size_t>(frames, m_left.size() - at);
+        const auto* left = static_cast<const float*>(jack_port_get_buffer(m_inLeft, frames));
+        const auto* right = static_cast<const float*>(jack_port_get_buffer(m_inRight, frames));
+        std::copy(left, left + take, m_left.begin() + static_cast<std::ptrdiff_t>(at));
+        std::copy(right, right + take, m_right.begin() + static_cast<std::ptrdiff_t>(at));
+        m_frames.store(at + take, std::memory_order_release);
+        return 0;
+    }
+
+    jack_client_t* m_client = nullptr;
+    bool m_ready = false;
+    jack_port_t* m_notesOut = nullptr;
+    jack_port_t* m_midiIn = nullptr;
+    jack_port_t* m_inLeft = nullptr;
+    jack_port_t* m_inRight = nullptr;
+    std::atomic<uint32_t> m_note{0};
+    std::atomic<int64_t> m_sentFrame{-1};
+    std::atomic<int64_t> m_firstFrame{-1};
+    std::vector<float> m_left;
+    std::vector<float> m_right;
+    std::atomic<size_t> m_frames{0};
+    std::mutex m_messageMutex;
+    std::vector<Message> m_messages;
 };
 } // namespace jacktest
