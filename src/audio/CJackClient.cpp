@@ -4,6 +4,7 @@
 #include "engine/CLiveDrums.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -161,6 +162,14 @@ std::string CJackClient::GetMidiInName() const
 std::string CJackClient::GetClockOutName() const
 {
     return m_clockOut ? jack_port_name(m_clockOut) : std::string();
+}
+
+bool CJackClient::ConnectMidiIn(const std::string& source)
+{
+    if (IsLost())
+        return false;
+    const int result = jack_connect(m_client, source.c_str(), jack_port_name(m_midiIn));
+    return result == 0 || result == EEXIST;
 }
 
 void CJackClient::SetLiveDrums(std::shared_ptr<CLiveDrums> drums)

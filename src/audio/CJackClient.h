@@ -72,6 +72,9 @@ public:
     // The full names of the MIDI input and of the clock output (empty without one).
     std::string GetMidiInName() const;
     std::string GetClockOutName() const;
+    // Connects a MIDI output port of another client (its full name) to the MIDI input; false
+    // when there is no such port or the server refuses.
+    bool ConnectMidiIn(const std::string& source);
     // The drums the MIDI input plays; null for none. Callable at any time.
     void SetLiveDrums(std::shared_ptr<CLiveDrums> drums);
     // The clock of the runs that start from now on; an empty plan sends nothing.

@@ -58,12 +58,19 @@ TEST_F(JackCliTest, PlayWithoutAServerSaysSo)
     EXPECT_NE(result.err.find(CJackClient::kNoServer), std::string::npos) << result.err;
 }
 
-TEST_F(JackCliTest, DrumOutputsNeedTheJackDriver)
+TEST_F(JackCliTest, JackOptionsNeedTheJackDriver)
 {
-    const cli::RunResult result =
-        Run({"play", cli::DemoSong("Straight Groove").string(), "--driver", "dummy", "--drum-outputs"});
-    EXPECT_EQ(result.status, 2) << result.err;
-    EXPECT_NE(result.err.find("--drum-outputs needs --driver jack"), std::string::npos) << result.err;
+    const std::vector<std::vector<std::string>> cases = {
+        {"--drum-outputs"}, {"--midi-in", "keys:notes"}, {"--midi-clock"}};
+    for (const std::vector<std::string>& option : cases)
+    {
+        std::vector<std::string> args = {"play", cli::DemoSong("Straight Groove").string(), "--driver",
+                                         "dummy"};
+        args.insert(args.end(), option.begin(), option.end());
+        const cli::RunResult result = Run(args);
+        EXPECT_EQ(result.status, 2) << result.err;
+        EXPECT_NE(result.err.find(option[0] + " needs --driver jack"), std::string::npos) << result.err;
+    }
 }
 
 TEST_F(JackCliTest, DevicesListsJackAsAvailableOnlyWhileAServerRuns)
@@ -146,4 +153,34 @@ TEST_F(JackCliTest, PlayFollowsTheTransportFromTheBarItStandsAt)
          at = result.err.find("late blocks", at + 1))
         ++runs;
     EXPECT_EQ(runs, 2u) << result.err;
+}
+
+TEST_F(JackCliTest, PlayConnectsTheMidiPortNamedAndRefusesOneThatIsNot)
+{
+    jacktest::CMidiClient keys(m_server.Name(), "keys", 0.1);
+    ASSERT_TRUE(keys.Ready());
+    std::atomic<bool> ended{false};
+    std::atomic<int> connections{0};
+    std::thread watcher(
+        [&]
+        {
+            while (!ended)
+            {
+                connections = std::max(connections.load(), keys.Connections("notes"));
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+    const cli::RunResult played =
+        Run({"play", cli::DemoSong("Straight Groove").string(), "--bars", "1-1", "--loop", "off", "--driver",
+             "jack", "--device", m_server.Name(), "--midi-in", keys.Port("notes"), "--midi-clock"});
+    ended = true;
+    watcher.join();
+    EXPECT_EQ(played.status, 0) << played.err;
+    EXPECT_EQ(connections.load(), 1) << played.err;
+    EXPECT_NE(played.err.find("MIDI clock on brixPulse:clock"), std::string::npos) << played.err;
+
+    const cli::RunResult refused = Run({"play", cli::DemoSong("Straight Groove").string(), "--driver", "jack",
+                                        "--device", m_server.Name(), "--midi-in", "nobody:nothing"});
+    EXPECT_NE(refused.status, 0);
+    EXPECT_NE(refused.err.find("\"nobody:nothing\" cannot be connected"), std::string::npos) << refused.err;
 }

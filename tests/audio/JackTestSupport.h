@@ -261,6 +261,12 @@ public:
     {
         return jack_connect(m_client, from.c_str(), to.c_str()) == 0;
     }
+    // How many ports one of ours is connected to now.
+    int Connections(const char* name) const
+    {
+        jack_port_t* port = jack_port_by_name(m_client, Port(name).c_str());
+        return port ? jack_port_connected(port) : 0;
+    }
     std::string Port(const char* name) const
     {
         return std::string(jack_get_client_name(m_client)) + ":" + name;

@@ -32,6 +32,7 @@ const char* const CCommandLine::kUsage =
     "       brixpulse play SONG [--bars FIRST-LAST] [--loop on|off] [--driver NAME]\n"
     "                      [--device NAME] [--latency standard|low] [--block FRAMES]\n"
     "                      [--drum-outputs] [--transport follow|off]\n"
+    "                      [--midi-in PORT] [--midi-map FILE] [--midi-clock]\n"
     "                      [--library DIR]... [--no-default-library]\n"
     "       brixpulse devices\n"
     "       brixpulse --help | --version\n"
@@ -91,6 +92,14 @@ const char* const CCommandLine::kUsage =
     "                    jack only: follow (play whenever the JACK transport rolls, from the\n"
     "                    bar it stands at, and stop when it stops, until Ctrl+C) or off (play\n"
     "                    at once; the default)\n"
+    "  --midi-in PORT    jack only: connects the JACK MIDI port PORT (\"client:port\", as\n"
+    "                    jack_lsp lists it) to brixPulse's MIDI input. The input,\n"
+    "                    \"brixPulse:brixPulse\", is offered whenever jack plays: its note-ons\n"
+    "                    play the drums at once, at their velocity, playing or not, on the\n"
+    "                    notes render gives them in a MIDI file\n"
+    "  --midi-map FILE   the drums' notes for the MIDI input, as for render\n"
+    "  --midi-clock      jack only: a MIDI clock output, \"brixPulse:clock\": song position,\n"
+    "                    start, 24 clocks per beat at each bar's tempo, and stop\n"
     "  --latency MODE    standard (about a quarter of a second queued, safe on any machine; the\n"
     "                    default) or low (small blocks, so that an edit is heard at once)\n"
     "  --block FRAMES    the block size of low latency, 64 to 2048 frames (default 256)\n"
@@ -446,13 +455,29 @@ CPlayCommand::Options ParsePlay(const std::vector<std::string>& arguments)
         {
             options.mode.blockFrames = ParseBlock(argument, reader.Value(argument));
         }
-        else if (!TakeLibrary(reader, argument, options.libraryFolders, options.defaultLibrary))
+        else if (argument == "--midi-in")
+        {
+            options.midiIn = reader.Value(argument);
+            if (options.midiIn.empty())
+                throw CCliError(CCliError::kUsage, "--midi-in needs a port");
+        }
+        else if (argument == "--midi-clock")
+        {
+            RequireNoInlineValue(reader, argument);
+            options.midiClock = true;
+        }
+        else if (!TakeMidiMap(reader, argument, options.midiNotes) &&
+                 !TakeLibrary(reader, argument, options.libraryFolders, options.defaultLibrary))
         {
             TakeSong(options.song, argument);
         }
     }
     if (options.song.empty())
         throw CCliError(CCliError::kUsage, "play needs a song");
+    if (!options.midiIn.empty() && !CAudioSystem::IsJack(options.driver))
+        throw CCliError(CCliError::kUsage, "--midi-in needs --driver jack");
+    if (options.midiClock && !CAudioSystem::IsJack(options.driver))
+        throw CCliError(CCliError::kUsage, "--midi-clock needs --driver jack");
     if (options.drumOutputs && !CAudioSystem::IsJack(options.driver))
         throw CCliError(CCliError::kUsage, "--drum-outputs needs --driver jack");
     if (options.followTransport && !CAudioSystem::IsJack(options.driver))

@@ -8,6 +8,8 @@
 #include "audio/CJackTransportFollower.h"
 #include "audio/CSoundOutput.h"
 #include "audio/CSoundOutputError.h"
+#include "engine/CLiveDrums.h"
+#include "engine/CMidiClockPlan.h"
 #include "engine/TerminalPlayback.h"
 #include "platform/CSynchLock.h"
 #include "song/CSong.h"
@@ -22,6 +24,22 @@
 
 namespace
 {
+// The clock of the bars a run of playOptions plays.
+CMidiClockPlan MakeClockPlan(CSong& song, const TerminalPlaybackOptions& playOptions)
+{
+    int32_t first = 0;
+    int32_t end = 0;
+    {
+        CSynchLock lock(song.GetLock());
+        first = playOptions.firstBar.value_or(song.GetSelectionStartBar());
+        end = playOptions.endBar.value_or(song.GetSelectionEndBar());
+    }
+    CMidiClockPlan plan = CMidiClockPlan::Make(song, first, end);
+    if (playOptions.loop)
+        plan.repeats = *playOptions.loop;
+    return plan;
+}
+
 // Plays the song whenever the JACK transport rolls, from the bar it stands at, until the stop
 // flag is set; a stop or a locate of the transport ends the run under way. Returns as
 // RunTerminalPlayback does for the last run.
@@ -92,6 +110,7 @@ int FollowTransport(CSong& song, CJackClient& jack, TerminalPlaybackOptions play
                 playOptions.endBar = length;
         }
         playOptions.stop = &runStop;
+        jack.SetClockPlan(MakeClockPlan(song, playOptions));
         status = RunTerminalPlayback(song, playOptions, factory, std::cerr);
     }
     quit = true;
@@ -143,7 +162,12 @@ int CPlayCommand::Run(const Options& options)
         {
             CJackClient::Config config;
             config.server = options.device;
+            config.clockOutput = options.midiClock;
             jack = std::make_unique<CJackClient>(config);
+            if (!options.midiIn.empty() && !jack->ConnectMidiIn(options.midiIn))
+                throw CCliError(CCliError::kFailure,
+                                "the MIDI port \"" + options.midiIn + "\" cannot be connected to " +
+                                    jack->GetMidiInName() + " (jack_lsp -t lists the ports)");
             CJackClient& client = *jack;
             const bool drums = options.drumOutputs;
             factory = [&client, drums] { return std::make_unique<CJackOutput>(client, drums); };
@@ -171,7 +195,18 @@ int CPlayCommand::Run(const Options& options)
     if (audio && !audio->GetNotice().empty())
         std::cerr << audio->GetNotice() << '\n';
     if (jack)
-        std::cerr << "Playing through JACK as \"" << jack->GetName() << "\"\n";
+    {
+        std::cerr << "Playing through JACK as \"" << jack->GetName() << "\"; MIDI notes to "
+                  << jack->GetMidiInName() << " play the drums\n";
+        for (const CMidiNoteMap::Line& line : options.midiNotes.FindUnmatchedLines(session.GetSong()))
+            std::cerr << options.midiNotes.GetSource() << ": no drum is called \"" << line.name << "\"\n";
+        jack->SetLiveDrums(CLiveDrums::Prepare(session.GetSong(), options.midiNotes));
+        if (options.midiClock)
+        {
+            std::cerr << "MIDI clock on " << jack->GetClockOutName() << '\n';
+            jack->SetClockPlan(MakeClockPlan(session.GetSong(), playOptions));
+        }
+    }
 
     const int status =
         options.followTransport

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/cli/CSongSession.h"
+#include "engine/CMidiNoteMap.h"
 #include "engine/PlaybackMode.h"
 
 class CSong;
@@ -32,6 +33,11 @@ public:
         // JACK only: play whenever the server's transport rolls, from where it stands, rather
         // than at once; Ctrl+C ends.
         bool followTransport = false;
+        // JACK only: the drums' notes on the MIDI input "brixPulse", which is always offered; a
+        // port to connect to it (empty for none); and a MIDI clock output.
+        CMidiNoteMap midiNotes;
+        std::string midiIn;
+        bool midiClock = false;
         PlaybackMode mode;
     };
 
