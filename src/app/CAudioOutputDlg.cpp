@@ -3,6 +3,7 @@
 #include "audio/CSoundOutput.h"
 #include "platform/CSettingsStore.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -91,6 +92,8 @@ CAudioOutputDlg::CAudioOutputDlg(CSettingsStore& store, const AudioSettings& cur
     auto* blockLabel = new QLabel(QStringLiteral("&Block size:"), this);
     blockLabel->setBuddy(m_block);
     form->addRow(blockLabel, blockRow);
+    m_jackDrums = new QCheckBox(QStringLiteral("Each drum also on JACK &outputs of its own"), this);
+    form->addRow(QString(), m_jackDrums);
 
     auto* explanation = new QLabel(
         QStringLiteral("Low latency plays edits within milliseconds but needs a machine that keeps up; "
@@ -127,9 +130,15 @@ CAudioOutputDlg::CAudioOutputDlg(CSettingsStore& store, const AudioSettings& cur
     m_mode->setCurrentIndex(m_mode->findData(static_cast<int>(current.mode.latency)));
     m_block->setValue(PlaybackMode::ClampBlockFrames(current.mode.blockFrames));
     UpdateBlock();
+    m_jackDrums->setChecked(current.jackDrumOutputs);
+    UpdateJackDrums();
 
     connect(m_driver, &QComboBox::currentIndexChanged, this,
-            [this]() { RefreshDevices(ChosenName(*m_device), false); });
+            [this]()
+            {
+                RefreshDevices(ChosenName(*m_device), false);
+                UpdateJackDrums();
+            });
     connect(m_mode, &QComboBox::currentIndexChanged, this, &CAudioOutputDlg::UpdateBlock);
     connect(m_block, &QSpinBox::valueChanged, this, &CAudioOutputDlg::UpdateBlock);
     connect(m_test, &QPushButton::clicked, this, &CAudioOutputDlg::OnTest);
@@ -144,6 +153,7 @@ AudioSettings CAudioOutputDlg::GetChoice() const
     choice.device = ChosenName(*m_device);
     choice.mode.latency = static_cast<LatencyMode>(m_mode->currentData().toInt());
     choice.mode.blockFrames = PlaybackMode::ClampBlockFrames(m_block->value());
+    choice.jackDrumOutputs = m_jackDrums->isChecked();
     return choice;
 }
 
@@ -174,6 +184,12 @@ void CAudioOutputDlg::UpdateBlock()
     // Standard playback renders by the bar and ignores the block size.
     m_block->setEnabled(m_mode->currentData().toInt() == static_cast<int>(LatencyMode::Low));
     m_blockDuration->setText(BlockDurationText(m_block->value()));
+}
+
+void CAudioOutputDlg::UpdateJackDrums()
+{
+    // Only JACK has outputs to spare; the choice is kept for when it is chosen again.
+    m_jackDrums->setEnabled(CAudioSystem::IsJack(ChosenName(*m_driver)));
 }
 
 void CAudioOutputDlg::OnTest()

@@ -11,6 +11,7 @@
 #include <vector>
 
 class CSettingsStore;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -69,6 +70,7 @@ public:
     QComboBox* GetDeviceBox() const noexcept { return m_device; }
     QComboBox* GetModeBox() const noexcept { return m_mode; }
     QSpinBox* GetBlockBox() const noexcept { return m_block; }
+    QCheckBox* GetJackDrumsBox() const noexcept { return m_jackDrums; }
     QLabel* GetBlockDuration() const noexcept { return m_blockDuration; }
     QLabel* GetStatus() const noexcept { return m_status; }
     QPushButton* GetTestButton() const noexcept { return m_test; }
@@ -82,6 +84,7 @@ private:
     // Lists the devices of the chosen driver, keeping the named one chosen when it is there.
     void RefreshDevices(const std::string& keep, bool addMissing);
     void UpdateBlock();
+    void UpdateJackDrums();
     void OnTest();
     void ShowTestResult(bool failed, const QString& text);
     void ShowStatus(const QString& text, bool problem);
@@ -92,6 +95,7 @@ private:
     QComboBox* m_device = nullptr;
     QComboBox* m_mode = nullptr;
     QSpinBox* m_block = nullptr;
+    QCheckBox* m_jackDrums = nullptr;
     QLabel* m_blockDuration = nullptr;
     QLabel* m_status = nullptr;
     QPushButton* m_test = nullptr;

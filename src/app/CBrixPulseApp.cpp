@@ -8,6 +8,7 @@
 #include "app/CWriteCommand.h"
 #include "app/cli/ProgramDirectory.h"
 #include "audio/CAudioSystem.h"
+#include "audio/CJackOutput.h"
 #include "audio/CSoundOutput.h"
 #include "audio/CSoundOutputError.h"
 #include "effects/CAudioBlock.h"
@@ -470,10 +471,31 @@ bool CBrixPulseApp::EnsureAudioSystem(const std::string& driver)
 
 void CBrixPulseApp::OpenAudioSystem(const std::string& driver)
 {
-    if (m_audio && m_audioDriver == driver)
+    // A JACK client whose server went away is of no more use; the next Play connects again.
+    if (m_jack && m_jack->IsLost() && m_audioDriver == driver)
+        ReleaseAudioSystem();
+    if ((m_audio || m_jack) && m_audioDriver == driver)
         return;
     // The library runs one driver at a time, so the old system goes before the new one starts.
     ReleaseAudioSystem();
+    if (CAudioSystem::IsJack(driver))
+    {
+        CJackClient::Config config;
+        // The device of the JACK driver is the server's name.
+        if (CAudioSystem::IsJack(m_audioSettings.driver))
+            config.server = m_audioSettings.device;
+        m_jack = std::make_unique<CJackClient>(config);
+        m_audioDriver = driver;
+        try
+        {
+            m_audio = std::make_unique<CAudioSystem>();
+        }
+        catch (const CSoundOutputError&)
+        {
+            // Test sounds then say themselves that there is no sound system; playback has JACK.
+        }
+        return;
+    }
     m_audio = std::make_unique<CAudioSystem>(driver);
     m_audioDriver = driver;
 }
@@ -493,6 +515,7 @@ void CBrixPulseApp::ReleaseAudioSystem()
 {
     StopSound();
     m_audio.reset();
+    m_jack.reset();
     m_audioDriver.clear();
 }
 
@@ -503,12 +526,14 @@ bool CBrixPulseApp::IsSoundPlaying() const
 
 void CBrixPulseApp::ShowAudioNotice() const
 {
-    if (m_audio && m_frame)
+    if (m_audio && m_frame && !m_jack)
         m_frame->GetView().ShowNotice(QString::fromStdString(m_audio->GetNotice()));
 }
 
 std::string CBrixPulseApp::GetRunningAudioDriver() const
 {
+    if (m_jack)
+        return CJackClient::kDriverName;
     return m_audio ? m_audio->GetDriverName() : std::string();
 }
 
@@ -543,7 +568,8 @@ void CBrixPulseApp::ApplyAudioSettings(const AudioSettings& settings)
         return;
     // The next Play makes a playback object with the new output and mode, and on another driver
     // a new sound system first.
-    if (settings.driver != m_audioDriver)
+    // Another JACK server means another client, as another driver means another system.
+    if (settings.driver != m_audioDriver || (m_jack && settings.device != m_audioSettings.device))
         ReleaseAudioSystem();
     else
         StopSound();
@@ -569,6 +595,9 @@ std::vector<CAudioSystem::DriverProbe> CBrixPulseApp::ListAudioDrivers()
 
 CAudioOutputDlg::DeviceList CBrixPulseApp::ListAudioDevices(const std::string& driver)
 {
+    // JACK servers cannot be listed; the default one is all the dialog offers.
+    if (CAudioSystem::IsJack(driver))
+        return {true, {}, {}};
     if (m_audio && m_audioDriver == driver)
         return {true, m_audio->ListDevices(), m_audio->GetNotice()};
     // Starting another driver would silence what plays now.
@@ -588,7 +617,7 @@ CAudioOutputDlg::DeviceList CBrixPulseApp::ListAudioDevices(const std::string& d
 void CBrixPulseApp::PlayTestClick(const AudioSettings& choice, CPreviewPlayer::Report report)
 {
     JoinFinishedPreviews(false);
-    if (choice.driver != m_audioDriver || !m_audio)
+    if (choice.driver != m_audioDriver || (!m_audio && !m_jack))
     {
         if (IsSoundPlaying())
         {
@@ -605,8 +634,13 @@ void CBrixPulseApp::PlayTestClick(const AudioSettings& choice, CPreviewPlayer::R
             return;
         }
     }
+    if (!m_audio)
+    {
+        report(true, CSoundOutputError::NoSoundSystem);
+        return;
+    }
     // The report ends with what the sound system had to say about the driver, when anything.
-    const std::string notice = m_audio->GetNotice();
+    const std::string notice = m_jack ? std::string() : m_audio->GetNotice();
     StartPreview(CPreviewPlayer::MakeTestClick(), choice,
                  [report = std::move(report), notice](bool failed, const std::string& text)
                  {
@@ -663,6 +697,11 @@ void CBrixPulseApp::PlayPreview(const CSampleBuffer& sample)
 void CBrixPulseApp::StartPreview(std::unique_ptr<CAudioBlock> sound, const AudioSettings& settings,
                                  CPreviewPlayer::Report report)
 {
+    if (!m_audio)
+    {
+        report(true, CSoundOutputError::NoSoundSystem);
+        return;
+    }
     auto done = std::make_shared<std::atomic<bool>>(false);
     auto stop = std::make_shared<std::atomic<bool>>(false);
     std::thread player =
@@ -699,13 +738,23 @@ bool CBrixPulseApp::StartPlayback()
     if (!m_playback || m_playbackSong != &song)
     {
         m_playback.reset();
-        const CAudioSystem& system = *m_audio;
-        const CSoundOutput::Config config = OutputConfig(m_audioSettings);
         CPlayback::Options options;
         options.mode = m_audioSettings.mode;
-        m_playback = std::make_unique<CPlayback>(
-            song, [&system, config]() { return std::make_unique<CSoundOutput>(system, config); },
-            m_playbackLog.get(), nullptr, options);
+        CPlayback::OutputFactory factory;
+        if (m_jack)
+        {
+            CJackClient& client = *m_jack;
+            const bool drums = m_audioSettings.jackDrumOutputs;
+            factory = [&client, drums]() { return std::make_unique<CJackOutput>(client, drums); };
+        }
+        else
+        {
+            const CAudioSystem& system = *m_audio;
+            const CSoundOutput::Config config = OutputConfig(m_audioSettings);
+            factory = [&system, config]() { return std::make_unique<CSoundOutput>(system, config); };
+        }
+        m_playback =
+            std::make_unique<CPlayback>(song, std::move(factory), m_playbackLog.get(), nullptr, options);
         m_playbackSong = &song;
     }
     // A run still ending has its summary written already; the next one starts counting now.

@@ -2,6 +2,7 @@
 
 #include "app/CAudioOutputDlg.h"
 #include "audio/AudioSettings.h"
+#include "audio/CJackClient.h"
 #include "audio/CPreviewPlayer.h"
 #include "audio/CSoundOutput.h"
 #include "song/CBrixPulseDoc.h"
@@ -176,7 +177,10 @@ private:
     CLogoWnd* m_splash = nullptr;
     std::unique_ptr<CMainFrame> m_frame;
     // The sound system is opened at the first Play, so a machine without sound can still edit.
+    // With the JACK driver, playback goes through the JACK client and test sounds through the
+    // library's default driver, when one starts.
     std::unique_ptr<CAudioSystem> m_audio;
+    std::unique_ptr<CJackClient> m_jack;
     // The driver m_audio was asked for, which may differ from the one running after a fallback.
     std::string m_audioDriver;
     std::vector<CAudioSystem::DriverProbe> m_driverProbes;

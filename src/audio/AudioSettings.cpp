@@ -12,6 +12,7 @@ AudioSettings AudioSettings::Load(const CSettingsStore& store)
     settings.mode.latency = PlaybackMode::ParseLatency(latency).value_or(LatencyMode::Standard);
     settings.mode.blockFrames =
         PlaybackMode::ClampBlockFrames(store.GetInt(kSection, kBlockKey, PlaybackMode::kDefaultBlockFrames));
+    settings.jackDrumOutputs = store.GetInt(kSection, kJackDrumsKey, 0) != 0;
     return settings;
 }
 
@@ -21,5 +22,6 @@ void AudioSettings::Save(CSettingsStore& store) const
     store.SetString(kSection, kDeviceKey, device);
     store.SetString(kSection, kLatencyKey, PlaybackMode::GetLatencyName(mode.latency));
     store.SetInt(kSection, kBlockKey, PlaybackMode::ClampBlockFrames(mode.blockFrames));
+    store.SetInt(kSection, kJackDrumsKey, jackDrumOutputs ? 1 : 0);
     store.Flush();
 }

@@ -1,5 +1,6 @@
 #include "audio/CAudioSystem.h"
 
+#include "audio/CJackClient.h"
 #include "audio/CSoundOutputError.h"
 
 #include <SDL.h>
@@ -77,9 +78,17 @@ std::vector<std::string> CAudioSystem::ListDrivers()
     std::vector<std::string> drivers;
     const int count = SDL_GetNumAudioDrivers();
     for (int i = 0; i < count; ++i)
-        if (const char* name = SDL_GetAudioDriver(i))
+        if (const char* name = SDL_GetAudioDriver(i); name && !IsJack(name))
             drivers.emplace_back(name);
+    // A library built with a JACK driver of its own gives way to ours, which has the drums'
+    // outputs; the name means ours.
+    drivers.emplace_back(CJackClient::kDriverName);
     return drivers;
+}
+
+bool CAudioSystem::IsJack(const std::string& driver)
+{
+    return driver == CJackClient::kDriverName;
 }
 
 std::vector<CAudioSystem::DriverProbe> CAudioSystem::ProbeDrivers()
@@ -88,6 +97,13 @@ std::vector<CAudioSystem::DriverProbe> CAudioSystem::ProbeDrivers()
     for (const std::string& driver : ListDrivers())
     {
         DriverProbe probe{driver, {}, {}};
+        if (IsJack(driver))
+        {
+            // Servers cannot be listed; a device name for this driver is a server's name.
+            probe.failure = CJackClient::Probe({});
+            probes.push_back(std::move(probe));
+            continue;
+        }
         try
         {
             const CAudioSystem system(driver);

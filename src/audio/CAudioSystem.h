@@ -38,11 +38,16 @@ public:
     // The output devices the running driver offers by name; a driver with only a default device
     // offers none.
     std::vector<std::string> ListDevices() const;
-    // Every driver built into the library, whether or not it can start here.
+    // Every driver built into the library, whether or not it can start here, and then our own
+    // JACK driver (CJackClient), which the library does not run: whoever opens outputs makes a
+    // JACK client for it instead of a system.
     static std::vector<std::string> ListDrivers();
-    // Starts every driver in turn, one at a time, in the library's order. Only one system can run
-    // at a time, so no other CAudioSystem may be alive meanwhile.
+    // Starts every driver in turn, one at a time, in the library's order, and last connects to
+    // the default JACK server. Only one system can run at a time, so no other CAudioSystem may
+    // be alive meanwhile.
     static std::vector<DriverProbe> ProbeDrivers();
+    // Whether the name is our JACK driver's.
+    static bool IsJack(const std::string& driver);
     // What follows a driver's name wherever drivers are listed for the user, so that `devices`
     // and the window say the same: " (not available: REASON)" for a driver that did not start,
     // nothing for one that did. Line breaks in the reason become spaces.

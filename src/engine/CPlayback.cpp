@@ -1,6 +1,7 @@
 #include "engine/CPlayback.h"
 
 #include "effects/CAudioBlock.h"
+#include "engine/CSongAudioWriter.h"
 #include "engine/CSoundDeviceError.h"
 #include "engine/CSystemClock.h"
 #include "engine/IPlaybackObserver.h"
@@ -235,6 +236,7 @@ void CPlayback::Play(ISoundOutput& output)
     // Every drum's versions are built now, off the song lock, so that no early block has to
     // build one while the card waits for it.
     m_song.PrepareVersions();
+    PlanDrumOutputs(output);
     SongPosition position;
     {
         CSynchLock lock(m_song.GetLock());
@@ -245,6 +247,52 @@ void CPlayback::Play(ISoundOutput& output)
         PlayLow(output, position);
     else
         PlayStandard(output, position);
+}
+
+void CPlayback::PlanDrumOutputs(ISoundOutput& output)
+{
+    m_drumOutputs.clear();
+    m_drumRendered.clear();
+    if (!output.OffersDrumOutputs())
+        return;
+    std::vector<std::string> names;
+    for (const CSongAudioWriter::OutputFile& stem : CSongAudioWriter::PlanDrumStems(m_song))
+    {
+        names.push_back(stem.name);
+        m_drumOutputs.push_back(stem.solo.drums.front());
+    }
+    m_drumRendered.resize(m_drumOutputs.size());
+    output.SetDrumOutputs(names);
+}
+
+void CPlayback::MixDrums(int32_t outputOffset, const SongPosition& position, int32_t offset, int32_t count,
+                         const SoloLists& solo, TailWrap wrap, int32_t round)
+{
+    for (size_t i = 0; i < m_drumOutputs.size(); ++i)
+    {
+        CSampleBuffer& rendered = m_drumRendered[i];
+        if (rendered.GetFrameCount() < outputOffset + count)
+            rendered.Allocate(std::max(outputOffset + count, PlaybackMode::kMaxBlockFrames));
+        // A drum the song's solo leaves out is as silent on its own channels as in the mix; -1
+        // names no drum.
+        const int32_t drum = m_drumOutputs[i];
+        const SoloLists drumSolo{{solo.PassesDrum(drum) ? drum : -1}, solo.tracks};
+        m_song.MixBarBlock(rendered, outputOffset, position, offset, count, drumSolo, wrap, round);
+    }
+}
+
+void CPlayback::QueueBlock(ISoundOutput& output, const CSampleBuffer& rendered, int32_t count)
+{
+    if (m_drumOutputs.empty())
+    {
+        output.Queue(MakeStereoBlock(rendered, count));
+        return;
+    }
+    std::vector<std::unique_ptr<CAudioBlock>> drums;
+    drums.reserve(m_drumRendered.size());
+    for (const CSampleBuffer& drum : m_drumRendered)
+        drums.push_back(MakeStereoBlock(drum, count));
+    output.QueueWithDrums(MakeStereoBlock(rendered, count), std::move(drums));
 }
 
 bool CPlayback::IsEndOfPlay(const SongPosition& position)
@@ -311,11 +359,12 @@ void CPlayback::PlayStandard(ISoundOutput& output, SongPosition position)
         // what writing the song to a file gives, frame for frame.
         const int32_t peak =
             m_song.MixBarBlock(rendered, 0, position, span.start, span.length, solo, wrap, round);
+        MixDrums(0, position, span.start, span.length, solo, wrap, round);
         lock.Unlock();
 
         m_levels[m_levelIndex] = peak;
         m_levelIndex = (m_levelIndex + 1) % kLevelHistorySize;
-        output.Queue(MakeStereoBlock(rendered, span.length));
+        QueueBlock(output, rendered, span.length);
         m_blockEnds[(m_levelIndex + kLevelHistorySize - 1) % kLevelHistorySize] = output.GetEndTime();
         m_blocksQueued = std::min(m_blocksQueued + 1, kLevelHistorySize);
         CheckLate(output);
@@ -377,6 +426,7 @@ void CPlayback::PlayLow(ISoundOutput& output, SongPosition position)
             segment.barLength = barLength;
             segment.peak =
                 m_song.MixBarBlock(rendered, filled, position, barOffset, count, solo, wrap, round);
+            MixDrums(filled, position, barOffset, count, solo, wrap, round);
             const size_t index = (m_firstSegment + m_segmentCount) % m_segments.size();
             m_segments[index] = segment;
             if (m_segmentCount < m_segments.size())
@@ -395,7 +445,7 @@ void CPlayback::PlayLow(ISoundOutput& output, SongPosition position)
 
         if (filled > 0)
         {
-            output.Queue(MakeStereoBlock(rendered, filled));
+            QueueBlock(output, rendered, filled);
             m_streamFrames += filled;
             CheckLate(output);
         }

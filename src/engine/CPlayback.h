@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/PlaybackMode.h"
+#include "song/SoloLists.h"
 #include "song/SongPosition.h"
 #include "song/TailWrap.h"
 
@@ -15,6 +16,7 @@
 class CSong;
 class IPlaybackClock;
 class IPlaybackObserver;
+class CSampleBuffer;
 class ISoundOutput;
 
 // Live playback of a song's selected bars on a thread of its own. The thread renders the bar
@@ -120,6 +122,12 @@ private:
     };
 
     void PlaybackThread();
+    // Names the drums to an output that carries them on their own channels.
+    void PlanDrumOutputs(ISoundOutput& output);
+    // Mixes each drum's share of the block beside the mix. The caller holds the song lock.
+    void MixDrums(int32_t outputOffset, const SongPosition& position, int32_t offset, int32_t count,
+                  const SoloLists& solo, TailWrap wrap, int32_t round);
+    void QueueBlock(ISoundOutput& output, const CSampleBuffer& rendered, int32_t count);
     void Play(ISoundOutput& output);
     void PlayStandard(ISoundOutput& output, SongPosition position);
     void PlayLow(ISoundOutput& output, SongPosition position);
@@ -176,4 +184,7 @@ private:
     // Frames queued since the run began.
     int64_t m_streamFrames = 0;
     uint32_t m_underrunsAtOpen = 0;
+    // The drums an output carries on their own channels, and their blocks being rendered.
+    std::vector<int32_t> m_drumOutputs;
+    std::vector<CSampleBuffer> m_drumRendered;
 };

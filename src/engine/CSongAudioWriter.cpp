@@ -18,6 +18,7 @@
 #include <memory>
 #include <new>
 #include <set>
+#include <string_view>
 
 namespace
 {
@@ -228,6 +229,17 @@ std::vector<CSongAudioWriter::OutputFile> CSongAudioWriter::PlanFiles(CSong& son
     for (size_t i = 0; i < parts.size(); ++i)
         files.push_back({base + "-" + labels[i] + extension, std::move(parts[i].solo)});
     return files;
+}
+
+std::vector<CSongAudioWriter::OutputFile> CSongAudioWriter::PlanDrumStems(CSong& song)
+{
+    WriteRequest request;
+    request.mode = WriteRequest::kFilePerDrum;
+    std::vector<OutputFile> stems = PlanFiles(song, request);
+    // An empty base name and the WAV extension leave "-LABEL.wav".
+    for (OutputFile& stem : stems)
+        stem.name = stem.name.substr(1, stem.name.size() - 1 - std::string_view(".wav").size());
+    return stems;
 }
 
 CSongAudioWriter::Result CSongAudioWriter::WriteAudioFile(CSong& song, const WriteRequest& request)

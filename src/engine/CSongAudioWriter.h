@@ -67,6 +67,9 @@ public:
     // both take their names from here. Drums that share a sample name also carry their number
     // (from 1, in list order), so that no file of a split overwrites another.
     static std::vector<OutputFile> PlanFiles(CSong& song, const WriteRequest& request);
+    // The per-drum split as PlanFiles makes it, each named by its bare label (the drum's name,
+    // numbered where two share one), for outputs that carry the drums live rather than as files.
+    static std::vector<OutputFile> PlanDrumStems(CSong& song);
 
     // Writes every planned file under the song lock. Throws CWriteAudioError when a file cannot
     // be opened or written, and before writing anything when a WAV file would pass its 4 GB

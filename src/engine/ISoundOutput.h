@@ -1,10 +1,12 @@
 #pragma once
 
+#include "effects/CAudioBlock.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
-
-class CAudioBlock;
+#include <utility>
+#include <vector>
 
 // What live playback needs from a sound output: a stream of 16-bit stereo 44.1 kHz blocks
 // played back to back, and the tick count (GetTickCount32) at which the queued audio runs out.
@@ -37,4 +39,16 @@ public:
     // What the user should be told about how Open went, such as a fallback to the default device
     // because the chosen one could not be opened; empty for nothing. Reading clears it.
     virtual std::string TakeNotice() { return {}; }
+
+    // Outputs that carry each drum on channels of its own beside the mix (a JACK client's
+    // per-drum ports) say so; playback then names the drums once, after Open, and hands every
+    // block over with the drums' own mixes of the same frames, in the order named.
+    virtual bool OffersDrumOutputs() const noexcept { return false; }
+    virtual void SetDrumOutputs(const std::vector<std::string>& names) { (void)names; }
+    virtual void QueueWithDrums(std::unique_ptr<CAudioBlock> mix,
+                                std::vector<std::unique_ptr<CAudioBlock>> drums)
+    {
+        (void)drums;
+        Queue(std::move(mix));
+    }
 };

@@ -73,11 +73,11 @@ public:
                        int32_t offset, int32_t count, CSong& song, int32_t leftMaster, int32_t rightMaster,
                        const SoloLists& solo, TailWrap wrap, int32_t copy = 0) const;
 
-private:
-    // The left and right gains of the track's volume and pan under the master's; the caller holds
-    // the lock.
+    // The left and right gains (16.16 envelopes) of the track's volume and pan under the
+    // master's; the caller holds the lock.
     std::pair<int32_t, int32_t> Gains(int32_t leftMaster, int32_t rightMaster) const;
 
+private:
     std::vector<CPattern*> m_bars;
     int32_t m_volume = kDefaultVolume;
     int32_t m_pan = kDefaultPan;

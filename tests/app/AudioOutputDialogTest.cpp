@@ -2,6 +2,7 @@
 #include "audio/AudioSettings.h"
 #include "platform/CMemorySettingsStore.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
@@ -62,7 +63,8 @@ protected:
             return std::vector<CAudioSystem::DriverProbe>{
                 {"alsa", "", {"hw:0", "hw:1"}},
                 {"pulseaudio", "Could not setup connection to PulseAudio", {}},
-                {"disk", "", {}}};
+                {"disk", "", {}},
+                {"jack", "", {}}};
         };
         services.listDevices = [this](const std::string& driver)
         {
@@ -195,8 +197,8 @@ TEST_F(AudioOutputDialogTest, DriversThatDoNotStartAreMarkedAsDevicesMarksThemAn
         auto dialog = Open(Settings(saved, "", LatencyMode::Standard, 256));
         QComboBox& drivers = *dialog->GetDriverBox();
         std::vector<std::string> expected = {
-            "default", "alsa", "pulseaudio (not available: Could not setup connection to PulseAudio)",
-            "disk"};
+            "default", "alsa", "pulseaudio (not available: Could not setup connection to PulseAudio)", "disk",
+            "jack"};
         if (std::string(saved) == "esd")
             expected.push_back("esd");
         EXPECT_EQ(Items(drivers), expected);
@@ -237,4 +239,28 @@ TEST_F(AudioOutputDialogTest, TestPlaysTheUnsavedChoiceAndSaysWhyItFailed)
     dialog.reset();
     std::thread([this]() { m_report(true, "too late"); }).join();
     QCoreApplication::processEvents();
+}
+
+TEST_F(AudioOutputDialogTest, JackDrumOutputsAreOfferedWithJackAloneAndSavedWithTheChoice)
+{
+    auto dialog = Open(Settings("alsa", "hw:0", LatencyMode::Standard, 256));
+    QCheckBox& drums = *dialog->GetJackDrumsBox();
+    EXPECT_FALSE(drums.isEnabled()) << "alsa has no outputs to spare";
+    EXPECT_FALSE(drums.isChecked());
+
+    Choose(*dialog->GetDriverBox(), "jack");
+    ASSERT_TRUE(drums.isEnabled());
+    drums.setChecked(true);
+    EXPECT_TRUE(dialog->GetChoice().jackDrumOutputs);
+    dialog->accept();
+    const AudioSettings saved = AudioSettings::Load(m_store);
+    EXPECT_EQ(saved.driver, "jack");
+    EXPECT_TRUE(saved.jackDrumOutputs);
+
+    // Opened again on that choice, the box is ticked; another driver keeps it but greys it out.
+    auto again = Open(saved);
+    EXPECT_TRUE(again->GetJackDrumsBox()->isChecked());
+    EXPECT_TRUE(again->GetJackDrumsBox()->isEnabled());
+    Choose(*again->GetDriverBox(), "disk");
+    EXPECT_FALSE(again->GetJackDrumsBox()->isEnabled());
 }

@@ -34,6 +34,8 @@ const char* const CCommandLine::kUsage =
     "                      [--no-default-library]\n"
     "       brixpulse play SONG [--bars FIRST-LAST] [--loop on|off] [--driver NAME]\n"
     "                      [--device NAME] [--latency standard|low] [--block FRAMES]\n"
+    "                      [--drum-outputs] [--transport follow|off]\n"
+    "                      [--midi-in PORT] [--midi-map FILE] [--midi-clock]\n"
     "                      [--library DIR]... [--no-default-library]\n"
     "       brixpulse devices\n"
     "       brixpulse groove extract FILE.mid -o NAME.brixGroove [--grid 16|48]\n"
@@ -85,16 +87,36 @@ const char* const CCommandLine::kUsage =
     "  --loop on|off     start again after the last selected bar (default: the song's setting)\n"
     "  --driver NAME     the sound driver, one that devices lists (default: the one\n"
     "                    SDL_AUDIODRIVER names, else the first that starts); one that will not\n"
-    "                    start gives way to the default, with a notice\n"
+    "                    start gives way to the default, with a notice. jack plays as the JACK\n"
+    "                    client \"brixPulse\" with the outputs out_L and out_R, connected to\n"
+    "                    the first two playback ports\n"
     "  --device NAME     the driver's device, as devices lists it (default: the driver's\n"
-    "                    default); one that cannot be opened gives way to the default\n"
+    "                    default); one that cannot be opened gives way to the default. For\n"
+    "                    jack, the name of the JACK server (default: JACK_DEFAULT_SERVER, else\n"
+    "                    the default server)\n"
+    "  --drum-outputs    jack only: every drum with a sample also plays alone on outputs of\n"
+    "                    its own, \"<drum> L\" and \"<drum> R\", as render --split drums splits\n"
+    "                    it\n"
+    "  --transport follow|off\n"
+    "                    jack only: follow (play whenever the JACK transport rolls, from the\n"
+    "                    bar it stands at, and stop when it stops, until Ctrl+C) or off (play\n"
+    "                    at once; the default)\n"
+    "  --midi-in PORT    jack only: connects the JACK MIDI port PORT (\"client:port\", as\n"
+    "                    jack_lsp lists it) to brixPulse's MIDI input. The input,\n"
+    "                    \"brixPulse:brixPulse\", is offered whenever jack plays: its note-ons\n"
+    "                    play the drums at once, at their velocity, playing or not, on the\n"
+    "                    notes render gives them in a MIDI file\n"
+    "  --midi-map FILE   the drums' notes for the MIDI input, as for render\n"
+    "  --midi-clock      jack only: a MIDI clock output, \"brixPulse:clock\": song position,\n"
+    "                    start, 24 clocks per beat at each bar's tempo, and stop\n"
     "  --latency MODE    standard (about a quarter of a second queued, safe on any machine; the\n"
     "                    default) or low (small blocks, so that an edit is heard at once)\n"
     "  --block FRAMES    the block size of low latency, 64 to 2048 frames (default 256)\n"
     "         Notices and, at the end, the count of blocks that reached the card late go to\n"
-    "         standard error.\n"
+    "         standard error. A JACK server that stops ends the play with exit status 5.\n"
     "devices  lists the sound drivers, the default one marked, and below each that starts\n"
-    "         here its devices (\"default\" first), one a line.\n"
+    "         here its devices (\"default\" first), one a line. jack, last, starts when a JACK\n"
+    "         server runs at 44.1 kHz; its servers are not listed.\n"
     "groove extract  takes a groove template from a played MIDI file: each note's timing and\n"
     "         velocity against the straight grid of its bar, averaged per place over the bars,\n"
     "         written as a template file (named after it) for the window's groove panel.\n"
@@ -459,6 +481,21 @@ CPlayCommand::Options ParsePlay(const std::vector<std::string>& arguments)
                 throw CCliError(CCliError::kUsage, "--device needs a name");
             options.device = DefaultToEmpty(value);
         }
+        else if (argument == "--drum-outputs")
+        {
+            RequireNoInlineValue(reader, argument);
+            options.drumOutputs = true;
+        }
+        else if (argument == "--transport")
+        {
+            const std::string value = reader.Value(argument);
+            if (value == "follow")
+                options.followTransport = true;
+            else if (value == "off")
+                options.followTransport = false;
+            else
+                BadValue(argument, value, "follow or off");
+        }
         else if (argument == "--latency")
         {
             const std::string value = reader.Value(argument);
@@ -471,13 +508,33 @@ CPlayCommand::Options ParsePlay(const std::vector<std::string>& arguments)
         {
             options.mode.blockFrames = ParseBlock(argument, reader.Value(argument));
         }
-        else if (!TakeLibrary(reader, argument, options.libraryFolders, options.defaultLibrary))
+        else if (argument == "--midi-in")
+        {
+            options.midiIn = reader.Value(argument);
+            if (options.midiIn.empty())
+                throw CCliError(CCliError::kUsage, "--midi-in needs a port");
+        }
+        else if (argument == "--midi-clock")
+        {
+            RequireNoInlineValue(reader, argument);
+            options.midiClock = true;
+        }
+        else if (!TakeMidiMap(reader, argument, options.midiNotes) &&
+                 !TakeLibrary(reader, argument, options.libraryFolders, options.defaultLibrary))
         {
             TakeSong(options.song, argument);
         }
     }
     if (options.song.empty())
         throw CCliError(CCliError::kUsage, "play needs a song");
+    if (!options.midiIn.empty() && !CAudioSystem::IsJack(options.driver))
+        throw CCliError(CCliError::kUsage, "--midi-in needs --driver jack");
+    if (options.midiClock && !CAudioSystem::IsJack(options.driver))
+        throw CCliError(CCliError::kUsage, "--midi-clock needs --driver jack");
+    if (options.drumOutputs && !CAudioSystem::IsJack(options.driver))
+        throw CCliError(CCliError::kUsage, "--drum-outputs needs --driver jack");
+    if (options.followTransport && !CAudioSystem::IsJack(options.driver))
+        throw CCliError(CCliError::kUsage, "--transport follow needs --driver jack");
     return options;
 }
 
