@@ -6,6 +6,7 @@
 #include "engine/IPlaybackObserver.h"
 #include "engine/ISoundOutput.h"
 #include "platform/CSynchLock.h"
+#include "song/CPatternLoop.h"
 #include "song/CSong.h"
 #include "song/SoloLists.h"
 #include "sound/CBuildCancel.h"
@@ -126,6 +127,18 @@ void CPlayback::RequestStop() noexcept
     m_stopRequested.store(true, std::memory_order_release);
 }
 
+void CPlayback::SetPatternLoop(CPattern* pattern)
+{
+    CSynchLock lock(m_song.GetLock());
+    m_loopPattern = pattern;
+}
+
+CPattern* CPlayback::GetPatternLoop() const
+{
+    CSynchLock lock(m_song.GetLock());
+    return m_loopPattern;
+}
+
 void CPlayback::StopPlayback()
 {
     RequestStop();
@@ -238,8 +251,19 @@ void CPlayback::Play(ISoundOutput& output)
     SongPosition position;
     {
         CSynchLock lock(m_song.GetLock());
-        position = m_song.GetSelectionStart();
-        m_latencyTarget = GetLatencyTarget(m_song.GetMinTempo());
+        if (m_loopPattern && m_song.GetPatternIndex(m_loopPattern) >= 0)
+        {
+            m_loop = std::make_unique<CPatternLoop>(m_song, m_loopPattern);
+            position = m_loop->GetPosition();
+        }
+        else
+        {
+            m_loop.reset();
+            position = m_song.GetSelectionStart();
+        }
+        // A loop may play a pattern placed nowhere, at a tempo no bar has.
+        m_latencyTarget =
+            GetLatencyTarget(m_loop ? std::min(position.tempo, m_song.GetMinTempo()) : m_song.GetMinTempo());
     }
     if (m_options.mode.latency == LatencyMode::Low)
         PlayLow(output, position);
@@ -249,6 +273,11 @@ void CPlayback::Play(ISoundOutput& output)
 
 bool CPlayback::IsEndOfPlay(const SongPosition& position)
 {
+    // A loop whose pattern was deleted plays on silently to the bar line while another pattern
+    // waits to take over there; with none to take over, it ends.
+    if (m_loop)
+        return m_loop->GetBarLength() <= 0 ||
+               (!m_loop->IsPlayable() && (!m_loopPattern || m_song.GetPatternIndex(m_loopPattern) < 0));
     // A visit without a tempo has no length to play; it ends playback like the end of the song
     // rather than dividing by zero.
     return position.IsEmpty() || position.IsSameVisit(m_song.GetSelectionEnd()) ||
@@ -276,8 +305,40 @@ SongPosition CPlayback::GetNextVisit(const SongPosition& position, TailWrap& wra
     return round;
 }
 
+int32_t CPlayback::MixVisit(CSampleBuffer& output, int32_t outputOffset, const SongPosition& position,
+                            int32_t offset, int32_t count, const SoloLists& solo, TailWrap wrap,
+                            int32_t round)
+{
+    if (m_loop)
+        return m_loop->Mix(output, outputOffset, offset, count, solo);
+    return m_song.MixBarBlock(output, outputOffset, position, offset, count, solo, wrap, round);
+}
+
+SongPosition CPlayback::GetVisitBefore(const SongPosition& position, int32_t back)
+{
+    if (m_loop)
+        return m_loop->GetEarlierPosition(back);
+    SongPosition before;
+    if (position.IsSameVisit(m_song.GetSelectionStart()))
+        before = m_song.GetLastSelectedPosition();
+    // A selection that ends past the song has no last selected bar; what played before its start
+    // was then simply the entry before it in play order.
+    if (before.IsEmpty())
+        before = m_song.GetPreviousPosition(position, true);
+    return before;
+}
+
 SongPosition CPlayback::NextVisitOfRound(const SongPosition& position, TailWrap& wrap, int32_t& round)
 {
+    if (m_loop)
+    {
+        // The pattern asked for takes over here, at the bar line, if the song still holds it.
+        CPattern* next =
+            m_loopPattern && m_song.GetPatternIndex(m_loopPattern) >= 0 ? m_loopPattern : nullptr;
+        m_loop->Advance(next);
+        round = m_loop->GetRound();
+        return m_loop->GetPosition();
+    }
     const SongPosition next = GetNextVisit(position, wrap);
     // Going back in the play order starts the next time round, which plays as the next copy of a
     // file written with copies.
@@ -309,8 +370,7 @@ void CPlayback::PlayStandard(ISoundOutput& output, SongPosition position)
         const SoloLists solo{m_song.GetSoloDrums(), m_song.GetSoloTracks()};
         // The ramps of the level envelopes are those of the whole bar, so that what is heard is
         // what writing the song to a file gives, frame for frame.
-        const int32_t peak =
-            m_song.MixBarBlock(rendered, 0, position, span.start, span.length, solo, wrap, round);
+        const int32_t peak = MixVisit(rendered, 0, position, span.start, span.length, solo, wrap, round);
         lock.Unlock();
 
         m_levels[m_levelIndex] = peak;
@@ -375,8 +435,7 @@ void CPlayback::PlayLow(ISoundOutput& output, SongPosition position)
             segment.position = position;
             segment.barOffset = barOffset;
             segment.barLength = barLength;
-            segment.peak =
-                m_song.MixBarBlock(rendered, filled, position, barOffset, count, solo, wrap, round);
+            segment.peak = MixVisit(rendered, filled, position, barOffset, count, solo, wrap, round);
             const size_t index = (m_firstSegment + m_segmentCount) % m_segments.size();
             m_segments[index] = segment;
             if (m_segmentCount < m_segments.size())
@@ -512,17 +571,11 @@ void CPlayback::AwaitQueue(ISoundOutput& output, const SongPosition& position, i
             const int32_t queuedBlocks = CountBlocksAhead(now);
             int32_t audible = sixteenth - queuedBlocks;
             SongPosition heard = position;
+            int32_t back = 0;
             while (audible < 0 && !heard.IsEmpty())
             {
                 audible += kBlocksPerBar;
-                SongPosition before;
-                if (heard.IsSameVisit(m_song.GetSelectionStart()))
-                    before = m_song.GetLastSelectedPosition();
-                // A selection that ends past the song has no last selected bar; what played
-                // before its start was then simply the entry before it in play order.
-                if (before.IsEmpty())
-                    before = m_song.GetPreviousPosition(heard, true);
-                heard = before;
+                heard = GetVisitBefore(heard, ++back);
             }
             int32_t level = (m_levelIndex - queuedBlocks - 1) % kLevelHistorySize;
             if (level < 0)

@@ -2,6 +2,7 @@
 
 #include "platform/CRealSynchObject.h"
 #include "song/CBarClipboard.h"
+#include "song/PatternRound.h"
 #include "song/SoloLists.h"
 #include "song/SongPosition.h"
 #include "song/TailWrap.h"
@@ -205,6 +206,16 @@ public:
     int32_t MixBarBlock(CSampleBuffer& output, int32_t outputOffset, const SongPosition& position,
                         int32_t offset, int32_t count, const SoloLists& solo,
                         TailWrap wrap = TailWrap::IfLooping, int32_t copy = 0);
+
+    // Mixes frames [offset, offset + count) of one bar of a looped pattern, at the position's
+    // tempo and beats per bar, as pattern mode plays it: rounds[0] is the round now playing and
+    // each later entry the round one bar before, heard by its ringing ends as the look-back hears
+    // earlier bars (at most the first ten entries count). Every pattern sounds as on a track of
+    // default volume, pan and envelope, under the master volume; solo drums count, solo tracks
+    // do not. A pattern no longer in the song sounds as an empty round. Returns the peak.
+    int32_t MixPatternRounds(CSampleBuffer& output, int32_t outputOffset, const SongPosition& position,
+                             const std::vector<PatternRound>& rounds, int32_t offset, int32_t count,
+                             const SoloLists& solo);
 
     // How the sounds go on after the end of a bar visit when nothing follows it: the frames
     // until the last of them ends, no more than the longest sample of the drums that sound, and

@@ -25,13 +25,13 @@ const char* const CCommandLine::kUsage =
     "       brixpulse render SONG -o OUT [--split none|drums|tracks]\n"
     "                        [--format wav|ogg|ogg-web|flac|mid] [--midi-map FILE]\n"
     "                        [--copies N] [--bars FIRST-LAST] [--tail wrap|ring|cut]\n"
-    "                        [--seed N]\n"
+    "                        [--seed N] [--pattern NAME]\n"
     "                        [--library DIR]... [--no-default-library] [--quiet]\n"
     "       brixpulse info SONG [--json] [--midi-map FILE] [--library DIR]...\n"
     "                      [--no-default-library]\n"
     "       brixpulse play SONG [--bars FIRST-LAST] [--loop on|off] [--driver NAME]\n"
     "                      [--device NAME] [--latency standard|low] [--block FRAMES]\n"
-    "                      [--library DIR]... [--no-default-library]\n"
+    "                      [--pattern NAME] [--library DIR]... [--no-default-library]\n"
     "       brixpulse devices\n"
     "       brixpulse --help | --version\n"
     "\n"
@@ -64,6 +64,11 @@ const char* const CCommandLine::kUsage =
     "  --seed N          the chance seed for this render only, 0 to 4294967295: which hits\n"
     "                    left to chance play (the song file keeps its own seed); by default\n"
     "                    the song's\n"
+    "  --pattern NAME    write the pattern of that name in a loop instead of the selected\n"
+    "                    bars, as PLAY plays it in pattern mode: each copy is one round, a\n"
+    "                    bar at the tempo and beats of the first bar the pattern is in (the\n"
+    "                    song's start tempo if it is in none). Its tail is cut unless --tail\n"
+    "                    says otherwise; not with --bars, --split tracks or MIDI\n"
     "  --quiet           no progress bar and no list of the files written\n"
     "info     prints the song as JSON: its drums (with their MIDI notes, levels, pan, mute,\n"
     "         reverse, trim, tuning and stretch), patterns (with their hits that have their own\n"
@@ -82,6 +87,8 @@ const char* const CCommandLine::kUsage =
     "  --latency MODE    standard (about a quarter of a second queued, safe on any machine; the\n"
     "                    default) or low (small blocks, so that an edit is heard at once)\n"
     "  --block FRAMES    the block size of low latency, 64 to 2048 frames (default 256)\n"
+    "  --pattern NAME    loop the pattern of that name instead of the selected bars, as\n"
+    "                    for render; not with --bars or --loop\n"
     "         Notices and, at the end, the count of blocks that reached the card late go to\n"
     "         standard error.\n"
     "devices  lists the sound drivers, the default one marked, and below each that starts\n"
@@ -232,6 +239,13 @@ int32_t ParseTail(const std::string& option, const std::string& value)
     BadValue(option, value, "wrap, ring or cut");
 }
 
+std::string ParsePatternName(const std::string& option, const std::string& value)
+{
+    if (value.empty())
+        throw CCliError(CCliError::kUsage, option + " needs a pattern name");
+    return value;
+}
+
 CRenderCommand::Options ParseRender(const std::vector<std::string>& arguments)
 {
     CRenderCommand::Options options;
@@ -300,6 +314,10 @@ CRenderCommand::Options ParseRender(const std::vector<std::string>& arguments)
                 BadValue(argument, value, "a number from 0 to 4294967295");
             options.seed = seed;
         }
+        else if (argument == "--pattern")
+        {
+            options.pattern = ParsePatternName(argument, reader.Value(argument));
+        }
         else if (argument == "--quiet" || argument == "-q")
         {
             RequireNoInlineValue(reader, argument);
@@ -315,6 +333,11 @@ CRenderCommand::Options ParseRender(const std::vector<std::string>& arguments)
         throw CCliError(CCliError::kUsage, "render needs a song");
     if (options.output.empty())
         throw CCliError(CCliError::kUsage, "render needs an output file (-o OUT)");
+    if (options.pattern && options.bars)
+        throw CCliError(CCliError::kUsage, "--pattern and --bars choose what to write; give one of them");
+    if (options.pattern && options.mode == WriteRequest::kFilePerTrack)
+        throw CCliError(CCliError::kUsage,
+                        "a pattern loop has no tracks to split by; use --split none or drums");
     return options;
 }
 
@@ -418,6 +441,10 @@ CPlayCommand::Options ParsePlay(const std::vector<std::string>& arguments)
         {
             options.mode.blockFrames = ParseBlock(argument, reader.Value(argument));
         }
+        else if (argument == "--pattern")
+        {
+            options.pattern = ParsePatternName(argument, reader.Value(argument));
+        }
         else if (!TakeLibrary(reader, argument, options.libraryFolders, options.defaultLibrary))
         {
             TakeSong(options.song, argument);
@@ -425,6 +452,10 @@ CPlayCommand::Options ParsePlay(const std::vector<std::string>& arguments)
     }
     if (options.song.empty())
         throw CCliError(CCliError::kUsage, "play needs a song");
+    if (options.pattern && options.bars)
+        throw CCliError(CCliError::kUsage, "--pattern and --bars choose what to play; give one of them");
+    if (options.pattern && options.loop)
+        throw CCliError(CCliError::kUsage, "--loop is for the selected bars; a pattern always loops");
     return options;
 }
 

@@ -24,6 +24,8 @@ public:
         std::string driver;
         std::string device;
         PlaybackMode mode;
+        // Loops this pattern instead of playing the selection.
+        std::optional<std::string> pattern;
     };
 
     // Returns the exit status; failures travel as CCliError (kSoundDevice when the sound card

@@ -37,6 +37,8 @@ public:
         // Replaces the song's chance seed for this render only, to hear other variations of the
         // hits left to chance without changing the song.
         std::optional<uint32_t> seed;
+        // Writes this pattern in a loop, one round per copy, instead of the selection.
+        std::optional<std::string> pattern;
     };
 
     // ".ogg" in any letter case gives Ogg (high quality), ".flac" FLAC, ".mid" or ".midi" MIDI,
