@@ -65,7 +65,7 @@ const char* const CCommandLine::kUsage =
     "                    left to chance play (the song file keeps its own seed); by default\n"
     "                    the song's\n"
     "  --pattern NAME    write the pattern of that name in a loop instead of the selected\n"
-    "                    bars, as PLAY plays it in pattern mode: each copy is one round, a\n"
+    "                    bars, as play --pattern plays it: each copy is one round, a\n"
     "                    bar at the tempo and beats of the first bar the pattern is in (the\n"
     "                    song's start tempo if it is in none). Its tail is cut unless --tail\n"
     "                    says otherwise; not with --bars, --split tracks or MIDI\n"
