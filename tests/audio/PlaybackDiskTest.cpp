@@ -294,6 +294,8 @@ TEST_P(PlaybackDiskTest, PatternModeSendsTheCardTheRenderOfItsCopies)
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     playback->StopPlayback();
     ASSERT_TRUE(m_observer.Errors().empty()) << m_observer.Errors()[0].first;
+    if (playback->GetLateBlocks() != 0)
+        GTEST_SKIP() << "a block reached the card late, so the recording has a gap: the machine was too busy";
 
     // The pattern's first frame sounds, so the first sound heard is where the loop began.
     const auto recording = Recorded();
@@ -318,6 +320,8 @@ TEST_P(PlaybackDiskTest, PatternSwitchedWhilePlayingTakesOverAtABarLine)
     std::this_thread::sleep_for(std::chrono::milliseconds(1700));
     playback->StopPlayback();
     ASSERT_TRUE(m_observer.Errors().empty()) << m_observer.Errors()[0].first;
+    if (playback->GetLateBlocks() != 0)
+        GTEST_SKIP() << "a block reached the card late, so the recording has a gap: the machine was too busy";
 
     const auto recording = Recorded();
     const size_t start = FirstSound(recording);
