@@ -127,6 +127,7 @@ HitExpression Busy()
 
 struct ClipCase
 {
+    const char* id;
     const char* name;
     // Made on both songs before the action: the hits and trees the action starts from.
     std::function<void(CClipSong&)> prepare;
@@ -137,7 +138,7 @@ struct ClipCase
 };
 
 const ClipCase kClipCases[] = {
-    {"same row, one beat on, accent and expression kept",
+    {"SameRow", "same row, one beat on, accent and expression kept",
      [](CClipSong& s)
      {
          SetHit(s.Pattern(0), 0, 0, 1);
@@ -154,7 +155,8 @@ const ClipCase kClipCases[] = {
          SetHit(s.Pattern(0), 0, 33, 1);
          SetHit(s.Pattern(0), 0, 39, 0, Soft());
      }},
-    {"across rows into another pattern, rows in the drum list's order, the row past the last left out",
+    {"AcrossRows",
+     "across rows into another pattern, rows in the drum list's order, the row past the last left out",
      [](CClipSong& s)
      {
          s.Song().SetDrumDisplayOrder({0, 2, 1});
@@ -173,7 +175,7 @@ const ClipCase kClipCases[] = {
          SetHit(s.Pattern(1), 2, 16);
          SetHit(s.Pattern(1), 1, 20, 1);
      }},
-    {"triplets into the finer plain grid, each to the nearest sixteenth",
+    {"TripletsIntoFinerGrid", "triplets into the finer plain grid, each to the nearest sixteenth",
      [](CClipSong& s)
      {
          QuarterTriplet(s.Pattern(0), 0, 0);
@@ -192,7 +194,7 @@ const ClipCase kClipCases[] = {
          SetHit(s.Pattern(1), 0, 16, 0, Soft());
          SetHit(s.Pattern(1), 0, 16 + 3, 1);
      }},
-    {"into a coarser tree, two hits reaching one beat: the nearer wins",
+    {"IntoCoarserTree", "into a coarser tree, two hits reaching one beat: the nearer wins",
      [](CClipSong& s)
      {
          QuarterTree(s.Pattern(1), 2);
@@ -212,7 +214,7 @@ const ClipCase kClipCases[] = {
          SetHit(s.Pattern(1), 2, 4, 1);
          SetHit(s.Pattern(1), 2, 6);
      }},
-    {"into a triplet beat, with every property",
+    {"IntoTripletBeat", "into a triplet beat, with every property",
      [](CClipSong& s)
      {
          QuarterTriplet(s.Pattern(1), 1, 0);
@@ -230,7 +232,7 @@ const ClipCase kClipCases[] = {
          SetHit(s.Pattern(1), 1, 0, 0, Busy());
          SetHit(s.Pattern(1), 1, 6, 1, Soft());
      }},
-    {"past the bar's end nothing lands",
+    {"PastBarEnd", "past the bar's end nothing lands",
      [](CClipSong& s)
      {
          SetHit(s.Pattern(0), 0, 0);
@@ -242,7 +244,7 @@ const ClipCase kClipCases[] = {
          clip.Paste(s.Song(), s.Pattern(1), 0, 3 * kBeat + 12 * kSixteenth);
      },
      [](CClipSong& s) { SetHit(s.Pattern(1), 0, 60); }},
-    {"cut takes the hits away and pastes them elsewhere",
+    {"Cut", "cut takes the hits away and pastes them elsewhere",
      [](CClipSong& s)
      {
          SetHit(s.Pattern(0), 0, 0, 1);
@@ -259,7 +261,7 @@ const ClipCase kClipCases[] = {
          SetHit(s.Pattern(0), 0, 32, 1);
          SetHit(s.Pattern(0), 2, 34, 0, Busy());
      }},
-    {"move by a grid step across rows",
+    {"MoveByGridStep", "move by a grid step across rows",
      [](CClipSong& s)
      {
          SetHit(s.Pattern(0), 0, 0, 1);
@@ -277,7 +279,7 @@ const ClipCase kClipCases[] = {
          SetHit(s.Pattern(0), 0, 4, 1);
          SetHit(s.Pattern(0), 1, 9, 0, Busy());
      }},
-    {"move by a beat back past the bar's start moves nothing",
+    {"MoveRefusedAtBarStart", "move by a beat back past the bar's start moves nothing",
      [](CClipSong& s)
      {
          SetHit(s.Pattern(0), 0, 3);
@@ -287,7 +289,7 @@ const ClipCase kClipCases[] = {
          EXPECT_FALSE(CHitClipboard::MoveHits(s.Song(), s.Pattern(0), {{0, 3}, {0, 40}}, -kBeat).has_value());
      },
      [](CClipSong&) {}},
-    {"clear",
+    {"Clear", "clear",
      [](CClipSong& s)
      {
          SetHit(s.Pattern(1), 0, 0, 1, Busy());
@@ -333,7 +335,7 @@ TEST_P(HitClipboardTest, TheFileHoldsTheEditAfterItAndTheOldSongAfterItsUndo)
 
 INSTANTIATE_TEST_SUITE_P(Actions, HitClipboardTest, ::testing::ValuesIn(kClipCases),
                          [](const ::testing::TestParamInfo<ClipCase>& info)
-                         { return "case" + std::to_string(info.index); });
+                         { return std::string(info.param.id); });
 
 TEST(HitClipboard, CopyKeepsItsHitsWhateverHappensToThePatternAfter)
 {
