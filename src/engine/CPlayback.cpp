@@ -102,8 +102,12 @@ bool CPlayback::StartPlayback()
         return false;
     m_song.SetPlaying(1);
     m_song.SetLastReportedLevel(0);
-    m_song.SetLastReportedBar(m_song.GetSelectionStartBar());
+    // A loop of a pattern the song no longer holds plays the selection, as the run will.
+    const bool loops = m_loopPattern && m_song.GetPatternIndex(m_loopPattern) >= 0;
+    m_song.SetLastReportedBar(loops ? CPatternLoop::FindRoundPosition(m_song, m_loopPattern).bar
+                                    : m_song.GetSelectionStartBar());
     m_song.SetLastReportedSixteenth(0);
+    m_song.SetLastReportedPattern(loops ? m_loopPattern : nullptr);
     // A stop asked for after the last run had already ended must not end this one.
     m_stopRequested.store(false, std::memory_order_release);
     // The last run's thread id may be handed to a new thread of someone else's.
@@ -537,7 +541,7 @@ void CPlayback::ReportLowPosition(int64_t heardFrame)
             segment.barOffset + segment.frames > span.start)
             level = std::max(level, segment.peak);
     }
-    ReportPosition(heard.position.bar, sixteenth, level);
+    ReportPosition(heard.position, sixteenth, level);
 }
 
 void CPlayback::CheckLate(const ISoundOutput& output)
@@ -581,7 +585,7 @@ void CPlayback::AwaitQueue(ISoundOutput& output, const SongPosition& position, i
             if (level < 0)
                 level += kLevelHistorySize;
             if (!heard.IsEmpty())
-                ReportPosition(heard.bar, audible, m_levels[level]);
+                ReportPosition(heard, audible, m_levels[level]);
         }
 
         if (remaining < m_latencyTarget || IsStopRequested())
@@ -610,14 +614,18 @@ int32_t CPlayback::CountBlocksAhead(uint32_t now) const noexcept
     return std::max(0, unfinished - 1);
 }
 
-void CPlayback::ReportPosition(int32_t bar, int32_t sixteenth, int32_t level)
+void CPlayback::ReportPosition(const SongPosition& heard, int32_t sixteenth, int32_t level)
 {
     CSynchLock lock(m_song.GetLock());
-    if (bar == m_song.GetLastReportedBar() && sixteenth == m_song.GetLastReportedSixteenth())
+    const int32_t bar = heard.bar;
+    const CPattern* pattern = m_loop ? m_loop->GetRoundPattern(heard.pass) : nullptr;
+    if (bar == m_song.GetLastReportedBar() && sixteenth == m_song.GetLastReportedSixteenth() &&
+        pattern == m_song.GetLastReportedPattern())
         return;
     m_song.SetLastReportedLevel(level);
     m_song.SetLastReportedBar(bar);
     m_song.SetLastReportedSixteenth(sixteenth);
+    m_song.SetLastReportedPattern(pattern);
     if (m_observer)
         m_observer->OnPlayPosition(bar, sixteenth, level);
 }

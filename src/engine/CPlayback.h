@@ -164,7 +164,9 @@ private:
                     int32_t blockFrames);
     // How many blocks were queued after the one being heard at the given tick count.
     int32_t CountBlocksAhead(uint32_t now) const noexcept;
-    void ReportPosition(int32_t bar, int32_t sixteenth, int32_t level);
+    // Names the heard visit, and in a loop the pattern its round played, to the song and the
+    // observer.
+    void ReportPosition(const SongPosition& heard, int32_t sixteenth, int32_t level);
     void OnPlaybackEnded();
     void ReportError(const std::string& message, const char* caption);
     bool IsStopRequested() const noexcept { return m_stopRequested.load(std::memory_order_acquire); }

@@ -209,6 +209,12 @@ void CControlHandler::UpdateVolumeSlider()
     m_volume->SetPos(GetSong().GetMasterVolume());
 }
 
+void CControlHandler::OnPatternChanged(int32_t pattern)
+{
+    (void)pattern;
+    GetView()->ShownPatternChanged();
+}
+
 void CControlHandler::OnSongEdited(const CSongHistory::Change& change)
 {
     (void)change;

@@ -149,6 +149,14 @@ SongPosition CPatternLoop::GetEarlierPosition(int32_t back) const
     return m_positions[static_cast<size_t>(back)];
 }
 
+CPattern* CPatternLoop::GetRoundPattern(int32_t pass) const noexcept
+{
+    for (const PatternRound& round : m_rounds)
+        if (round.copy == pass)
+            return round.pattern;
+    return nullptr;
+}
+
 void CPatternLoop::Advance(CPattern* next)
 {
     CSynchLock lock(m_song.GetLock());

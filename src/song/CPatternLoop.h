@@ -54,6 +54,9 @@ public:
     bool IsPlayable() const;
     // The visit of the round `back` rounds before the current one; empty before the first.
     SongPosition GetEarlierPosition(int32_t back) const;
+    // The pattern that the round whose visit has this pass played; null for a round too old
+    // to be kept.
+    CPattern* GetRoundPattern(int32_t pass) const noexcept;
 
     // Moves on to the next round, which plays `next`, or the same pattern again when null. The
     // tempo and beats are looked up again, so an edit of the pattern's bar counts from there.

@@ -167,6 +167,10 @@ public:
     void SetLastReportedBar(int32_t bar);
     int32_t GetLastReportedSixteenth() const;
     void SetLastReportedSixteenth(int32_t sixteenth);
+    // The pattern a loop played at the reported position; null while the song's bars play. Only
+    // compared, never followed: the pattern may have been deleted since.
+    const CPattern* GetLastReportedPattern() const;
+    void SetLastReportedPattern(const CPattern* pattern);
     int32_t GetSelectionStartBar() const;
     void SetSelectionStartBar(int32_t bar);
     int32_t GetSelectionEndBar() const;
@@ -278,6 +282,7 @@ private:
     int32_t m_lastReportedLevel = -1;
     int32_t m_lastReportedBar = -1;
     int32_t m_lastReportedSixteenth = -1;
+    const CPattern* m_lastReportedPattern = nullptr;
     int32_t m_selectionStartBar = 0;
     int32_t m_selectionEndBar = 1;
     std::vector<int32_t> m_soloTracks;
