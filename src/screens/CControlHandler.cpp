@@ -125,7 +125,8 @@ void CControlHandler::OnCommand(int32_t id)
     {
     case kPlay:
         m_clipHold = 0;
-        if (GetSong().GetLengthInBars() != 0)
+        // A loop plays its pattern even where no bar holds it.
+        if (GetSong().GetLengthInBars() != 0 || GetView()->GetLoopPattern() != nullptr)
             GetView()->StartPlayback();
         ShowTransport();
         break;
