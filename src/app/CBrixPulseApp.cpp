@@ -228,6 +228,12 @@ void CBrixPulseApp::CreateFrame()
     m_observer = std::make_unique<CViewPlaybackObserver>(view);
     m_playbackLog = std::make_unique<CPlaybackLog>(*m_observer);
     view.SetPlaybackHooks([this]() { return StartPlayback(); }, [this]() { StopPlayback(); });
+    view.SetLoopHook(
+        [this](CPattern* pattern)
+        {
+            if (m_playback && m_playbackSong == &m_document->GetSong())
+                m_playback->SetPatternLoop(pattern);
+        });
     static_cast<CAudioHandler&>(view.GetSection(CBrixPulseView::kAudioSettings))
         .SetPreviewPlayer([this](const CSampleBuffer& sample) { PlayPreview(sample); },
                           [this]() { StopPreviews(); }, [this]() { return IsPreviewPlaying(); });
@@ -761,6 +767,7 @@ bool CBrixPulseApp::StartPlayback()
     if (m_playback->IsRunning())
         return false;
     m_playbackLog->Begin(m_audioSettings.mode, GetRunningAudioDriver());
+    m_playback->SetPatternLoop(m_frame->GetView().GetLoopPattern());
     return m_playback->StartPlayback();
 }
 

@@ -7,6 +7,7 @@
 #include "engine/IPlaybackObserver.h"
 #include "engine/ISoundOutput.h"
 #include "platform/CSynchLock.h"
+#include "song/CPatternLoop.h"
 #include "song/CSong.h"
 #include "song/SoloLists.h"
 #include "sound/CBuildCancel.h"
@@ -102,8 +103,12 @@ bool CPlayback::StartPlayback()
         return false;
     m_song.SetPlaying(1);
     m_song.SetLastReportedLevel(0);
-    m_song.SetLastReportedBar(m_song.GetSelectionStartBar());
+    // A loop of a pattern the song no longer holds plays the selection, as the run will.
+    const bool loops = m_loopPattern && m_song.GetPatternIndex(m_loopPattern) >= 0;
+    m_song.SetLastReportedBar(loops ? CPatternLoop::FindRoundPosition(m_song, m_loopPattern).bar
+                                    : m_song.GetSelectionStartBar());
     m_song.SetLastReportedSixteenth(0);
+    m_song.SetLastReportedPattern(loops ? m_loopPattern : nullptr);
     // A stop asked for after the last run had already ended must not end this one.
     m_stopRequested.store(false, std::memory_order_release);
     // The last run's thread id may be handed to a new thread of someone else's.
@@ -125,6 +130,18 @@ bool CPlayback::StartPlayback()
 void CPlayback::RequestStop() noexcept
 {
     m_stopRequested.store(true, std::memory_order_release);
+}
+
+void CPlayback::SetPatternLoop(CPattern* pattern)
+{
+    CSynchLock lock(m_song.GetLock());
+    m_loopPattern = pattern;
+}
+
+CPattern* CPlayback::GetPatternLoop() const
+{
+    CSynchLock lock(m_song.GetLock());
+    return m_loopPattern;
 }
 
 void CPlayback::StopPlayback()
@@ -240,8 +257,19 @@ void CPlayback::Play(ISoundOutput& output)
     SongPosition position;
     {
         CSynchLock lock(m_song.GetLock());
-        position = m_song.GetSelectionStart();
-        m_latencyTarget = GetLatencyTarget(m_song.GetMinTempo());
+        if (m_loopPattern && m_song.GetPatternIndex(m_loopPattern) >= 0)
+        {
+            m_loop = std::make_unique<CPatternLoop>(m_song, m_loopPattern);
+            position = m_loop->GetPosition();
+        }
+        else
+        {
+            m_loop.reset();
+            position = m_song.GetSelectionStart();
+        }
+        // A loop may play a pattern placed nowhere, at a tempo no bar has.
+        m_latencyTarget =
+            GetLatencyTarget(m_loop ? std::min(position.tempo, m_song.GetMinTempo()) : m_song.GetMinTempo());
     }
     if (m_options.mode.latency == LatencyMode::Low)
         PlayLow(output, position);
@@ -277,7 +305,7 @@ void CPlayback::MixDrums(int32_t outputOffset, const SongPosition& position, int
         // names no drum.
         const int32_t drum = m_drumOutputs[i];
         const SoloLists drumSolo{{solo.PassesDrum(drum) ? drum : -1}, solo.tracks};
-        m_song.MixBarBlock(rendered, outputOffset, position, offset, count, drumSolo, wrap, round);
+        MixVisit(rendered, outputOffset, position, offset, count, drumSolo, wrap, round);
     }
 }
 
@@ -297,6 +325,11 @@ void CPlayback::QueueBlock(ISoundOutput& output, const CSampleBuffer& rendered, 
 
 bool CPlayback::IsEndOfPlay(const SongPosition& position)
 {
+    // A loop whose pattern was deleted plays on silently to the bar line while another pattern
+    // waits to take over there; with none to take over, it ends.
+    if (m_loop)
+        return m_loop->GetBarLength() <= 0 ||
+               (!m_loop->IsPlayable() && (!m_loopPattern || m_song.GetPatternIndex(m_loopPattern) < 0));
     // A visit without a tempo has no length to play; it ends playback like the end of the song
     // rather than dividing by zero.
     return position.IsEmpty() || position.IsSameVisit(m_song.GetSelectionEnd()) ||
@@ -324,8 +357,40 @@ SongPosition CPlayback::GetNextVisit(const SongPosition& position, TailWrap& wra
     return round;
 }
 
+int32_t CPlayback::MixVisit(CSampleBuffer& output, int32_t outputOffset, const SongPosition& position,
+                            int32_t offset, int32_t count, const SoloLists& solo, TailWrap wrap,
+                            int32_t round)
+{
+    if (m_loop)
+        return m_loop->Mix(output, outputOffset, offset, count, solo);
+    return m_song.MixBarBlock(output, outputOffset, position, offset, count, solo, wrap, round);
+}
+
+SongPosition CPlayback::GetVisitBefore(const SongPosition& position, int32_t back)
+{
+    if (m_loop)
+        return m_loop->GetEarlierPosition(back);
+    SongPosition before;
+    if (position.IsSameVisit(m_song.GetSelectionStart()))
+        before = m_song.GetLastSelectedPosition();
+    // A selection that ends past the song has no last selected bar; what played before its start
+    // was then simply the entry before it in play order.
+    if (before.IsEmpty())
+        before = m_song.GetPreviousPosition(position, true);
+    return before;
+}
+
 SongPosition CPlayback::NextVisitOfRound(const SongPosition& position, TailWrap& wrap, int32_t& round)
 {
+    if (m_loop)
+    {
+        // The pattern asked for takes over here, at the bar line, if the song still holds it.
+        CPattern* next =
+            m_loopPattern && m_song.GetPatternIndex(m_loopPattern) >= 0 ? m_loopPattern : nullptr;
+        m_loop->Advance(next);
+        round = m_loop->GetRound();
+        return m_loop->GetPosition();
+    }
     const SongPosition next = GetNextVisit(position, wrap);
     // Going back in the play order starts the next time round, which plays as the next copy of a
     // file written with copies.
@@ -358,7 +423,7 @@ void CPlayback::PlayStandard(ISoundOutput& output, SongPosition position)
         // The ramps of the level envelopes are those of the whole bar, so that what is heard is
         // what writing the song to a file gives, frame for frame.
         const int32_t peak =
-            m_song.MixBarBlock(rendered, 0, position, span.start, span.length, solo, wrap, round);
+            MixVisit(rendered, 0, position, span.start, span.length, solo, wrap, round);
         MixDrums(0, position, span.start, span.length, solo, wrap, round);
         lock.Unlock();
 
@@ -425,7 +490,7 @@ void CPlayback::PlayLow(ISoundOutput& output, SongPosition position)
             segment.barOffset = barOffset;
             segment.barLength = barLength;
             segment.peak =
-                m_song.MixBarBlock(rendered, filled, position, barOffset, count, solo, wrap, round);
+                MixVisit(rendered, filled, position, barOffset, count, solo, wrap, round);
             MixDrums(filled, position, barOffset, count, solo, wrap, round);
             const size_t index = (m_firstSegment + m_segmentCount) % m_segments.size();
             m_segments[index] = segment;
@@ -528,7 +593,7 @@ void CPlayback::ReportLowPosition(int64_t heardFrame)
             segment.barOffset + segment.frames > span.start)
             level = std::max(level, segment.peak);
     }
-    ReportPosition(heard.position.bar, sixteenth, level);
+    ReportPosition(heard.position, sixteenth, level);
 }
 
 void CPlayback::CheckLate(const ISoundOutput& output)
@@ -562,23 +627,17 @@ void CPlayback::AwaitQueue(ISoundOutput& output, const SongPosition& position, i
             const int32_t queuedBlocks = CountBlocksAhead(now);
             int32_t audible = sixteenth - queuedBlocks;
             SongPosition heard = position;
+            int32_t back = 0;
             while (audible < 0 && !heard.IsEmpty())
             {
                 audible += kBlocksPerBar;
-                SongPosition before;
-                if (heard.IsSameVisit(m_song.GetSelectionStart()))
-                    before = m_song.GetLastSelectedPosition();
-                // A selection that ends past the song has no last selected bar; what played
-                // before its start was then simply the entry before it in play order.
-                if (before.IsEmpty())
-                    before = m_song.GetPreviousPosition(heard, true);
-                heard = before;
+                heard = GetVisitBefore(heard, ++back);
             }
             int32_t level = (m_levelIndex - queuedBlocks - 1) % kLevelHistorySize;
             if (level < 0)
                 level += kLevelHistorySize;
             if (!heard.IsEmpty())
-                ReportPosition(heard.bar, audible, m_levels[level]);
+                ReportPosition(heard, audible, m_levels[level]);
         }
 
         if (remaining < m_latencyTarget || IsStopRequested())
@@ -607,14 +666,18 @@ int32_t CPlayback::CountBlocksAhead(uint32_t now) const noexcept
     return std::max(0, unfinished - 1);
 }
 
-void CPlayback::ReportPosition(int32_t bar, int32_t sixteenth, int32_t level)
+void CPlayback::ReportPosition(const SongPosition& heard, int32_t sixteenth, int32_t level)
 {
     CSynchLock lock(m_song.GetLock());
-    if (bar == m_song.GetLastReportedBar() && sixteenth == m_song.GetLastReportedSixteenth())
+    const int32_t bar = heard.bar;
+    const CPattern* pattern = m_loop ? m_loop->GetRoundPattern(heard.pass) : nullptr;
+    if (bar == m_song.GetLastReportedBar() && sixteenth == m_song.GetLastReportedSixteenth() &&
+        pattern == m_song.GetLastReportedPattern())
         return;
     m_song.SetLastReportedLevel(level);
     m_song.SetLastReportedBar(bar);
     m_song.SetLastReportedSixteenth(sixteenth);
+    m_song.SetLastReportedPattern(pattern);
     if (m_observer)
         m_observer->OnPlayPosition(bar, sixteenth, level);
 }

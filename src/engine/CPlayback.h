@@ -13,6 +13,11 @@
 #include <thread>
 #include <vector>
 
+class CSampleBuffer;
+struct SoloLists;
+
+class CPattern;
+class CPatternLoop;
 class CSong;
 class IPlaybackClock;
 class IPlaybackObserver;
@@ -24,6 +29,12 @@ class ISoundOutput;
 // output without the lock, and tells its observer which sixteenth of which bar is being heard.
 // The editor keeps working meanwhile: every block takes the song lock, so an edit is heard from
 // the next block, and the thread finds its place in a rebuilt play order by step, bar and pass.
+//
+// Instead of the selection it can loop one pattern (SetPatternLoop), each time round a bar at the
+// tempo and beats of the bar the pattern first appears in, as CPatternLoop renders it: the
+// first round starts in silence and the k-th plays its chance hits as the k-th copy of the
+// pattern written to a file. The looped pattern can be changed while it plays; the change is
+// heard from the next bar line, and edits of the pattern, as ever, from the next block.
 //
 // Two modes set how far ahead it runs. Standard renders a sixteenth of a bar at a time and keeps
 // between the latency target and one block more queued ahead of the card. Low latency renders
@@ -88,6 +99,11 @@ public:
     // the song lock (the thread needs it to finish). On the playback thread itself, for instance
     // from the observer, it only asks for the stop.
     void StopPlayback();
+    // What a start plays: the song's selection when null, else this pattern in a loop. Set while
+    // a loop plays, another pattern takes over at the next bar line; the choice between the
+    // selection and a loop is made at each start. Takes the song lock; any thread may call it.
+    void SetPatternLoop(CPattern* pattern);
+    CPattern* GetPatternLoop() const;
     // Asks the thread to stop and returns at once; it stops within one block and one sleep.
     void RequestStop() noexcept;
     // Waits for the thread to end by itself: the selection played out without looping, an error,
@@ -138,6 +154,12 @@ private:
     SongPosition NextVisitOfRound(const SongPosition& position, TailWrap& wrap, int32_t& round);
     // Whether playback has reached the end at this visit. The caller holds the song lock.
     bool IsEndOfPlay(const SongPosition& position);
+    // Mixes a block of the visit, from the song or from the pattern loop. The caller holds the
+    // song lock.
+    int32_t MixVisit(CSampleBuffer& output, int32_t outputOffset, const SongPosition& position,
+                     int32_t offset, int32_t count, const SoloLists& solo, TailWrap wrap, int32_t round);
+    // The visit heard `back` bars before this one. The caller holds the song lock.
+    SongPosition GetVisitBefore(const SongPosition& position, int32_t back);
     // Waits until at most the target of unheard frames is left, reporting the audible position.
     void AwaitLowQueue(ISoundOutput& output, int64_t targetFrames, int32_t blockFrames);
     // Frames queued and not yet heard: the output's own count, or its end time read on our clock.
@@ -150,7 +172,9 @@ private:
                     int32_t blockFrames);
     // How many blocks were queued after the one being heard at the given tick count.
     int32_t CountBlocksAhead(uint32_t now) const noexcept;
-    void ReportPosition(int32_t bar, int32_t sixteenth, int32_t level);
+    // Names the heard visit, and in a loop the pattern its round played, to the song and the
+    // observer.
+    void ReportPosition(const SongPosition& heard, int32_t sixteenth, int32_t level);
     void OnPlaybackEnded();
     void ReportError(const std::string& message, const char* caption);
     bool IsStopRequested() const noexcept { return m_stopRequested.load(std::memory_order_acquire); }
@@ -168,6 +192,8 @@ private:
     std::atomic<uint32_t> m_lateBlocks{0};
     // Set by the thread itself, so that calls from the observer can tell they are on it.
     std::atomic<std::thread::id> m_threadId{};
+    // The pattern to loop, null for the selection; guarded by the song lock.
+    CPattern* m_loopPattern = nullptr;
 
     // The thread's own state, touched only by the thread while it runs.
     int32_t m_levels[kLevelHistorySize] = {};
@@ -177,6 +203,8 @@ private:
     // Blocks in the history so far, at most its size.
     int32_t m_blocksQueued = 0;
     uint32_t m_latencyTarget = 0;
+    // The pattern loop of a run that plays one, else null.
+    std::unique_ptr<CPatternLoop> m_loop;
     // Low latency: the segments not yet known to be heard, oldest first, in a ring.
     std::vector<Segment> m_segments;
     size_t m_firstSegment = 0;

@@ -4,6 +4,7 @@
 #include "engine/CTemporaryOutput.h"
 #include "engine/CWriteAudioError.h"
 #include "platform/CSynchLock.h"
+#include "song/CPatternLoop.h"
 #include "song/CSong.h"
 #include "song/CTrack.h"
 #include "sound/CBuildCancel.h"
@@ -252,24 +253,55 @@ CSongAudioWriter::Result CSongAudioWriter::WriteAudioFile(CSong& song, const Wri
 {
     assert(request.copies >= 1);
     assert(request.format >= WriteRequest::kWav && request.format < WriteRequest::kFormatCount);
+    CSynchLock lock(song.GetLock());
+    CPattern* pattern = nullptr;
+    if (request.pattern >= 0)
+    {
+        pattern = request.pattern < song.GetPatternCount() ? song.GetPattern(request.pattern) : nullptr;
+        if (!pattern)
+            throw CWriteAudioError("The song has no pattern " + std::to_string(request.pattern + 1) + ".");
+        // A loop of one pattern has no tracks to split by, and its notes are not written.
+        if (request.format == WriteRequest::kMidi || request.mode == WriteRequest::kFilePerTrack)
+            throw CWriteAudioError("A pattern loop is written as audio, in one file or one per drum.");
+    }
     if (request.format == WriteRequest::kMidi)
         return CSongMidiWriter::Write(song, request, progress);
-    CSynchLock lock(song.GetLock());
 
     const std::vector<OutputFile> files = PlanFiles(song, request);
-    const std::vector<SongPosition> visits = SelectedVisits(song);
+    const std::vector<SongPosition> visits =
+        pattern ? std::vector<SongPosition>{CPatternLoop::FindRoundPosition(song, pattern)}
+                : SelectedVisits(song);
     const int64_t barsTotal =
         static_cast<int64_t>(visits.size()) * request.copies * static_cast<int64_t>(files.size());
     int64_t barsDone = 0;
 
     // Each file rings out for as long as its own sounds do, after its last copy.
-    const int32_t tail = ResolveTail(song, request.tail);
+    // A pattern loop has no loop switch: by default it starts in silence, as pattern mode does.
+    const int32_t tail = pattern && request.tail == WriteRequest::kTailFromLoop
+                             ? WriteRequest::kTailCut
+                             : ResolveTail(song, request.tail);
     const TailWrap lastWrap = CopyWrap(tail, request.copies - 1);
+    // The rounds of a pattern loop, made afresh for each file.
+    const auto startLoop = [&song, pattern, tail]
+    {
+        return pattern ? std::make_unique<CPatternLoop>(song, pattern, tail == WriteRequest::kTailWrap)
+                       : nullptr;
+    };
     std::vector<CSong::RingOut> ringOuts(files.size());
     if (tail == WriteRequest::kTailRing && !visits.empty())
     {
         for (size_t i = 0; i < files.size(); ++i)
-            ringOuts[i] = song.MeasureRingOut(visits.back(), files[i].solo, lastWrap);
+        {
+            if (pattern)
+            {
+                const auto loop = startLoop();
+                for (int32_t copy = 1; copy < request.copies; ++copy)
+                    loop->Advance();
+                ringOuts[i] = loop->MeasureRingOut(files[i].solo);
+            }
+            else
+                ringOuts[i] = song.MeasureRingOut(visits.back(), files[i].solo, lastWrap);
+        }
     }
 
     // A WAV file cannot describe more than 4 GB of frames; finding that out after hours of
@@ -307,9 +339,12 @@ CSongAudioWriter::Result CSongAudioWriter::WriteAudioFile(CSong& song, const Wri
             CWavFile writer;
             Check(Open(writer, output->GetPath(), request.format), writer, file.name);
             int64_t written = 0;
+            const std::unique_ptr<CPatternLoop> loop = startLoop();
             for (int32_t copy = 0; copy < request.copies; ++copy)
             {
                 const TailWrap wrap = CopyWrap(tail, copy);
+                if (loop && copy > 0)
+                    loop->Advance();
                 for (const SongPosition& p : visits)
                 {
                     const int64_t length = BarLength(p);
@@ -332,8 +367,11 @@ CSongAudioWriter::Result CSongAudioWriter::WriteAudioFile(CSong& song, const Wri
                         {
                             if (block.GetFrameCount() < count)
                                 block.Allocate(count);
-                            song.MixBarBlock(block, 0, p, static_cast<int32_t>(offset), count, file.solo,
-                                             wrap, copy);
+                            if (loop)
+                                loop->Mix(block, 0, static_cast<int32_t>(offset), count, file.solo);
+                            else
+                                song.MixBarBlock(block, 0, p, static_cast<int32_t>(offset), count, file.solo,
+                                                 wrap, copy);
                             Check(writer.Write(block.Data(), count), writer, file.name);
                             written += count;
                         }
@@ -355,8 +393,11 @@ CSongAudioWriter::Result CSongAudioWriter::WriteAudioFile(CSong& song, const Wri
                 const int32_t count = std::min(kBlockFrames, ringOut.frames - offset);
                 if (block.GetFrameCount() < count)
                     block.Allocate(count);
-                song.MixRingOut(block, 0, visits.back(), offset, count, file.solo, lastWrap,
-                                request.copies - 1);
+                if (loop)
+                    loop->MixRingOut(block, 0, offset, count, file.solo);
+                else
+                    song.MixRingOut(block, 0, visits.back(), offset, count, file.solo, lastWrap,
+                                    request.copies - 1);
                 if (ringOut.stillSounding)
                     FadeRingOut(block, count, offset, ringOut.frames);
                 Check(writer.Write(block.Data(), count), writer, file.name);

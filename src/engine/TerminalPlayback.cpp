@@ -2,6 +2,7 @@
 
 #include "engine/IPlaybackObserver.h"
 #include "platform/CSynchLock.h"
+#include "song/CPattern.h"
 #include "song/CSong.h"
 
 #include <chrono>
@@ -92,18 +93,25 @@ std::string Meter(int32_t level)
            std::string(static_cast<size_t>(kMeterWidth - filled), ' ') + "]";
 }
 
-void ShowPosition(std::ostream& out, const CTerminalObserver::News& news)
+// Where the loop is heard: the pattern's name, since its bar means nothing there.
+void ShowPosition(std::ostream& out, const CTerminalObserver::News& news, const std::string* patternName)
 {
     std::string sixteenth = std::to_string(news.sixteenth + 1);
     if (sixteenth.size() < 2)
         sixteenth.insert(0, 1, ' ');
-    out << "\rBar " << news.bar + 1 << "  16th " << sixteenth << "  " << Meter(news.level) << std::flush;
+    out << '\r';
+    if (patternName)
+        out << "Pattern " << *patternName;
+    else
+        out << "Bar " << news.bar + 1;
+    out << "  16th " << sixteenth << "  " << Meter(news.level) << std::flush;
 }
 } // namespace
 
 int RunTerminalPlayback(CSong& song, const TerminalPlaybackOptions& options,
                         CPlayback::OutputFactory outputFactory, std::ostream& out)
 {
+    std::string patternName;
     {
         CSynchLock lock(song.GetLock());
         if (options.firstBar)
@@ -112,7 +120,9 @@ int RunTerminalPlayback(CSong& song, const TerminalPlaybackOptions& options,
             song.SetSelectionEndBar(*options.endBar);
         if (options.loop)
             song.SetLoop(*options.loop ? 1 : 0);
-        if (song.GetLengthInBars() == 0)
+        if (options.pattern)
+            patternName = options.pattern->GetName();
+        else if (song.GetLengthInBars() == 0)
         {
             out << "Nothing to play: the song has no bars.\n";
             return 1;
@@ -124,6 +134,7 @@ int RunTerminalPlayback(CSong& song, const TerminalPlaybackOptions& options,
     playbackOptions.raisePriority = options.raisePriority;
     playbackOptions.mode = options.mode;
     CPlayback playback(song, std::move(outputFactory), &observer, options.clock, playbackOptions);
+    playback.SetPatternLoop(options.pattern);
     if (!playback.StartPlayback())
     {
         out << "The song is already playing.\n";
@@ -151,7 +162,7 @@ int RunTerminalPlayback(CSong& song, const TerminalPlaybackOptions& options,
         showNotices(news);
         if (news.moved)
         {
-            ShowPosition(out, news);
+            ShowPosition(out, news, options.pattern ? &patternName : nullptr);
             shown = true;
         }
         if (news.stopped)

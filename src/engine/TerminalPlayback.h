@@ -7,6 +7,7 @@
 #include <iosfwd>
 #include <optional>
 
+class CPattern;
 class IPlaybackClock;
 
 // What `brixpulse play` asks of a playback; anything left unset keeps the song's own setting.
@@ -23,12 +24,14 @@ struct TerminalPlaybackOptions
     bool raisePriority = true;
     // How far ahead of the card the playback renders.
     PlaybackMode mode;
+    // A pattern to loop instead of the selection; the line then names it rather than a bar.
+    CPattern* pattern = nullptr;
 };
 
-// Plays the song's selection through an output from the factory and shows on the stream the
-// bar and sixteenth being heard (both counted from 1) with a level meter, on one line that is
-// rewritten as playback moves. Returns when the selection has played out without looping, when
-// the stop flag is set, or on a failure, whose caption and message are written to the stream.
+// Plays the song's selection (or a pattern in a loop) through an output from the factory and
+// shows on the stream the bar (or pattern) and sixteenth being heard (both counted from 1) with a level
+// meter, on one line that is rewritten as playback moves. Returns when the selection has played out without
+// looping, when the stop flag is set, or on a failure, whose caption and message are written to the stream.
 // Notices of the output, such as a fallback to the default device, get a line of their own, and
 // the run ends with a line that counts the blocks that reached the card too late.
 // Returns 0 after a clean end or stop, 1 after a failure or when there is nothing to play.

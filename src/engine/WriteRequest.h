@@ -41,4 +41,7 @@ struct WriteRequest
     // The notes the drums play in a MIDI file: the General MIDI guesses unless the user named some.
     CMidiNoteMap midiNotes{};
     int32_t tail = kTailFromLoop;
+    // The index of a pattern to write in a loop instead of the selection, one round per copy, as
+    // pattern mode plays it; -1 for the selection. Audio only, mixed or split by drum.
+    int32_t pattern = -1;
 };

@@ -307,6 +307,28 @@ void CBrixPulseView::StopPlayback()
         m_stopPlayback();
 }
 
+void CBrixPulseView::SetPatternMode(bool on)
+{
+    m_patternMode = on;
+    ShownPatternChanged();
+}
+
+CPattern* CBrixPulseView::GetLoopPattern() const
+{
+    const int32_t shown = m_selection->GetPattern();
+    if (!m_patternMode || shown < 0 || shown >= static_cast<int32_t>(GetSong().GetPatterns().size()))
+        return nullptr;
+    return GetSong().GetPattern(shown);
+}
+
+void CBrixPulseView::ShownPatternChanged()
+{
+    // Only a loop under way is told: a stopped one takes the pattern when PLAY starts it.
+    if (m_patternMode && IsPlaying() && m_loopPattern)
+        if (CPattern* pattern = GetLoopPattern())
+            m_loopPattern(pattern);
+}
+
 bool CBrixPulseView::IsPlaying() const
 {
     return m_document.GetSong().GetPlaying() != 0;

@@ -20,6 +20,7 @@
 class CBrixPulseDoc;
 class CGraphicImage;
 class CGraphicScreenImage;
+class CPattern;
 class CScreenSelection;
 class CSectionHandler;
 class CTipAdapter;
@@ -106,6 +107,16 @@ public:
     bool StartPlayback();
     void StopPlayback();
     bool IsPlaying() const;
+    // Pattern mode: PLAY loops the pattern the editor shows instead of playing the selection.
+    // The choice counts from the next start; while a loop plays, showing another pattern hands
+    // it to the loop hook, which switches at the next bar line.
+    void SetPatternMode(bool on);
+    bool IsPatternMode() const noexcept { return m_patternMode; }
+    // What a start should loop: the shown pattern in pattern mode, else null for the selection.
+    CPattern* GetLoopPattern() const;
+    void SetLoopHook(std::function<void(CPattern*)> hook) { m_loopPattern = std::move(hook); }
+    // The shown pattern changed: a loop that plays follows it.
+    void ShownPatternChanged();
 
     // What the view does for the save shortcut when the song has no file name yet.
     void SetSaveAsHandler(std::function<void()> handler) { m_saveAs = std::move(handler); }
@@ -237,6 +248,8 @@ private:
     TickSource m_ticks;
     std::function<bool()> m_startPlayback;
     std::function<void()> m_stopPlayback;
+    std::function<void(CPattern*)> m_loopPattern;
+    bool m_patternMode = false;
     std::function<void()> m_saveAs;
     std::unique_ptr<CHelpPage> m_help;
     CWheelAccumulator m_wheel;

@@ -125,7 +125,8 @@ void CControlHandler::OnCommand(int32_t id)
     {
     case kPlay:
         m_clipHold = 0;
-        if (GetSong().GetLengthInBars() != 0)
+        // A loop plays its pattern even where no bar holds it.
+        if (GetSong().GetLengthInBars() != 0 || GetView()->GetLoopPattern() != nullptr)
             GetView()->StartPlayback();
         ShowTransport();
         break;
@@ -207,6 +208,12 @@ std::string CControlHandler::GetControlTip(int32_t id) const
 void CControlHandler::UpdateVolumeSlider()
 {
     m_volume->SetPos(GetSong().GetMasterVolume());
+}
+
+void CControlHandler::OnPatternChanged(int32_t pattern)
+{
+    (void)pattern;
+    GetView()->ShownPatternChanged();
 }
 
 void CControlHandler::OnSongEdited(const CSongHistory::Change& change)

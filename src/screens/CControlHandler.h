@@ -52,6 +52,8 @@ public:
     void OnPlayStopped() override;
     void OnSongChanged() override;
     void OnSongEdited(const CSongHistory::Change& change) override;
+    // A pattern loop under way follows the pattern the editor shows.
+    void OnPatternChanged(int32_t pattern) override;
 
     void SetFileActions(FileActions actions) { m_actions = std::move(actions); }
     // Undo and Redo are disabled, and take no clicks, while the history has nothing for them;

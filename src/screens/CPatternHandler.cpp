@@ -4,6 +4,7 @@
 #include "screens/CBrixPulseView.h"
 #include "screens/CCustomEdit.h"
 #include "screens/CPatternNames.h"
+#include "screens/CPatternPlayCursor.h"
 #include "screens/CScreenSelection.h"
 #include "song/CBeat.h"
 #include "song/CPattern.h"
@@ -35,6 +36,8 @@ constexpr int32_t kContentX = 10;
 constexpr int32_t kListStart = CPatternGrid::kListStart;
 static_assert(kListStart == kContentX - kGridX);
 constexpr int32_t kPatternMarkSize = 11;
+// The play cursor's colour, as in the arranger.
+constexpr GraphicColour kPlayColour = 0x1E61FF;
 constexpr int32_t kMarkHalf = 5;
 constexpr int32_t kHScrollLength = 300;
 constexpr int32_t kVScrollLength = 270;
@@ -232,6 +235,8 @@ void CPatternHandler::Paint(CGraphicImage& canvas)
                 continue;
             canvas.BlendRect(list.starts[k], 0, 1, kRowPitch, 0x000000, kLineOpacity[level]);
         }
+        if (m_playOffset >= 0 && song.GetPlaying() != 0)
+            canvas.FillRect(kListStart - s + m_playOffset, 0, 1, kRowPitch, kPlayColour);
         for (size_t k = 0; k < list.beats.size(); ++k)
         {
             const CBeat* beat = list.beats[k];
@@ -798,4 +803,35 @@ void CPatternHandler::OnSongEdited(const CSongHistory::Change& change)
     }
     RefreshDrumList();
     InvalidateGrid();
+}
+
+int32_t CPatternHandler::GetPlayCursorX() const
+{
+    return m_playOffset < 0 ? -1 : kGridX + kListStart - m_hScroll->GetPos() + m_playOffset;
+}
+
+void CPatternHandler::InvalidatePlayColumn(int32_t offset) const
+{
+    const int32_t x = kGridX + kListStart - m_hScroll->GetPos() + offset;
+    if (offset >= 0 && x >= kGridX && x < kGridX + kGridWidth + GetExtraWidth())
+        Invalidate(x, kGridY, 1, kGridHeight + GetExtraHeight());
+}
+
+void CPatternHandler::OnPlayPosition()
+{
+    const int32_t offset = CPatternPlayCursor::HeardOffset(GetSong(), SelectedPattern(), BarPixels());
+    if (offset == m_playOffset)
+        return;
+    InvalidatePlayColumn(m_playOffset);
+    m_playOffset = offset;
+    InvalidatePlayColumn(m_playOffset);
+}
+
+void CPatternHandler::OnPlayStopped()
+{
+    // A notice from a run that ended just before the next began leaves that run's cursor alone.
+    if (GetSong().GetPlaying() != 0)
+        return;
+    InvalidatePlayColumn(m_playOffset);
+    m_playOffset = -1;
 }

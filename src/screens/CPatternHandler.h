@@ -81,6 +81,8 @@ public:
     void OnRowsWheeled(int32_t notches) override;
     void OnPatternsEdited() override;
     void OnResized(int32_t oldExtraWidth, int32_t oldExtraHeight) override;
+    void OnPlayPosition() override;
+    void OnPlayStopped() override;
 
     // The grid's top row, which the selection reads for the drum list.
     int32_t GetFirstVisibleRow() const;
@@ -96,6 +98,8 @@ public:
     bool IsTripletMode() const noexcept { return m_tripletMode; }
     HintStrip GetHintStrip() const noexcept { return m_hintStrip; }
     int32_t GetCursorResource() const noexcept { return m_cursor; }
+    // The section x of the play cursor's column; -1 while it is not on the grid.
+    int32_t GetPlayCursorX() const;
     const CBeat* GetHoveredBeat() const noexcept { return m_hoveredBeat; }
     const std::array<CBeat*, 3>& GetHighlightedBeats() const noexcept { return m_highlighted; }
     // The delete question normally shows a message box; tests answer it themselves.
@@ -130,6 +134,8 @@ private:
     void RefreshDrumList();
     // Tells the other sections that the patterns' names or lengths changed.
     void InvalidateArrangerPatterns();
+    // Repaints the one grid column the play cursor stands on at this offset.
+    void InvalidatePlayColumn(int32_t offset) const;
 
     void NewPattern();
     void DuplicatePattern();
@@ -162,6 +168,8 @@ private:
     std::array<CBeat*, 3> m_highlighted{};
     HintStrip m_hintStrip = HintStrip::Editing;
     bool m_tripletMode = false;
+    // The play cursor's distance from the bar's start as last painted, -1 for none.
+    int32_t m_playOffset = -1;
 
     int32_t m_cursor = kArrowCursor;
     Question m_question;

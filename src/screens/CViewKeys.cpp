@@ -70,6 +70,9 @@ bool CViewKeys::Translate(int key, Qt::KeyboardModifiers modifiers, QWidget* foc
         m_view.GetSection(CBrixPulseView::kControlBar)
             .OnCommand(m_view.IsPlaying() ? kStopCommand : kPlayCommand);
         return true;
+    case Qt::Key_F10:
+        m_view.SetPatternMode(!m_view.IsPatternMode());
+        return true;
     case Qt::Key_Up:
     case Qt::Key_Down:
     case Qt::Key_Return:

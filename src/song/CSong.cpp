@@ -885,6 +885,18 @@ void CSong::SetLastReportedSixteenth(int32_t sixteenth)
     m_lastReportedSixteenth = sixteenth;
 }
 
+const CPattern* CSong::GetLastReportedPattern() const
+{
+    CSynchLock lock(m_lock);
+    return m_lastReportedPattern;
+}
+
+void CSong::SetLastReportedPattern(const CPattern* pattern)
+{
+    CSynchLock lock(m_lock);
+    m_lastReportedPattern = pattern;
+}
+
 int32_t CSong::GetSelectionStartBar() const
 {
     CSynchLock lock(m_lock);

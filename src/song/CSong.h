@@ -5,6 +5,7 @@
 #include "song/GrooveRules.h"
 #include "song/GrooveSetting.h"
 #include "song/GrooveTemplate.h"
+#include "song/PatternRound.h"
 #include "song/SoloLists.h"
 #include "song/SongPosition.h"
 #include "song/TailWrap.h"
@@ -169,6 +170,10 @@ public:
     void SetLastReportedBar(int32_t bar);
     int32_t GetLastReportedSixteenth() const;
     void SetLastReportedSixteenth(int32_t sixteenth);
+    // The pattern a loop played at the reported position; null while the song's bars play. Only
+    // compared, never followed: the pattern may have been deleted since.
+    const CPattern* GetLastReportedPattern() const;
+    void SetLastReportedPattern(const CPattern* pattern);
     int32_t GetSelectionStartBar() const;
     void SetSelectionStartBar(int32_t bar);
     int32_t GetSelectionEndBar() const;
@@ -220,6 +225,16 @@ public:
     int32_t MixBarBlock(CSampleBuffer& output, int32_t outputOffset, const SongPosition& position,
                         int32_t offset, int32_t count, const SoloLists& solo,
                         TailWrap wrap = TailWrap::IfLooping, int32_t copy = 0);
+
+    // Mixes frames [offset, offset + count) of one bar of a looped pattern, at the position's
+    // tempo and beats per bar, as pattern mode plays it: rounds[0] is the round now playing and
+    // each later entry the round one bar before, heard by its ringing ends as the look-back hears
+    // earlier bars (at most the first ten entries count). Every pattern sounds as on a track of
+    // default volume, pan and envelope, under the master volume; solo drums count, solo tracks
+    // do not. A pattern no longer in the song sounds as an empty round. Returns the peak.
+    int32_t MixPatternRounds(CSampleBuffer& output, int32_t outputOffset, const SongPosition& position,
+                             const std::vector<PatternRound>& rounds, int32_t offset, int32_t count,
+                             const SoloLists& solo);
 
     // How the sounds go on after the end of a bar visit when nothing follows it: the frames
     // until the last of them ends, no more than the longest sample of the drums that sound, and
@@ -282,6 +297,7 @@ private:
     int32_t m_lastReportedLevel = -1;
     int32_t m_lastReportedBar = -1;
     int32_t m_lastReportedSixteenth = -1;
+    const CPattern* m_lastReportedPattern = nullptr;
     int32_t m_selectionStartBar = 0;
     int32_t m_selectionEndBar = 1;
     std::vector<int32_t> m_soloTracks;

@@ -1,8 +1,10 @@
 // The top of the renderer: one window of one bar visit, summed in 32 bits and clipped to 16.
 
 #include "platform/CSynchLock.h"
+#include "song/CPattern.h"
 #include "song/CSong.h"
 #include "song/CTrack.h"
+#include "song/HitStrikes.h"
 #include "sound/CSampleBuffer.h"
 #include "sound/CSound.h"
 
@@ -159,6 +161,39 @@ int32_t CSong::MixRingOut(CSampleBuffer& output, int32_t outputOffset, const Son
             if (solo.PassesTrack(static_cast<int32_t>(i)))
                 m_tracks[i]->RenderRingOut(accumulator, 0, last, offset, count, *this, master, master, solo,
                                            wrap, copy);
+        }
+    }
+    return ClipToOutput(accumulator, output.Data() + outputOffset, count);
+}
+
+int32_t CSong::MixPatternRounds(CSampleBuffer& output, int32_t outputOffset, const SongPosition& position,
+                                const std::vector<PatternRound>& rounds, int32_t offset, int32_t count,
+                                const SoloLists& solo)
+{
+    assert(count >= 0 && outputOffset >= 0);
+    assert(static_cast<int64_t>(outputOffset) + count <= output.GetFrameCount());
+    CSynchLock lock(m_lock);
+    MixFrame* accumulator = StartMix(count);
+    const int64_t barLength =
+        position.tempo > 0 ? static_cast<int64_t>(position.beatsPerBar) * kFramesPerMinute / position.tempo
+                           : 0;
+    if (barLength > 0 && count > 0)
+    {
+        // A track at its default volume and pan with a flat envelope: the pattern as drawn.
+        const int32_t left = (256 - CTrack::kDefaultPan) * m_masterVolume * CTrack::kDefaultVolume >> 15;
+        const int32_t right = m_masterVolume * CTrack::kDefaultVolume * CTrack::kDefaultPan >> 15;
+        const size_t heard = std::min(rounds.size(), static_cast<size_t>(PatternRound::kRoundsHeard));
+        for (size_t k = 0; k < heard; ++k)
+        {
+            const PatternRound& round = rounds[k];
+            // The window thread may have deleted a pattern that is still ringing here.
+            if (!round.pattern || GetPatternIndex(round.pattern) < 0)
+                continue;
+            // Earlier rounds are placed as if as long as this bar, as earlier bar visits are.
+            const HitVisit visit{m_chanceSeed, round.step, round.copy};
+            round.pattern->Render(accumulator, 0, offset + static_cast<int64_t>(k) * barLength, count, 0,
+                                  count, *this, left, left, right, right, solo, position.tempo,
+                                  position.beatsPerBar, visit);
         }
     }
     return ClipToOutput(accumulator, output.Data() + outputOffset, count);

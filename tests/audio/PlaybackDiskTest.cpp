@@ -5,6 +5,7 @@
 #include "engine/CSongAudioWriter.h"
 #include "engine/PlaybackTestSupport.h"
 #include "engine/WriteRequest.h"
+#include "song/CPatternLoop.h"
 #include "sound/CWavFile.h"
 
 #include <atomic>
@@ -218,6 +219,130 @@ TEST_P(PlaybackDiskTest, LoopingSelectionStartsInSilenceAndRingsIntoLaterPasses)
     for (size_t i = start + exact.size(); i < end; ++i)
         ASSERT_TRUE(recording[i] == loop[(i - start) % loop.size()])
             << "frame " << (i - start) % loop.size() << " of pass " << (i - start) / loop.size() + 1;
+}
+
+namespace
+{
+// Two patterns to loop, placed nowhere, so that the song's start tempo (240) plays them: the
+// first of two beats (22050 frames), the second of three (33075 frames), each with a hit on its
+// first beat (the second pattern: on its second and third), ringing on past the bar line.
+struct TwoPatterns
+{
+    std::unique_ptr<CSong> song;
+    CPattern* first;
+    CPattern* second;
+};
+
+TwoPatterns MakeTwoPatterns()
+{
+    TwoPatterns made{MakeSong(1, 240, 2), nullptr, nullptr};
+    GiveDrumASample(*made.song, 26000, 20000);
+    const auto add = [&made](int32_t beats, std::vector<int32_t> hits)
+    {
+        CPattern* pattern = made.song->AddPattern();
+        pattern->SetBeatsPerBar(beats);
+        pattern->EnsureLines();
+        for (int32_t beat : hits)
+            FirstLeaf(*pattern->GetLine(0), beat)->SetHit(1);
+        return pattern;
+    };
+    made.first = add(2, {0, 1});
+    made.second = add(3, {1, 2});
+    return made;
+}
+
+// The rounds of a loop of `first` that switches to `second` at round `switchRound` (never when
+// negative), at least `frames` of them.
+std::vector<Frame> LoopRounds(CSong& song, CPattern* first, CPattern* second, int32_t switchRound,
+                              size_t frames)
+{
+    std::vector<Frame> rounds;
+    CSynchLock lock(song.GetLock());
+    CPatternLoop loop(song, first);
+    for (int32_t round = 0; rounds.size() < frames; ++round)
+    {
+        if (round > 0)
+            loop.Advance(switchRound >= 0 && round >= switchRound ? second : first);
+        CSampleBuffer bar;
+        bar.Allocate(loop.GetBarLength());
+        loop.Mix(bar, 0, 0, bar.GetFrameCount(), {});
+        for (int32_t i = 0; i < bar.GetFrameCount(); ++i)
+            rounds.push_back({bar[i].left, bar[i].right});
+    }
+    return rounds;
+}
+} // namespace
+
+TEST_P(PlaybackDiskTest, PatternModeSendsTheCardTheRenderOfItsCopies)
+{
+    TwoPatterns made = MakeTwoPatterns();
+    const std::string path = m_path + "-copies.wav";
+    WriteRequest request{path, 5, WriteRequest::kSingleFile, WriteRequest::kWav};
+    {
+        CSynchLock lock(made.song->GetLock());
+        request.pattern = made.song->GetPatternIndex(made.first);
+    }
+    CSongAudioWriter::WriteAudioFile(*made.song, request);
+    CSampleBuffer written;
+    ASSERT_EQ(CWavFile::ReadWav(path, written), CWavFile::Return::Success);
+    std::filesystem::remove(path);
+    ASSERT_EQ(written.GetFrameCount(), 5 * 22050);
+
+    auto playback = MakePlayback(*made.song);
+    playback->SetPatternLoop(made.first);
+    ASSERT_TRUE(playback->StartPlayback());
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    playback->StopPlayback();
+    ASSERT_TRUE(m_observer.Errors().empty()) << m_observer.Errors()[0].first;
+    if (playback->GetLateBlocks() != 0)
+        GTEST_SKIP() << "a block reached the card late, so the recording has a gap: the machine was too busy";
+
+    // The pattern's first frame sounds, so the first sound heard is where the loop began.
+    const auto recording = Recorded();
+    const size_t start = FirstSound(recording);
+    const size_t end = EndOfSound(recording);
+    ASSERT_GE(end - start, 3u * 22050u) << "three rounds at least in two seconds";
+    ASSERT_LE(end - start, static_cast<size_t>(written.GetFrameCount()));
+    for (size_t i = start; i < end; ++i)
+        ASSERT_TRUE(recording[i] == (Frame{written[static_cast<int32_t>(i - start)].left,
+                                           written[static_cast<int32_t>(i - start)].right}))
+            << "frame " << i - start << " of the loop";
+}
+
+TEST_P(PlaybackDiskTest, PatternSwitchedWhilePlayingTakesOverAtABarLine)
+{
+    TwoPatterns made = MakeTwoPatterns();
+    auto playback = MakePlayback(*made.song);
+    playback->SetPatternLoop(made.first);
+    ASSERT_TRUE(playback->StartPlayback());
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    playback->SetPatternLoop(made.second);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1700));
+    playback->StopPlayback();
+    ASSERT_TRUE(m_observer.Errors().empty()) << m_observer.Errors()[0].first;
+    if (playback->GetLateBlocks() != 0)
+        GTEST_SKIP() << "a block reached the card late, so the recording has a gap: the machine was too busy";
+
+    const auto recording = Recorded();
+    const size_t start = FirstSound(recording);
+    const size_t end = EndOfSound(recording);
+    ASSERT_LT(start, end);
+    const std::vector<Frame> heard(recording.begin() + static_cast<std::ptrdiff_t>(start),
+                                   recording.begin() + static_cast<std::ptrdiff_t>(end));
+    // Up to the round it switched at, the first pattern; from there the second, with the first's
+    // ringing ends: the loop that switches at that bar line, and at no other.
+    const std::vector<Frame> unswitched = LoopRounds(*made.song, made.first, nullptr, -1, heard.size());
+    const auto differs = std::mismatch(heard.begin(), heard.end(), unswitched.begin());
+    ASSERT_NE(differs.first, heard.end()) << "the second pattern was never heard";
+    const auto switchRound = static_cast<int32_t>((differs.first - heard.begin()) / 22050);
+    EXPECT_EQ((differs.first - heard.begin()) % 22050, 0) << "the switch must come at a bar line";
+    // Asked for after 800 ms of play, a little less of it heard: not before the second round.
+    EXPECT_GE(switchRound, 1);
+    const std::vector<Frame> expected =
+        LoopRounds(*made.song, made.first, made.second, switchRound, heard.size());
+    EXPECT_TRUE(std::equal(heard.begin(), heard.end(), expected.begin()));
+    EXPECT_GE(heard.size(), static_cast<size_t>(switchRound) * 22050 + 33075)
+        << "a whole round of the second";
 }
 
 // The smallest blocks are left out: a few milliseconds of slack is more than a shared test

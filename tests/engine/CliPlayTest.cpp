@@ -201,3 +201,28 @@ TEST_F(CliPlayTest, AGroovedSongIsHeardAsItIsRenderedInEitherLatency)
     }
 }
 } // namespace
+
+TEST_F(CliPlayTest, PatternLoopsOnTheCardAsItsRenderWithCopies)
+{
+    // "Groove B" first plays in bar 5 of the demo: a bar of four beats at 124, 85354 frames.
+    const std::string song = cli::DemoSong("Straight Groove").string();
+    const std::filesystem::path rendered = Scratch("loop.wav");
+    ASSERT_EQ(
+        Run({"render", song, "-o", rendered.string(), "--pattern", "Groove B", "--copies", "3", "--quiet"})
+            .status,
+        0);
+    const std::vector<uint32_t> expected = WithoutSilentEnds(WavFrames(rendered));
+    ASSERT_GT(expected.size(), 2u * 85354u);
+
+    const std::filesystem::path heard = Scratch("heard.raw");
+    // Stopped by Ctrl+C after the first round and into the second, since a loop never ends.
+    const cli::RunResult result = cli::Run({"play", song, "--pattern", "Groove B", "--driver", "disk"},
+                                           Scratch(""), {}, {{"SDL_DISKAUDIOFILE", heard.string()}}, 3500);
+    ASSERT_EQ(result.status, 130) << result.err;
+    EXPECT_NE(result.err.find("Pattern Groove B"), std::string::npos) << result.err;
+    const std::vector<uint32_t> played = WithoutSilentEnds(RawFrames(heard));
+    ASSERT_GT(played.size(), 85354u) << "the loop must go round at least once";
+    ASSERT_LE(played.size(), expected.size());
+    EXPECT_TRUE(std::equal(played.begin(), played.end(), expected.begin()))
+        << "the loop must be heard as its render, frame for frame";
+}

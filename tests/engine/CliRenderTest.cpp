@@ -5,6 +5,8 @@
 #include "platform/CArchiveWriter.h"
 #include "platform/CSynchLock.h"
 #include "song/CBrixPulseDoc.h"
+#include "song/CPattern.h"
+#include "song/CPatternLoop.h"
 #include "song/CSong.h"
 #include "song/CSongWriter.h"
 #include "song/GrooveSetting.h"
@@ -550,3 +552,62 @@ TEST_F(CliRenderTest, SwingMovesTheSongsGrooveForOneRenderAndLeavesTheSongAlone)
     }
 }
 } // namespace
+
+TEST_F(CliRenderTest, PatternWritesThatPatternsLoopAtItsFirstBarsTempo)
+{
+    const cli::RunResult result =
+        Run({"render", cli::DemoSong("Shaped Kit").string(), "--pattern", "Breakdown", "--copies", "3", "-o",
+             Scratch("loop.wav").string(), "--quiet"});
+    ASSERT_EQ(result.status, 0) << result.err;
+
+    COpenedDemo demo("Shaped Kit");
+    WriteRequest request;
+    request.fileName = Scratch("reference.wav").string();
+    request.copies = 3;
+    int32_t firstBarFrames = 0;
+    {
+        CSynchLock lock(demo.GetSong().GetLock());
+        const std::vector<CPattern*> named = CPatternLoop::FindByName(demo.GetSong(), "Breakdown");
+        ASSERT_EQ(named.size(), 1u);
+        request.pattern = demo.GetSong().GetPatternIndex(named.front());
+        firstBarFrames = CPatternLoop(demo.GetSong(), named.front()).GetBarLength();
+    }
+    CSongAudioWriter::WriteAudioFile(demo.GetSong(), request, {});
+    const CSampleBuffer written = ReadWavFrames(Scratch("loop.wav"));
+    EXPECT_EQ(written.GetFrameCount(), 3 * firstBarFrames);
+    EXPECT_GT(Rms(written), 100.0);
+    EXPECT_TRUE(SameFrames(written, ReadWavFrames(request.fileName)));
+}
+
+TEST_F(CliRenderTest, PatternNamesAreCheckedAndClashesRefusedBeforeWriting)
+{
+    const std::string song = cli::DemoSong("Straight Groove").string();
+    const std::string out = Scratch("refused.wav").string();
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        std::string complaint;
+    };
+    const Case cases[] = {
+        {{"render", song, "-o", out, "--pattern", "Grove A"}, "did you mean 'Groove A' or 'Groove B'?"},
+        {{"render", song, "-o", out, "--pattern", "Bridge"},
+         "its patterns are 'Intro', 'Groove A', 'Groove B', 'Fill', 'Crash'"},
+        {{"render", song, "-o", out, "--pattern", ""}, "--pattern needs a pattern name"},
+        {{"render", song, "-o", out, "--pattern", "Fill", "--bars", "2"}, "give one of them"},
+        {{"render", song, "-o", out, "--pattern", "Fill", "--split", "tracks"}, "no tracks to split by"},
+        {{"render", song, "-o", Scratch("refused.mid").string(), "--pattern", "Fill"}, "not MIDI"},
+        {{"play", song, "--pattern", "Fil"}, "did you mean 'Fill'?"},
+        {{"play", song, "--pattern", "Fill", "--loop", "on"}, "a pattern always loops"},
+        {{"play", song, "--pattern", "Fill", "--bars", "1-2"}, "give one of them"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.arguments.back());
+        // No sound card is reached: every case is refused before one is opened.
+        const cli::RunResult result = Run(c.arguments, {}, {{"SDL_AUDIODRIVER", "no-such-driver"}});
+        EXPECT_EQ(result.status, 2) << result.err;
+        EXPECT_NE(result.err.find(c.complaint), std::string::npos) << result.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_FALSE(std::filesystem::exists(Scratch("refused.mid")));
+}

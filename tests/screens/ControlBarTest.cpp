@@ -1,4 +1,5 @@
 #include "ViewFixture.h"
+#include "screens/CScreenSelection.h"
 #include "song/CSong.h"
 #include "song/CTrack.h"
 #include "toolkit/CGraphicAlphaImage.h"
@@ -157,6 +158,43 @@ TEST_F(ControlBarTest, PlayWithAnEmptySongDoesNotStart)
     EXPECT_EQ(m_starts, 0);
     EXPECT_TRUE(Visible(CControlHandler::kPlay));
     EXPECT_FALSE(Visible(CControlHandler::kStop));
+}
+
+// F10 chooses between the selection and a loop of the shown pattern; while a loop plays, showing
+// another pattern hands it on, and nothing else does.
+TEST_F(ControlBarTest, PatternModeLoopsTheShownPatternAndFollowsItWhilePlaying)
+{
+    CSong& song = m_document.GetSong();
+    CPattern* first = song.GetPattern(0);
+    CPattern* second = song.AddPattern();
+    CScreenSelection& selection = m_view->GetSelection();
+    std::vector<CPattern*> handed;
+    m_view->SetLoopHook([&](CPattern* pattern) { handed.push_back(pattern); });
+    selection.SetPattern(0);
+    EXPECT_EQ(m_view->GetLoopPattern(), nullptr);
+
+    EXPECT_TRUE(m_view->PreTranslateKey(Qt::Key_F10, Qt::NoModifier, nullptr));
+    EXPECT_TRUE(m_view->IsPatternMode());
+    EXPECT_EQ(m_view->GetLoopPattern(), first);
+    // Stopped, a change waits for the start, which reads the loop pattern itself.
+    selection.SetPattern(1);
+    EXPECT_TRUE(handed.empty());
+    EXPECT_EQ(m_view->GetLoopPattern(), second);
+
+    // Placed in no bar of an empty song, the pattern still plays.
+    for (int32_t i = 0; i < song.GetTrackCount(); ++i)
+        song.GetTrack(i)->SetBars({});
+    Bar().OnCommand(CControlHandler::kPlay);
+    EXPECT_EQ(m_starts, 1);
+    selection.SetPattern(0);
+    EXPECT_EQ(handed, std::vector<CPattern*>{first});
+
+    EXPECT_TRUE(m_view->PreTranslateKey(Qt::Key_F10, Qt::NoModifier, nullptr));
+    EXPECT_FALSE(m_view->IsPatternMode());
+    EXPECT_EQ(m_view->GetLoopPattern(), nullptr);
+    selection.SetPattern(1);
+    EXPECT_EQ(handed, std::vector<CPattern*>{first});
+    m_view->SetLoopHook({});
 }
 
 TEST_F(ControlBarTest, PlayShowsStopUntilPlaybackReportsItsEnd)

@@ -28,7 +28,7 @@ const char* const CCommandLine::kUsage =
     "       brixpulse render SONG -o OUT [--split none|drums|tracks]\n"
     "                        [--format wav|ogg|ogg-web|flac|mid] [--midi-map FILE]\n"
     "                        [--copies N] [--bars FIRST-LAST] [--tail wrap|ring|cut]\n"
-    "                        [--seed N] [--swing PCT[/8|/16]]\n"
+    "                        [--seed N] [--swing PCT[/8|/16]] [--pattern NAME]\n"
     "                        [--library DIR]... [--no-default-library] [--quiet]\n"
     "       brixpulse info SONG [--json] [--midi-map FILE] [--library DIR]...\n"
     "                      [--no-default-library]\n"
@@ -36,7 +36,7 @@ const char* const CCommandLine::kUsage =
     "                      [--device NAME] [--latency standard|low] [--block FRAMES]\n"
     "                      [--drum-outputs] [--transport follow|off]\n"
     "                      [--midi-in PORT] [--midi-map FILE] [--midi-clock]\n"
-    "                      [--library DIR]... [--no-default-library]\n"
+    "                      [--pattern NAME] [--library DIR]... [--no-default-library]\n"
     "       brixpulse devices\n"
     "       brixpulse groove extract FILE.mid -o NAME.brixGroove [--grid 16|48]\n"
     "       brixpulse --help | --version\n"
@@ -75,6 +75,11 @@ const char* const CCommandLine::kUsage =
     "                    75 percent, one decimal at most (66.7 is a triplet feel), on eighths\n"
     "                    (/8) or sixteenths (/16; by default the song's grid). Patterns with a\n"
     "                    groove of their own keep it\n"
+    "  --pattern NAME    write the pattern of that name in a loop instead of the selected\n"
+    "                    bars, as play --pattern plays it: each copy is one round, a\n"
+    "                    bar at the tempo and beats of the first bar the pattern is in (the\n"
+    "                    song's start tempo if it is in none). Its tail is cut unless --tail\n"
+    "                    says otherwise; not with --bars, --split tracks or MIDI\n"
     "  --quiet           no progress bar and no list of the files written\n"
     "info     prints the song as JSON: its drums (with their MIDI notes, levels, pan, mute,\n"
     "         reverse, trim, tuning and stretch), patterns (with their groove, and their hits\n"
@@ -112,6 +117,8 @@ const char* const CCommandLine::kUsage =
     "  --latency MODE    standard (about a quarter of a second queued, safe on any machine; the\n"
     "                    default) or low (small blocks, so that an edit is heard at once)\n"
     "  --block FRAMES    the block size of low latency, 64 to 2048 frames (default 256)\n"
+    "  --pattern NAME    loop the pattern of that name instead of the selected bars, as\n"
+    "                    for render; not with --bars or --loop\n"
     "         Notices and, at the end, the count of blocks that reached the card late go to\n"
     "         standard error. A JACK server that stops ends the play with exit status 5.\n"
     "devices  lists the sound drivers, the default one marked, and below each that starts\n"
@@ -303,6 +310,13 @@ void ParseSwing(const std::string& option, const std::string& value, CRenderComm
     options.swing = static_cast<int32_t>(swing);
 }
 
+std::string ParsePatternName(const std::string& option, const std::string& value)
+{
+    if (value.empty())
+        throw CCliError(CCliError::kUsage, option + " needs a pattern name");
+    return value;
+}
+
 CRenderCommand::Options ParseRender(const std::vector<std::string>& arguments)
 {
     CRenderCommand::Options options;
@@ -375,6 +389,10 @@ CRenderCommand::Options ParseRender(const std::vector<std::string>& arguments)
         {
             ParseSwing(argument, reader.Value(argument), options);
         }
+        else if (argument == "--pattern")
+        {
+            options.pattern = ParsePatternName(argument, reader.Value(argument));
+        }
         else if (argument == "--quiet" || argument == "-q")
         {
             RequireNoInlineValue(reader, argument);
@@ -390,6 +408,11 @@ CRenderCommand::Options ParseRender(const std::vector<std::string>& arguments)
         throw CCliError(CCliError::kUsage, "render needs a song");
     if (options.output.empty())
         throw CCliError(CCliError::kUsage, "render needs an output file (-o OUT)");
+    if (options.pattern && options.bars)
+        throw CCliError(CCliError::kUsage, "--pattern and --bars choose what to write; give one of them");
+    if (options.pattern && options.mode == WriteRequest::kFilePerTrack)
+        throw CCliError(CCliError::kUsage,
+                        "a pattern loop has no tracks to split by; use --split none or drums");
     return options;
 }
 
@@ -508,6 +531,10 @@ CPlayCommand::Options ParsePlay(const std::vector<std::string>& arguments)
         {
             options.mode.blockFrames = ParseBlock(argument, reader.Value(argument));
         }
+        else if (argument == "--pattern")
+        {
+            options.pattern = ParsePatternName(argument, reader.Value(argument));
+        }
         else if (argument == "--midi-in")
         {
             options.midiIn = reader.Value(argument);
@@ -535,6 +562,10 @@ CPlayCommand::Options ParsePlay(const std::vector<std::string>& arguments)
         throw CCliError(CCliError::kUsage, "--drum-outputs needs --driver jack");
     if (options.followTransport && !CAudioSystem::IsJack(options.driver))
         throw CCliError(CCliError::kUsage, "--transport follow needs --driver jack");
+    if (options.pattern && options.bars)
+        throw CCliError(CCliError::kUsage, "--pattern and --bars choose what to play; give one of them");
+    if (options.pattern && options.loop)
+        throw CCliError(CCliError::kUsage, "--loop is for the selected bars; a pattern always loops");
     return options;
 }
 

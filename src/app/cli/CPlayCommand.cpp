@@ -140,6 +140,9 @@ int CPlayCommand::Run(const Options& options)
     session.Open(options.song);
     if (options.bars)
         session.SelectBars(*options.bars);
+    // A pattern placed in no bar still loops, at the song's start tempo.
+    CPattern* pattern = options.pattern ? session.FindPattern(*options.pattern) : nullptr;
+    if (!pattern)
     {
         CSynchLock lock(session.GetSong().GetLock());
         if (session.GetSong().GetLengthInBars() == 0)
@@ -149,6 +152,7 @@ int CPlayCommand::Run(const Options& options)
     TerminalPlaybackOptions playOptions;
     playOptions.loop = options.loop;
     playOptions.mode = options.mode;
+    playOptions.pattern = pattern;
     // Ctrl+C, SIGTERM and SIGHUP end the sound cleanly instead of killing the program mid-block.
     CStopSignals stopSignals;
     playOptions.stop = &stopSignals.GetFlag();

@@ -39,6 +39,8 @@ public:
         std::string midiIn;
         bool midiClock = false;
         PlaybackMode mode;
+        // Loops this pattern instead of playing the selection.
+        std::optional<std::string> pattern;
     };
 
     // Returns the exit status; failures travel as CCliError (kSoundDevice when the sound card

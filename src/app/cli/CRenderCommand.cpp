@@ -9,6 +9,7 @@
 #include "engine/WriteRequest.h"
 #include "platform/CSynchLock.h"
 #include "platform/TextCase.h"
+#include "song/CPattern.h"
 #include "song/CSong.h"
 #include "sound/CSoundLibrary.h"
 
@@ -58,6 +59,14 @@ int CRenderCommand::Run(const Options& options)
     request.format = options.format.value_or(FormatForName(options.output));
     request.midiNotes = options.midiNotes;
     request.tail = options.tail;
+    if (options.pattern)
+    {
+        if (request.format == WriteRequest::kMidi)
+            throw CCliError(CCliError::kUsage,
+                            "--pattern writes audio (wav, ogg, ogg-web or flac), not MIDI");
+        CSynchLock lock(session.GetSong().GetLock());
+        request.pattern = session.GetSong().GetPatternIndex(session.FindPattern(*options.pattern));
+    }
 
     std::vector<COutputCheck::FileRead> filesRead;
     std::vector<CSongAudioWriter::OutputFile> plan;

@@ -42,6 +42,8 @@ public:
         // percent), and its grid when one is given; patterns with a groove of their own keep it.
         std::optional<int32_t> swing;
         std::optional<GrooveSetting::Grid> swingGrid;
+        // Writes this pattern in a loop, one round per copy, instead of the selection.
+        std::optional<std::string> pattern;
     };
 
     // ".ogg" in any letter case gives Ogg (high quality), ".flac" FLAC, ".mid" or ".midi" MIDI,

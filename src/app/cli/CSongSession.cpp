@@ -5,6 +5,8 @@
 #include "engine/CMidiNoteMap.h"
 #include "platform/CSynchLock.h"
 #include "song/CBrixPulseDoc.h"
+#include "song/CPattern.h"
+#include "song/CPatternLoop.h"
 #include "song/CSong.h"
 #include "sound/CSound.h"
 #include "sound/CSoundLibrary.h"
@@ -113,6 +115,36 @@ void CSongSession::SelectBars(const BarRange& range)
     }
     song.SetSelectionStartBar(range.first - 1);
     song.SetSelectionEndBar(range.last);
+}
+
+CPattern* CSongSession::FindPattern(const std::string& name)
+{
+    CSong& song = GetSong();
+    CSynchLock lock(song.GetLock());
+    const std::vector<CPattern*> found = CPatternLoop::FindByName(song, name);
+    if (found.size() == 1)
+        return found.front();
+    if (found.size() > 1)
+        throw CCliError(CCliError::kUsage, std::to_string(found.size()) + " patterns are named '" + name +
+                                               "'; rename one in the window to play or write it alone");
+    std::string message = "the song has no pattern named '" + name + "'";
+    const std::vector<std::string> near = CPatternLoop::NearNames(song, name);
+    if (!near.empty())
+    {
+        message += "; did you mean ";
+        for (size_t i = 0; i < near.size(); ++i)
+            message += (i == 0 ? "'" : i + 1 == near.size() ? " or '" : ", '") + near[i] + "'";
+        message += "?";
+    }
+    else if (song.GetPatternCount() == 0)
+        message += "; it has no patterns";
+    else
+    {
+        message += "; its patterns are ";
+        for (int32_t i = 0; i < song.GetPatternCount(); ++i)
+            message += (i == 0 ? "'" : ", '") + song.GetPattern(i)->GetName() + "'";
+    }
+    throw CCliError(CCliError::kUsage, message);
 }
 
 CSong& CSongSession::GetSong()

@@ -10,6 +10,7 @@
 
 class CBrixPulseDoc;
 class CMidiNoteMap;
+class CPattern;
 class CSong;
 class CSoundLibrary;
 
@@ -44,6 +45,11 @@ public:
     // Sets the song's selection to the range. Throws CCliError (kUsage) when the range starts
     // past the song's last bar, since there would be nothing to play or write.
     void SelectBars(const BarRange& range);
+
+    // The song's pattern of that name (letter case counts only where two names differ by it
+    // alone). Throws CCliError (kUsage) when none or several have it, naming the patterns the
+    // user may have meant.
+    CPattern* FindPattern(const std::string& name);
 
     CSong& GetSong();
     CSoundLibrary& GetLibrary() { return *m_library; }
