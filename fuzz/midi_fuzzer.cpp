@@ -1,7 +1,11 @@
 // MIDI files from anywhere: reading must end in a file or a message, never in a crash, a hang or a
-// huge allocation, and what it gives must hold together.
+// huge allocation, and what it gives must hold together; importing its first bars into a kit must
+// end in a song or a message too.
 
 #include "engine/CMidiFileReader.h"
+#include "engine/CMidiImporter.h"
+#include "song/CSong.h"
+#include "sound/CSound.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +44,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (file.metres[i].numerator < 1 || file.metres[i].denominator < 1 ||
             file.metres[i].denominator > 64 || (i > 0 && file.metres[i].tick < file.metres[i - 1].tick))
             std::abort();
+    }
+
+    CSong song;
+    song.GetSounds().clear();
+    for (const char* name : {"Kick.wav", "Snare.wav", "Closed Hat.wav"})
+        song.AddSound()->SetSource(name, "");
+    MidiImportOptions options;
+    options.channel = MidiImportOptions::kAllChannels;
+    // The first bars only, so that a file of many bars costs no more than a few.
+    options.lastBar = 16;
+    try
+    {
+        CMidiImporter::Import(file, song, options, "fuzz.mid");
+    }
+    catch (const CMidiFileReader::CError&)
+    {
     }
     return 0;
 }

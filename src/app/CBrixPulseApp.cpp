@@ -13,6 +13,8 @@
 #include "audio/CSoundOutputError.h"
 #include "effects/CAudioBlock.h"
 #include "effects/OscillatorTables.h"
+#include "engine/CMidiFileReader.h"
+#include "engine/CMidiImporter.h"
 #include "engine/CPlayback.h"
 #include "platform/qt/CQtSettingsStore.h"
 #include "platform/qt/CSingleInstanceChannel.h"
@@ -244,6 +246,7 @@ void CBrixPulseApp::CreateFrame()
     if (seconds > 0)
         view.SetAutosavePeriod(seconds * 1000);
     connect(m_frame.get(), &CMainFrame::CloseRequested, this, &CBrixPulseApp::Close);
+    connect(m_frame.get(), &CMainFrame::FileDropped, this, &CBrixPulseApp::OpenSongFile);
     m_frame->PlaceInitially();
     m_frame->show();
     if (m_splash != nullptr)
@@ -376,7 +379,9 @@ void CBrixPulseApp::OnOpenSong()
         m_recentFiles.isEmpty() ? QString() : QFileInfo(m_recentFiles.first()).absolutePath();
     const QString path = QFileDialog::getOpenFileName(
         m_frame.get(), QStringLiteral("Open"), start,
-        QString::fromLatin1(kSongFilter) + QStringLiteral(";;") + QString::fromLatin1(kAllFilesFilter));
+        QString::fromLatin1(kSongOrMidiFilter) + QStringLiteral(";;") + QString::fromLatin1(kSongFilter) +
+            QStringLiteral(";;") + QString::fromLatin1(kMidiFilter) + QStringLiteral(";;") +
+            QString::fromLatin1(kAllFilesFilter));
     if (path.isEmpty())
         return;
     // Choosing the song that is already open reads it again from disk.
@@ -430,6 +435,11 @@ void CBrixPulseApp::OpenSongNow(const QString& path)
         return;
     }
     StopPlayback();
+    if (CMainFrame::IsMidiPath(path))
+    {
+        ImportMidiNow(path);
+        return;
+    }
     if (const auto message = m_document->OnOpenDocument(path.toStdString()))
     {
         // The song on screen is still the one that was there, and the screens keep their place.
@@ -438,6 +448,42 @@ void CBrixPulseApp::OpenSongNow(const QString& path)
     }
     NoteRecentFile(QString::fromStdString(m_document->GetPathName()));
     AfterDocumentChange();
+}
+
+void CBrixPulseApp::ImportMidiNow(const QString& path)
+{
+    CBrixPulseView& view = m_frame->GetView();
+    // An edit still open on the old song is a step of its own, so that one undo takes back
+    // exactly the import.
+    view.CommitEditNow();
+    const QString fileName = QFileInfo(path).fileName();
+    MidiImportOptions options;
+    options.name = QFileInfo(path).completeBaseName().toStdString();
+    CMidiImporter::Summary summary;
+    try
+    {
+        const MidiFile file = CMidiFileReader::ReadFile(path.toStdString());
+        m_document->ReplaceAsUntitled(
+            [&](CSong& song)
+            { summary = CMidiImporter::Import(file, song, options, fileName.toStdString()); },
+            "Import of " + fileName.toStdString());
+    }
+    catch (const std::runtime_error& error)
+    {
+        // The song on screen is untouched: the file was refused before anything of it changed.
+        ShowMessage({kImportErrorTitle, error.what(), CBrixPulseDoc::Message::Icon::Warning});
+        return;
+    }
+    // The same song object stays, so the screens start again on it without its opening notices.
+    m_frame->UpdateCaption(QString::fromStdString(m_document->GetPathName()));
+    view.OnInitialUpdate();
+    view.ShowNotice(QStringLiteral("%1: %2 bars, %3 patterns, %4 notes (Ctrl+Z gives back the previous song)")
+                        .arg(fileName)
+                        .arg(summary.bars)
+                        .arg(summary.patterns)
+                        .arg(summary.notes));
+    for (const std::string& notice : summary.notices)
+        ShowMessage({"brixPulse", notice, CBrixPulseDoc::Message::Icon::Information});
 }
 
 void CBrixPulseApp::OnWriteSong()

@@ -59,6 +59,10 @@ public:
         " was not opened.\n\nSave the recovered work first (the Save button), then open the other song "
         "with the Open button.";
     static constexpr const char* kSongFilter = "Drum rhythm files (*.brixPulse2)";
+    // Open takes MIDI files too: they are imported into a new untitled song with the open song's kit.
+    static constexpr const char* kSongOrMidiFilter = "Songs and MIDI files (*.brixPulse2 *.mid *.midi)";
+    static constexpr const char* kMidiFilter = "MIDI files (*.mid *.midi)";
+    static constexpr const char* kImportErrorTitle = "Error importing MIDI file";
     // Other files can be chosen too; the document explains that it opens only songs.
     static constexpr const char* kAllFilesFilter = "All files (*)";
 
@@ -167,6 +171,8 @@ private:
     void OpenWaitingSongs();
     // Replaces the song after the save prompt, with the window brought to the front.
     void OpenSongNow(const QString& path);
+    // Imports a MIDI file in place of the song, as one undo step; the save question has been asked.
+    void ImportMidiNow(const QString& path);
 
     QString m_songToOpen;
     QString m_screenshotPath;

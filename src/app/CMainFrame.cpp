@@ -6,11 +6,15 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QMimeData>
 #include <QPixmap>
 #include <QScreen>
+#include <QUrl>
 #include <QVBoxLayout>
 
 // The drum-machine icon from the skin's PNGs, which are also installed for the desktop, so the
@@ -78,7 +82,11 @@ CMainFrame::CMainFrame(CBrixPulseDoc& document, QWidget* parent) : QWidget(paren
     m_view = new CBrixPulseView(document, this);
     layout->addWidget(m_view);
     connect(m_view, &CBrixPulseView::AutosaveProblemChanged, this, &CMainFrame::SetAutosaveProblem);
-    connect(m_view, &CBrixPulseView::UndoStateChanged, this, [this]() { UpdateCaption(m_pathName); });
+    // An undo may cross an import, which gives the song back its file name.
+    connect(m_view, &CBrixPulseView::UndoStateChanged, this,
+            [this]() { UpdateCaption(QString::fromStdString(m_document.GetPathName())); });
+    // The view does not take drops, so they come up to the frame wherever they land.
+    setAcceptDrops(true);
     // The sections are never squeezed: the client area can grow but not shrink below this.
     setMinimumSize(CBrixPulseView::kMinimumWidth, CBrixPulseView::kMinimumHeight);
     UpdateCaption(QString());
@@ -118,4 +126,40 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     // The application asks about unsaved work and closes the window itself when the user agrees.
     event->ignore();
     emit CloseRequested();
+}
+
+bool CMainFrame::IsMidiPath(const QString& path)
+{
+    return path.endsWith(QStringLiteral(".mid"), Qt::CaseInsensitive) ||
+           path.endsWith(QStringLiteral(".midi"), Qt::CaseInsensitive);
+}
+
+QString CMainFrame::DroppedFile(const QMimeData& data)
+{
+    for (const QUrl& url : data.urls())
+    {
+        if (!url.isLocalFile())
+            continue;
+        const QString path = url.toLocalFile();
+        if (CBrixPulseDoc::IsSongPath(path.toStdString()) || IsMidiPath(path))
+            return path;
+    }
+    return {};
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData() != nullptr && !DroppedFile(*event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    const QString path = event->mimeData() != nullptr ? DroppedFile(*event->mimeData()) : QString();
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // The drag's source waits for the drop to end: the save question and the import come after it.
+    QMetaObject::invokeMethod(
+        this, [this, path]() { emit FileDropped(path); }, Qt::QueuedConnection);
 }

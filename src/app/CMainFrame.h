@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class CBrixPulseDoc;
+class QMimeData;
 class CBrixPulseView;
 
 // The program's top-level window: no menu, the view filling it, a client area of at least
@@ -37,6 +38,12 @@ public:
 
     // The drum-machine icon of the window and the launcher.
     static QIcon ApplicationIcon();
+    // The file a drop brings that the window opens: the first local song or MIDI file among the
+    // dropped ones, else empty.
+    static QString DroppedFile(const QMimeData& data);
+    // Whether Open imports the file rather than opening it as a song: its name ends in .mid or
+    // .midi, in any case.
+    static bool IsMidiPath(const QString& path);
 
     explicit CMainFrame(CBrixPulseDoc& document, QWidget* parent = nullptr);
 
@@ -54,9 +61,13 @@ public:
 signals:
     // The user asked to close the window; the application decides whether it may.
     void CloseRequested();
+    // A song or MIDI file was dropped on the window, to be opened as Open would.
+    void FileDropped(const QString& path);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     CBrixPulseDoc& m_document;

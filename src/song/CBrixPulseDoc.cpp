@@ -97,6 +97,7 @@ void CBrixPulseDoc::TakeSong(std::unique_ptr<CSong> song)
 {
     m_song = std::move(song);
     m_history.Reset(*m_song);
+    m_replacement.reset();
     // The work that the copy held was saved or given up at the save prompt before it was replaced.
     DeleteAutosave();
     m_recovered = false;
@@ -300,16 +301,47 @@ bool CBrixPulseDoc::CommitStep(std::string description)
 
 CSongHistory::Change CBrixPulseDoc::Undo()
 {
+    // An edit not yet committed is the step undone, so the move starts from it.
+    m_history.Commit(*m_song);
+    const std::uint64_t from = m_history.GetStepSerial();
     const CSongHistory::Change change = m_history.Undo(*m_song);
+    SwapNameAcrossReplacement(from);
     m_modified = !m_history.IsAtSaved();
     return change;
 }
 
 CSongHistory::Change CBrixPulseDoc::Redo()
 {
+    m_history.Commit(*m_song);
+    const std::uint64_t from = m_history.GetStepSerial();
     const CSongHistory::Change change = m_history.Redo(*m_song);
+    SwapNameAcrossReplacement(from);
     m_modified = !m_history.IsAtSaved();
     return change;
+}
+
+void CBrixPulseDoc::ReplaceAsUntitled(const std::function<void(CSong&)>& make, std::string description)
+{
+    // What was edited before is a step of its own, for the replacement to be undone alone.
+    m_history.Commit(*m_song);
+    const std::uint64_t before = m_history.GetStepSerial();
+    make(*m_song);
+    if (!m_history.Commit(*m_song, std::move(description)))
+        return;
+    m_replacement = Replacement{before, m_history.GetStepSerial(), m_pathName};
+    m_pathName.clear();
+    // A song that never had a file has unsaved work even where it equals a saved step.
+    m_modified = true;
+}
+
+void CBrixPulseDoc::SwapNameAcrossReplacement(std::uint64_t from)
+{
+    if (!m_replacement)
+        return;
+    const std::uint64_t to = m_history.GetStepSerial();
+    if ((from == m_replacement->after && to == m_replacement->before) ||
+        (from == m_replacement->before && to == m_replacement->after))
+        std::swap(m_pathName, m_replacement->otherPath);
 }
 
 bool CBrixPulseDoc::Save()

@@ -2,6 +2,7 @@
 
 #include "song/CSongHistory.h"
 
+#include <cstdint>
 #include <ctime>
 #include <exception>
 #include <filesystem>
@@ -105,6 +106,13 @@ public:
     bool CanRedo() const noexcept { return m_history.CanRedo(); }
     const CSongHistory& GetHistory() const noexcept { return m_history; }
 
+    // Makes a new untitled song out of the open one: `make` rewrites it in place (an import keeps
+    // the kit and replaces the arrangement) and throws, leaving the song as it was, when it cannot.
+    // The change is one step of the history, so that Undo gives back the previous song with its file
+    // name, and Redo the new one with whatever name it was given meanwhile. The song object stays
+    // the same one, so playback and the screens keep pointing at it.
+    void ReplaceAsUntitled(const std::function<void(CSong&)>& make, std::string description);
+
     // A new default song, except on the first call, which keeps the song made at construction and
     // looks for autosave copies left by windows that no longer run: the window then asks
     // GetRecoveryText() for each, the newest first, while IsRecoveryOffered() holds.
@@ -185,6 +193,9 @@ private:
     void TakeSong(std::unique_ptr<CSong> song);
     // The song file a copy's work belongs to, when its record names one.
     static std::string RecordedSongPath(const std::filesystem::path& copy);
+    // After an undo or redo from the step `from`: crossing the replacement's step puts the other
+    // side's file name in place.
+    void SwapNameAcrossReplacement(std::uint64_t from);
 
     CSoundLibrary& m_library;
     std::unique_ptr<CSong> m_song;
@@ -197,4 +208,13 @@ private:
     bool m_writeInProgress = false;
     bool m_recovered = false;
     DropQuestion m_dropQuestion;
+    // The last ReplaceAsUntitled: the steps on either side of it and the file name of the side not
+    // on screen.
+    struct Replacement
+    {
+        std::uint64_t before = 0;
+        std::uint64_t after = 0;
+        std::string otherPath;
+    };
+    std::optional<Replacement> m_replacement;
 };

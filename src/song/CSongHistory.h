@@ -74,6 +74,9 @@ public:
     // Steps that can be undone, and the bytes that all steps hold beyond the song itself.
     int32_t GetUndoCount() const noexcept { return static_cast<int32_t>(m_current); }
     int64_t GetBytes() const noexcept { return m_bytes; }
+    // Tells the step the song is at from every other step of this history (0 before the first
+    // Reset), so that a caller can attach something of its own to a step and know it again.
+    std::uint64_t GetStepSerial() const noexcept { return m_states.empty() ? 0 : m_states[m_current].serial; }
 
 private:
     using Bytes = std::vector<std::uint8_t>;

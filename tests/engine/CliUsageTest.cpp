@@ -128,7 +128,7 @@ TEST_F(CliUsageTest, AFirstWordThatIsNoVerbFollowedByMoreIsAUsageErrorNamingTheV
         EXPECT_EQ(result.killedBy, 0) << "the window started";
         EXPECT_EQ(result.status, 2) << result.err;
         EXPECT_NE(result.err.find("'" + arguments.front() +
-                                  "' is not a verb (render, info, play, devices or groove)"),
+                                  "' is not a verb (render, info, play, import, devices or groove)"),
                   std::string::npos)
             << result.err;
         EXPECT_TRUE(result.err.ends_with(kTryHelp)) << result.err;

@@ -20,7 +20,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch" || exit 1
 mkdir kits 'My Songs'
-touch 'Straight Groove.brixPulse2' 'LOUD.BRIXPULSE2' 'quiet.brixpulse2' notes.txt map.txt kits/drum.wav take.mid
+touch 'Straight Groove.brixPulse2' 'LOUD.BRIXPULSE2' 'quiet.brixpulse2' notes.txt map.txt kits/drum.wav take.mid groove.mid FILL.MIDI
 
 failures=0
 
@@ -64,7 +64,7 @@ complete_line()
 
 # Each case: the command line, then the offers expected, exactly, separated by "|".
 cases=(
-  "brixpulse |LOUD.BRIXPULSE2|My Songs|Straight Groove.brixPulse2|devices|groove|info|kits|play|quiet.brixpulse2|render"
+  "brixpulse |LOUD.BRIXPULSE2|My Songs|Straight Groove.brixPulse2|devices|groove|import|info|kits|play|quiet.brixpulse2|render"
   "brixpulse r|render"
   "brixpulse d|devices"
   "brixpulse devices |--help"
@@ -89,7 +89,7 @@ cases=(
   "brixpulse play --driver disk |LOUD.BRIXPULSE2|My Songs|Straight Groove.brixPulse2|kits|quiet.brixpulse2"
   "brixpulse render x.brixPulse2 --library |My Songs|kits"
   "brixpulse info x.brixPulse2 --library=k|kits"
-  "brixpulse render x.brixPulse2 -o |LOUD.BRIXPULSE2|My Songs|Straight Groove.brixPulse2|kits|map.txt|notes.txt|quiet.brixpulse2|take.mid"
+  "brixpulse render x.brixPulse2 -o |FILL.MIDI|LOUD.BRIXPULSE2|My Songs|Straight Groove.brixPulse2|groove.mid|kits|map.txt|notes.txt|quiet.brixpulse2|take.mid"
   "brixpulse render x.brixPulse2 --output n|notes.txt"
   "brixpulse info x.brixPulse2 --midi-map m|map.txt"
   "brixpulse render x.brixPulse2 --copies |"
@@ -111,11 +111,18 @@ cases=(
   "brixpulse info --|--help|--json|--library|--midi-map|--no-default-library"
   "brixpulse info --json |LOUD.BRIXPULSE2|My Songs|Straight Groove.brixPulse2|kits|quiet.brixpulse2"
   "brixpulse groove |extract"
-  "brixpulse groove extract |My Songs|kits|take.mid"
+  "brixpulse groove extract |FILL.MIDI|My Songs|groove.mid|kits|take.mid"
   "brixpulse groove extract take.mid --|--grid|--help|--output"
   "brixpulse groove extract take.mid --grid |16|48"
   "brixpulse Straight\\ Groove.brixPulse2 |"
   "brixpulse --version |"
+  "brixpulse im|import"
+  "brixpulse import |FILL.MIDI|My Songs|groove.mid|kits|take.mid"
+  "brixpulse import groove.mid --kit |LOUD.BRIXPULSE2|My Songs|Straight Groove.brixPulse2|kits|quiet.brixpulse2"
+  "brixpulse import groove.mid --eighths |beats|grouped"
+  "brixpulse import groove.mid --channel 1|1|10|11|12|13|14|15|16"
+  "brixpulse import --channel all |FILL.MIDI|My Songs|groove.mid|kits|take.mid"
+  "brixpulse import groove.mid --q|--quantize|--quiet"
 )
 
 for case in "${cases[@]}"; do
@@ -134,7 +141,7 @@ done
 # The usage text lists each verb's options on its synopsis lines, which run from
 # "brixpulse VERB" to the next "brixpulse" line; the completion must offer all of them.
 usage=$("$program" --help) || { echo "FAIL: $program --help"; exit 1; }
-for verb in render info play groove; do
+for verb in render info play import groove; do
   synopsis=$(awk -v verb="$verb" '
     /^$/ { exit }
     { sub(/^Usage:/, "") }

@@ -3,6 +3,7 @@
 #include "app/cli/CCliError.h"
 #include "app/cli/CDevicesCommand.h"
 #include "app/cli/CGrooveCommand.h"
+#include "app/cli/CImportCommand.h"
 #include "app/cli/CInfoCommand.h"
 #include "app/cli/CPlayCommand.h"
 #include "app/cli/CRenderCommand.h"
@@ -37,6 +38,11 @@ const char* const CCommandLine::kUsage =
     "                      [--drum-outputs] [--transport follow|off]\n"
     "                      [--midi-in PORT] [--midi-map FILE] [--midi-clock]\n"
     "                      [--pattern NAME] [--library DIR]... [--no-default-library]\n"
+    "                      [--library DIR]... [--no-default-library]\n"
+    "       brixpulse import FILE.mid -o SONG [--kit SONG] [--midi-map FILE]\n"
+    "                        [--channel N|all] [--quantize] [--eighths grouped|beats]\n"
+    "                        [--bars FIRST-LAST] [--force] [--library DIR]...\n"
+    "                        [--no-default-library] [--quiet]\n"
     "       brixpulse devices\n"
     "       brixpulse groove extract FILE.mid -o NAME.brixGroove [--grid 16|48]\n"
     "       brixpulse --help | --version\n"
@@ -121,6 +127,26 @@ const char* const CCommandLine::kUsage =
     "                    for render; not with --bars or --loop\n"
     "         Notices and, at the end, the count of blocks that reached the card late go to\n"
     "         standard error. A JACK server that stops ends the play with exit status 5.\n"
+    "import   turns a Standard MIDI File (type 0 or 1) into a song: every bar of the file a bar\n"
+    "         of the song with its tempo and metre, identical bars sharing one pattern (named\n"
+    "         after the file and the bar it first plays in), all on one track. Each beat of each\n"
+    "         drum takes the plainest grid that holds its notes within 1/96 of a beat (halves\n"
+    "         down to 64ths, or triplets), the notes' velocities and, unless --quantize, their\n"
+    "         distance from the grid as the hits' offsets.\n"
+    "  -o, --output SONG the song file to write; an existing one only with --force\n"
+    "  --kit SONG        the drums, samples and settings of this song take the notes; a key\n"
+    "                    goes to the drum that render gives it. Keys no drum has get a drum\n"
+    "                    with the default kit's sample of their General MIDI name (or of the\n"
+    "                    drum that name suggests); keys with none are left out, with a notice\n"
+    "  --midi-map FILE   as for render: the notes of the kit's drums\n"
+    "  --channel N|all   the channel whose notes are taken, 1 to 16 (default 10, General\n"
+    "                    MIDI's drums) or all\n"
+    "  --quantize        put every hit exactly on its grid, without offsets\n"
+    "  --eighths MODE    how 6/8, 9/8 and 12/8 are counted: grouped (default: 2, 3 or 4 beats\n"
+    "                    of a dotted quarter, holding triplet eighths) or beats (every eighth\n"
+    "                    a beat, at twice the tempo). Other metres count their own note value\n"
+    "  --bars F-L        import only the file's bars F to L (from 1)\n"
+    "  --quiet           no summary of what was imported\n"
     "devices  lists the sound drivers, the default one marked, and below each that starts\n"
     "         here its devices (\"default\" first), one a line. jack, last, starts when a JACK\n"
     "         server runs at 44.1 kHz; its servers are not listed.\n"
@@ -615,7 +641,77 @@ CGrooveCommand::Options ParseGroove(const std::vector<std::string>& arguments)
     return options;
 }
 
-const char* const kVerbs[] = {"render", "info", "play", "devices", "groove"};
+CImportCommand::Options ParseImport(const std::vector<std::string>& arguments)
+{
+    CImportCommand::Options options;
+    CArgumentReader reader(arguments);
+    while (!reader.AtEnd())
+    {
+        const std::string argument = reader.Next();
+        if (argument == "-o" || argument == "--output")
+        {
+            options.output = reader.Value(argument);
+            if (options.output.empty())
+                throw CCliError(CCliError::kUsage, "the output name is empty");
+        }
+        else if (argument == "--kit")
+        {
+            options.kit = reader.Value(argument);
+            if (options.kit.empty())
+                throw CCliError(CCliError::kUsage, "--kit needs a song");
+        }
+        else if (argument == "--channel")
+        {
+            const std::string value = reader.Value(argument);
+            int32_t channel = 0;
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), channel);
+            if (value == "all")
+                options.import.channel = MidiImportOptions::kAllChannels;
+            else if (error != std::errc() || end != value.data() + value.size() || channel < 1 ||
+                     channel > 16)
+                BadValue(argument, value, "a channel from 1 to 16 or all");
+            else
+                options.import.channel = channel - 1;
+        }
+        else if (argument == "--eighths")
+        {
+            const std::string value = reader.Value(argument);
+            if (value == "grouped")
+                options.import.eighthsAsBeats = false;
+            else if (value == "beats")
+                options.import.eighthsAsBeats = true;
+            else
+                BadValue(argument, value, "grouped or beats");
+        }
+        else if (argument == "--bars")
+        {
+            options.bars = ParseBars(argument, reader.Value(argument));
+        }
+        else if (argument == "--quantize" || argument == "--force" || argument == "--quiet" ||
+                 argument == "-q")
+        {
+            RequireNoInlineValue(reader, argument);
+            if (argument == "--quantize")
+                options.import.quantize = true;
+            else if (argument == "--force")
+                options.force = true;
+            else
+                options.quiet = true;
+        }
+        else if (!TakeMidiMap(reader, argument, options.import.notes) &&
+                 !TakeLibrary(reader, argument, options.libraryFolders, options.defaultLibrary))
+        {
+            TakeSong(options.midi, argument);
+        }
+    }
+    if (options.midi.empty())
+        throw CCliError(CCliError::kUsage, "import needs a MIDI file");
+    if (options.output.empty())
+        throw CCliError(CCliError::kUsage, "import needs an output song (-o SONG)");
+    return options;
+}
+
+const char* const kVerbs[] = {"render", "info", "play", "import", "devices", "groove"};
 
 bool IsVerb(const std::string& word)
 {
@@ -646,6 +742,8 @@ int RunVerb(const std::string& verb, const std::vector<std::string>& arguments)
         return CRenderCommand::Run(ParseRender(arguments));
     if (verb == "play")
         return CPlayCommand::Run(ParsePlay(arguments));
+    if (verb == "import")
+        return CImportCommand::Run(ParseImport(arguments));
     if (verb == "devices")
     {
         ParseDevices(arguments);
@@ -691,7 +789,7 @@ std::optional<int> CCommandLine::Run(const std::vector<std::string>& arguments)
             return std::nullopt;
         return ReportUsageError("brixpulse",
                                 "'" + first +
-                                    "' is not a verb (render, info, play, devices or groove), and "
+                                    "' is not a verb (render, info, play, import, devices or groove), and "
                                     "a song to open in the window comes alone");
     }
 
