@@ -13,7 +13,6 @@
 
 namespace
 {
-using rendertest::Leaf;
 
 HitExpression LivelyHit()
 {
@@ -32,7 +31,7 @@ HitExpression LivelyHit()
 TEST(HitExpressionTree, OnlyAHitCarriesAnExpressionAndClearingTheHitDropsIt)
 {
     CSong song;
-    CBeat* beat = Leaf(*song.GetPattern(0), 0, 5);
+    CBeat* beat = rendertest::Leaf(*song.GetPattern(0), 0, 5);
     EXPECT_FALSE(beat->SetExpression(LivelyHit()));
     EXPECT_TRUE(beat->GetExpression().IsDefault());
     beat->SetHit(1);
@@ -46,7 +45,7 @@ TEST(HitExpressionTree, OnlyAHitCarriesAnExpressionAndClearingTheHitDropsIt)
 TEST(HitExpressionTree, SubdividingAHitGivesItsFirstChildWhatItCarried)
 {
     CSong song;
-    CBeat* beat = Leaf(*song.GetPattern(0), 0, 6);
+    CBeat* beat = rendertest::Leaf(*song.GetPattern(0), 0, 6);
     beat->SetHit(1);
     beat->SetAccent(1);
     beat->SetExpression(LivelyHit());
@@ -66,8 +65,8 @@ TEST(HitExpressionTree, TripletsCopiesAndPastesKeepTheExpressions)
 {
     CSong song;
     CPattern& pattern = *song.GetPattern(0);
-    CBeat* first = Leaf(pattern, 0, 0);
-    CBeat* second = Leaf(pattern, 0, 1);
+    CBeat* first = rendertest::Leaf(pattern, 0, 0);
+    CBeat* second = rendertest::Leaf(pattern, 0, 1);
     CBeat* parent = CBeat::FindParent(pattern.GetLine(0)->GetRoot(), first);
     first->SetHit(1);
     first->SetExpression(LivelyHit());
@@ -85,8 +84,8 @@ TEST(HitExpressionTree, TripletsCopiesAndPastesKeepTheExpressions)
 
     // Duplicating a pattern copies its trees whole.
     CPattern copy(pattern);
-    EXPECT_EQ(Leaf(copy, 0, 0)->GetExpression(), LivelyHit());
-    EXPECT_EQ(Leaf(copy, 0, 1)->GetExpression(), loud);
+    EXPECT_EQ(rendertest::Leaf(copy, 0, 0)->GetExpression(), LivelyHit());
+    EXPECT_EQ(rendertest::Leaf(copy, 0, 1)->GetExpression(), loud);
 
     // The bar clipboard pastes the pattern itself, expressions and all.
     song.GetTrack(0)->SetPattern(0, &pattern);
@@ -94,5 +93,5 @@ TEST(HitExpressionTree, TripletsCopiesAndPastesKeepTheExpressions)
     song.GetClipboard().PasteBlock(song, 3, 1, false);
     CPattern* pasted = song.GetTrack(1)->GetPattern(3);
     ASSERT_NE(pasted, nullptr);
-    EXPECT_EQ(Leaf(*pasted, 0, 0)->GetExpression(), LivelyHit());
+    EXPECT_EQ(rendertest::Leaf(*pasted, 0, 0)->GetExpression(), LivelyHit());
 }
