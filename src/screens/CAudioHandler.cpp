@@ -2,8 +2,8 @@
 
 #include "effects/CEffectClassList.h"
 #include "screens/CBrixPulseView.h"
-#include "screens/CDrumsHandler.h"
-#include "screens/CSoundsHandler.h"
+#include "screens/CPresetDialogs.h"
+#include "screens/CScreenSelection.h"
 #include "screens/CValueText.h"
 #include "song/CSong.h"
 #include "sound/CSound.h"
@@ -14,12 +14,6 @@
 #include "toolkit/CGraphicNumberOption.h"
 #include "toolkit/CGraphicTextOption.h"
 
-#include <QCheckBox>
-#include <QFileDialog>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QMessageBox>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -66,64 +60,9 @@ std::string Format(const char* format, int32_t a, int32_t b = 0)
     return text;
 }
 
-// The open dialog with the choice of groups below it; the groups start all checked, and the
-// envelope cannot be taken without the sample it was set for.
-std::optional<CAudioHandler::ApplyRequest> AskApply(QWidget* parent)
-{
-    QFileDialog dialog(parent);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(QString::fromLatin1(CDrumPreset::kFilter));
-    dialog.setDefaultSuffix(QStringLiteral("brixPulse2Preset"));
-    auto* box = new QGroupBox(QStringLiteral("Apply from preset"), &dialog);
-    auto* column = new QVBoxLayout(box);
-    auto* soundFile = new QCheckBox(QStringLiteral("Sound file"), box);
-    auto* envelope = new QCheckBox(QStringLiteral("Envelope && trim"), box);
-    auto* tuning = new QCheckBox(QStringLiteral("Tuning"), box);
-    auto* stretch = new QCheckBox(QStringLiteral("Stretch to fit"), box);
-    auto* accent = new QCheckBox(QStringLiteral("Accent and pan"), box);
-    auto* effects = new QCheckBox(QStringLiteral("Effects"), box);
-    for (QCheckBox* check : {soundFile, envelope, tuning, stretch, accent, effects})
-    {
-        check->setChecked(true);
-        column->addWidget(check);
-    }
-    QObject::connect(soundFile, &QCheckBox::toggled,
-                     [envelope](bool on)
-                     {
-                         envelope->setChecked(false);
-                         envelope->setEnabled(on);
-                     });
-    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
-        grid->addWidget(box, grid->rowCount(), 0, 1, -1);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    CAudioHandler::ApplyRequest request;
-    request.path = dialog.selectedFiles().front().toStdString();
-    request.choices.soundFile = soundFile->isChecked();
-    request.choices.envelopeAndTrim = envelope->isChecked();
-    request.choices.tuning = tuning->isChecked();
-    request.choices.stretchToFit = stretch->isChecked();
-    request.choices.accentAndPan = accent->isChecked();
-    request.choices.effects = effects->isChecked();
-    return request;
-}
-
-std::string AskSave(QWidget* parent)
-{
-    QFileDialog dialog(parent);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(QString::fromLatin1(CDrumPreset::kFilter));
-    dialog.setDefaultSuffix(QStringLiteral("brixPulse2Preset"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::string();
-    return dialog.selectedFiles().front().toStdString();
-}
 } // namespace
 
-CAudioHandler::CAudioHandler()
+CAudioHandler::CAudioHandler() : m_dialogs(std::make_unique<CPresetDialogs>())
 {
     for (SlotPlaces& places : m_slots)
     {
@@ -132,11 +71,16 @@ CAudioHandler::CAudioHandler()
     }
 }
 
-CAudioHandler::~CAudioHandler() = default;
+CAudioHandler::~CAudioHandler()
+{
+    if (GetView() != nullptr && Selection().GetPreview() == &m_testPlayback)
+        Selection().SetPreview(nullptr);
+}
 
 void CAudioHandler::Create(CBrixPulseView* view, int32_t x, int32_t y)
 {
     CSectionHandler::Create(view, x, y);
+    Selection().SetPreview(&m_testPlayback);
     // The sounds screen's picture over white; this section shows its right part.
     m_background =
         CutBackground("DrumScreenBackground", kAudioScreenWidth, kAudioScreenHeight, kSectionLeft, 0);
@@ -205,9 +149,7 @@ void CAudioHandler::Create(CBrixPulseView* view, int32_t x, int32_t y)
 
 void CAudioHandler::SetPresetSeams(SaveChooser save, ApplyChooser apply, MessageSink message)
 {
-    m_chooseSave = std::move(save);
-    m_chooseApply = std::move(apply);
-    m_message = std::move(message);
+    m_dialogs->SetSeams(std::move(save), std::move(apply), std::move(message));
 }
 
 bool CAudioHandler::HasSample() const
@@ -725,8 +667,7 @@ void CAudioHandler::OnCommand(int32_t id)
         return;
     case kBackToSong:
         GetView()->ShowSongScreen();
-        if (auto* drums = dynamic_cast<CDrumsHandler*>(&GetView()->GetSection(CBrixPulseView::kDrumList)))
-            drums->RefreshRows();
+        Selection().RowsChanged(this);
         return;
     default:
         break;
@@ -818,7 +759,7 @@ void CAudioHandler::OnCommand(int32_t id)
 void CAudioHandler::Preview(bool processed)
 {
     // F7 and F8 reach here even when the buttons are hidden.
-    if (!HasSample() || !m_preview)
+    if (!HasSample() || !m_testPlayback.CanPlay())
         return;
     CSampleBuffer sample;
     if (processed)
@@ -831,40 +772,14 @@ void CAudioHandler::Preview(bool processed)
         // against the renderer.
         sample = *shared;
     }
-    m_preview(std::move(sample));
-}
-
-void CAudioHandler::PlayPreview(CSampleBuffer sample) const
-{
-    if (m_preview)
-        m_preview(std::move(sample));
-}
-
-void CAudioHandler::StopPreview() const
-{
-    if (m_stopPreview)
-        m_stopPreview();
-}
-
-bool CAudioHandler::IsPreviewPlaying() const
-{
-    // Without a way to ask, a test sound counts as playing until it is stopped.
-    return m_previewPlaying ? m_previewPlaying() : true;
-}
-
-void CAudioHandler::ShowMessage(const std::string& caption, const std::string& text) const
-{
-    if (m_message)
-        m_message(caption, text);
-    else
-        QMessageBox::warning(GetView(), QString::fromStdString(caption), QString::fromStdString(text));
+    m_testPlayback.PlayPreview(std::move(sample));
 }
 
 void CAudioHandler::SavePreset()
 {
     if (m_drum == nullptr)
         return;
-    std::string path = m_chooseSave ? m_chooseSave() : AskSave(GetView());
+    std::string path = m_dialogs->ChooseSave(GetView());
     if (path.empty())
         return;
     try
@@ -873,7 +788,7 @@ void CAudioHandler::SavePreset()
     }
     catch (const CDrumPreset::Error& error)
     {
-        ShowMessage(CDrumPreset::kSaveErrorTitle, error.what());
+        m_dialogs->ShowMessage(GetView(), CDrumPreset::kSaveErrorTitle, error.what());
     }
 }
 
@@ -881,7 +796,7 @@ void CAudioHandler::ApplyPreset()
 {
     if (m_drum == nullptr)
         return;
-    std::optional<ApplyRequest> request = m_chooseApply ? m_chooseApply() : AskApply(GetView());
+    std::optional<ApplyRequest> request = m_dialogs->ChooseApply(GetView());
     if (!request || request->path.empty())
         return;
     try
@@ -890,17 +805,18 @@ void CAudioHandler::ApplyPreset()
     }
     catch (const CDrumPreset::Error& error)
     {
-        ShowMessage(CDrumPreset::kOpenErrorTitle, error.what());
+        m_dialogs->ShowMessage(GetView(), CDrumPreset::kOpenErrorTitle, error.what());
     }
     // Groups applied before a failure stay applied, so the drum may have changed either way.
     SetModified("Preset applied to " + DrumLabelOf(*m_drum));
     ShowDrum(m_drum);
     // The preset may have brought another sample, whose row the list must now mark.
-    CSectionHandler& browser = GetView()->GetSection(CBrixPulseView::kSoundBrowser);
-    if (auto* sounds = dynamic_cast<CSoundsHandler*>(&browser))
-        sounds->ShowSelectedSample();
-    else
-        browser.Invalidate(0, 0, -1, -1);
+    Selection().DrumSampleChanged(this);
+}
+
+void CAudioHandler::OnDrumChanged(CSound* drum)
+{
+    ShowDrum(drum);
 }
 
 void CAudioHandler::OnSongEdited(const CSongHistory::Change& change)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "screens/CPresetDialogs.h"
+#include "screens/CScreenSelection.h"
 #include "screens/CSectionHandler.h"
+#include "screens/CTestPlayback.h"
 #include "sound/CDrumPreset.h"
 #include "sound/CSampleBuffer.h"
 #include "toolkit/CGraphicImage.h"
@@ -52,23 +55,14 @@ public:
     static constexpr const char* kNoEffect = "(No effect)";
     static constexpr const char* kChoicePlaceholder = "(fx param)";
 
-    // Plays a sample once for testing; the application plays it on an output of its own.
-    using PreviewPlayer = std::function<void(CSampleBuffer sample)>;
-    // Silences every test sound still playing.
-    using PreviewStopper = std::function<void()>;
-    // Whether a test sound is still playing.
-    using PreviewQuery = std::function<bool()>;
-    // Asks where to save a preset; empty when the user cancels.
-    using SaveChooser = std::function<std::string()>;
-    // Asks which preset to apply and which groups of it to take over; nothing when the user cancels.
-    struct ApplyRequest
-    {
-        std::string path;
-        CDrumPreset::Choices choices;
-    };
-    using ApplyChooser = std::function<std::optional<ApplyRequest>()>;
-    // Tells the user about a failure.
-    using MessageSink = std::function<void(const std::string& caption, const std::string& text)>;
+    using PreviewPlayer = CTestPlayback::Player;
+    using PreviewStopper = CTestPlayback::Stopper;
+    using PreviewQuery = CTestPlayback::Query;
+    // The preset dialogs' answers, which tests give in place of a user.
+    using SaveChooser = CPresetDialogs::SaveChooser;
+    using ApplyRequest = CPresetDialogs::ApplyRequest;
+    using ApplyChooser = CPresetDialogs::ApplyChooser;
+    using MessageSink = CPresetDialogs::MessageSink;
 
     CAudioHandler();
     ~CAudioHandler() override;
@@ -88,9 +82,10 @@ public:
     void OnSongEdited(const CSongHistory::Change& change) override;
 
     // Makes the drum (one of the song's, or null for none) the one the section shows and edits,
-    // and puts every control in step with it. The sound browser calls it when a drum is selected
-    // and after a sample is loaded.
+    // and puts every control in step with it. The selection's drum notice calls it when a drum is
+    // selected and after a sample is loaded.
     void ShowDrum(CSound* drum);
+    void OnDrumChanged(CSound* drum) override;
     CSound* GetShownDrum() const noexcept { return m_drum; }
 
     // What the section shows in an effect slot's parameter places: which parameter of the slot's
@@ -101,16 +96,11 @@ public:
     const std::string& GetChoiceLabel(int32_t slot, int32_t place) const;
 
     // The application supplies the test playback; until it does, the test buttons play nothing.
+    // The section lends it to the selection, for the sound browser's test plays of files.
     void SetPreviewPlayer(PreviewPlayer player, PreviewStopper stop = {}, PreviewQuery playing = {})
     {
-        m_preview = std::move(player);
-        m_stopPreview = std::move(stop);
-        m_previewPlaying = std::move(playing);
+        m_testPlayback.Set(std::move(player), std::move(stop), std::move(playing));
     }
-    // The test playback for the sound browser, which plays a file before a drum has it.
-    void PlayPreview(CSampleBuffer sample) const;
-    void StopPreview() const;
-    bool IsPreviewPlaying() const;
     // Tests replace the file dialogs and the message box, which would otherwise wait for a user.
     void SetPresetSeams(SaveChooser save, ApplyChooser apply, MessageSink message);
 
@@ -139,17 +129,12 @@ private:
     void Preview(bool processed);
     void SavePreset();
     void ApplyPreset();
-    void ShowMessage(const std::string& caption, const std::string& text) const;
 
     std::unique_ptr<CGraphicImage> m_background;
     std::unique_ptr<CGraphicFont> m_font;
     // Not owned: one of the song's drums.
     CSound* m_drum = nullptr;
     std::array<SlotPlaces, 2> m_slots;
-    PreviewPlayer m_preview;
-    PreviewStopper m_stopPreview;
-    PreviewQuery m_previewPlaying;
-    SaveChooser m_chooseSave;
-    ApplyChooser m_chooseApply;
-    MessageSink m_message;
+    CTestPlayback m_testPlayback;
+    std::unique_ptr<CPresetDialogs> m_dialogs;
 };

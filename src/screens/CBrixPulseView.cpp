@@ -4,14 +4,17 @@
 #include "screens/CControlHandler.h"
 #include "screens/CCustomEdit.h"
 #include "screens/CDrumsHandler.h"
+#include "screens/CHelpPage.h"
 #include "screens/CPatternHandler.h"
+#include "screens/CScreenSelection.h"
 #include "screens/CSectionHandler.h"
 #include "screens/CSongHandler.h"
 #include "screens/CSoundsHandler.h"
+#include "screens/CStatusStrip.h"
 #include "screens/CTipAdapter.h"
+#include "screens/CViewKeys.h"
 #include "song/CBrixPulseDoc.h"
 #include "song/CSong.h"
-#include "toolkit/CGraphicFont.h"
 #include "toolkit/CGraphicOption.h"
 #include "toolkit/CGraphicScreenImage.h"
 #include "toolkit/CGraphicalProducer.h"
@@ -19,9 +22,6 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QDesktopServices>
-#include <QDir>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -29,7 +29,6 @@
 #include <QPointer>
 #include <QStyleHints>
 #include <QTimerEvent>
-#include <QUrl>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cassert>
@@ -43,19 +42,6 @@ uint32_t SystemTicks()
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
     return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
-
-// The identifiers of the transport buttons, which the keyboard shortcuts stand in for.
-constexpr int32_t kPlayCommand = 1001;
-constexpr int32_t kStopCommand = 1008;
-constexpr int32_t kAudioShortcutA = 5001;
-constexpr int32_t kAudioShortcutB = 5002;
-
-// The status line in the bottom strip: from its left edge up to well before the program's name,
-// which the strip carries at its right, in the warm accent of the skin.
-constexpr int32_t kStatusX = 8;
-constexpr int32_t kStatusRoom = 540;
-constexpr GraphicColour kStatusColour = MakeColour(255, 97, 30);
-constexpr const char* kNoticeSeparator = "  \u00b7  ";
 
 // A step made where no screen said what it was (a save that took in an edit not yet committed by
 // an older path) is still told as something.
@@ -73,7 +59,8 @@ CBrixPulseView::CBrixPulseView(CBrixPulseDoc& document, QWidget* parent)
 CBrixPulseView::CBrixPulseView(CBrixPulseDoc& document, const SectionFactory& factory, QWidget* parent)
     : QWidget(parent), m_document(document),
       m_tips(std::make_unique<CTipAdapter>([this](const QWidget* control) { return TipFor(control); })),
-      m_ticks(&SystemTicks)
+      m_selection(std::make_unique<CScreenSelection>()), m_ticks(&SystemTicks),
+      m_help(std::make_unique<CHelpPage>())
 {
     setObjectName(QStringLiteral("BrixPulseView"));
     setMouseTracking(true);
@@ -107,10 +94,7 @@ CBrixPulseView::CBrixPulseView(CBrixPulseDoc& document, const SectionFactory& fa
     GetSection(kAudioSettings).Hide();
     GetSection(kSoundBrowser).Hide();
 
-    m_strip = std::make_unique<CGraphicImage>(kStripWidth, kStripHeight);
-    m_strip->FillRect(0, 0, kStripWidth, kStripHeight, 0xFFFFFF);
-    m_strip->Load("Copyright");
-    m_stripFont = std::make_unique<CGraphicFont>("Verdana", 9);
+    m_strip = std::make_unique<CStatusStrip>();
 
     m_autosaveTimer = startTimer(kAutosavePeriodMs);
     m_commitTimer.setSingleShot(true);
@@ -439,48 +423,31 @@ bool CBrixPulseView::StartPlayback()
 {
     // Cleared before the start, so that what the start itself has to say (a driver that fell
     // back) stays on show.
-    if (!m_notice.isEmpty() || m_lateBlocks != 0)
-    {
-        m_notice.clear();
-        m_lateBlocks = 0;
+    if (m_strip->Clear())
         InvalidateStrip();
-    }
     return m_startPlayback && m_startPlayback();
 }
 
 void CBrixPulseView::ShowNotice(const QString& text)
 {
-    // A driver and a device may both have fallen back; each is told once.
-    if (text.isEmpty() || m_notice.contains(text))
-        return;
-    m_notice += (m_notice.isEmpty() ? QString() : QString::fromUtf8(kNoticeSeparator)) + text;
-    InvalidateStrip();
+    if (m_strip->AddNotice(text))
+        InvalidateStrip();
 }
 
 void CBrixPulseView::ShowLateBlocks(uint32_t total)
 {
-    m_lateBlocks = total;
+    m_strip->SetLateBlocks(total);
     InvalidateStrip();
 }
 
 QString CBrixPulseView::LateBlocksText(uint32_t total)
 {
-    const QString times = total == 1 ? QStringLiteral("once") : QStringLiteral("%1 times").arg(total);
-    return QStringLiteral("Playback fell behind %1: a larger block size in Audio output may help").arg(times);
+    return CStatusStrip::LateBlocksText(total);
 }
 
 QString CBrixPulseView::GetStatusText() const
 {
-    // The strip keeps to one line: what the last undo or redo did comes first, since it answers
-    // the key just pressed; then the notice, which says which output was heard.
-    QString text = m_notice;
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    if (!m_historyText.isEmpty())
-        text = m_historyText + (text.isEmpty() ? QString() : QString::fromUtf8(kNoticeSeparator)) + text;
-    if (m_lateBlocks != 0)
-        text +=
-            (text.isEmpty() ? QString() : QString::fromUtf8(kNoticeSeparator)) + LateBlocksText(m_lateBlocks);
-    return text;
+    return m_strip->Text(m_historyText);
 }
 
 void CBrixPulseView::InvalidateStrip()
@@ -553,46 +520,22 @@ void CBrixPulseView::SetAutosavePeriod(int32_t ms)
 
 QString CBrixPulseView::GetHelpFile() const
 {
-    if (!m_helpFile.isEmpty())
-        return m_helpFile;
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(kHelpFileName));
+    return m_help->GetFile();
+}
+
+void CBrixPulseView::SetHelpFile(QString path)
+{
+    m_help->SetFile(std::move(path));
 }
 
 void CBrixPulseView::SetHelpSeams(UrlOpener opener, MessageSink message)
 {
-    m_openUrl = std::move(opener);
-    m_helpMessage = std::move(message);
+    m_help->SetSeams(std::move(opener), std::move(message));
 }
 
 void CBrixPulseView::ShowHelp()
 {
-    const QString path = GetHelpFile();
-    const auto tell = [this](const QString& caption, const QString& text)
-    {
-        if (m_helpMessage)
-            m_helpMessage(caption, text);
-        else
-            QMessageBox::warning(window(), caption, text);
-    };
-    // A browser handed a missing file shows its own puzzling error page, so the path is checked
-    // here, where the message can say which file was expected.
-    if (!QFileInfo(path).isFile())
-    {
-        tell(QStringLiteral("Help not found"),
-             QStringLiteral("The help page could not be found:\n\n%1\n\nIt is installed with brixPulse, in "
-                            "the help folder beside the Sounds folder.")
-                 .arg(QDir::toNativeSeparators(path)));
-        return;
-    }
-    const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
-    const bool opened = m_openUrl ? m_openUrl(url) : QDesktopServices::openUrl(url);
-    if (!opened)
-    {
-        tell(QStringLiteral("Help could not be opened"),
-             QStringLiteral("No web browser could be started to show the help page:\n\n%1\n\nYou can open "
-                            "this file in any web browser.")
-                 .arg(QDir::toNativeSeparators(path)));
-    }
+    m_help->Show(window());
 }
 
 void CBrixPulseView::SetCaptureSection(CSectionHandler* section)
@@ -797,71 +740,7 @@ void CBrixPulseView::EndGesture()
 
 bool CBrixPulseView::PreTranslateKey(int key, Qt::KeyboardModifiers modifiers, QWidget* focus)
 {
-    const bool ctrl = (modifiers & Qt::ControlModifier) != 0;
-    switch (key)
-    {
-    case Qt::Key_Escape:
-        CancelCapture();
-        return false;
-    case Qt::Key_Space:
-        if (qobject_cast<CCustomEdit*>(focus) == nullptr)
-        {
-            const int32_t id = IsPlaying() ? kStopCommand : kPlayCommand;
-            PostCommand(id, GetControl(id));
-        }
-        return false;
-    case Qt::Key_S:
-    case Qt::Key_F4:
-        if (!ctrl)
-            return false;
-        SaveQuietly();
-        return true;
-    case Qt::Key_Z:
-    case Qt::Key_Y:
-        // In an edit box the keys edit its text.
-        if (!ctrl || qobject_cast<CCustomEdit*>(focus) != nullptr)
-            return false;
-        if (key == Qt::Key_Y || (modifiers & Qt::ShiftModifier) != 0)
-            RedoStep();
-        else
-            UndoStep();
-        return true;
-    case Qt::Key_F5:
-        ShowSongScreen();
-        return true;
-    case Qt::Key_F6:
-        // Back to the drum the sound browser last showed, while the song still has it.
-        if (auto* sounds = dynamic_cast<CSoundsHandler*>(&GetSection(kSoundBrowser)))
-        {
-            if (CSound* drum = sounds->GetDrumToReturnTo())
-            {
-                sounds->SelectDrum(drum);
-                ShowSoundsScreen();
-            }
-        }
-        return true;
-    case Qt::Key_F7:
-    case Qt::Key_F8:
-        if (!GetSection(kAudioSettings).IsHidden())
-            GetSection(kAudioSettings).OnCommand(key == Qt::Key_F7 ? kAudioShortcutA : kAudioShortcutB);
-        return true;
-    case Qt::Key_F9:
-        GetSection(kControlBar).OnCommand(IsPlaying() ? kStopCommand : kPlayCommand);
-        return true;
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        // An edit box keeps its own keys; elsewhere a shown section that moves through rows
-        // takes them.
-        if (qobject_cast<CCustomEdit*>(focus) != nullptr || m_captureSection != nullptr)
-            return false;
-        return std::any_of(m_sections.begin(), m_sections.end(),
-                           [key](const auto& section)
-                           { return !section->IsHidden() && section->OnKeyDown(key); });
-    default:
-        return false;
-    }
+    return CViewKeys(*this).Translate(key, modifiers, focus);
 }
 
 void CBrixPulseView::ModifierKeysChanged()
@@ -957,15 +836,7 @@ void CBrixPulseView::paintEvent(QPaintEvent* event)
                                           section->GetHeight() + section->GetExtraHeight());
             section->Paint(*m_canvas);
         }
-        m_strip->Blit(*m_canvas, cw - kStripWidth, ch - kStripHeight, 0, 0, kStripWidth, kStripHeight);
-        // A wider window carries each row of the strip on to the left in the strip's own colour
-        // at its left edge, so that the skin's line and shading run on unbroken.
-        for (int32_t row = 0; row < kStripHeight; ++row)
-            m_canvas->FillRect(0, ch - kStripHeight + row, cw - kStripWidth, 1, m_strip->GetPixel(0, row));
-        const QString status = GetStatusText();
-        if (!status.isEmpty())
-            m_stripFont->DrawTextWithin(*m_canvas, kStatusX, ch - kStripHeight + 1,
-                                        cw - kStripWidth + kStatusRoom, status.toStdString(), kStatusColour);
+        m_strip->Paint(*m_canvas, cw, ch, GetStatusText());
     }
     QPainter painter(this);
     m_canvas->CopyToDC(painter, clip.x(), clip.y(), clip.x(), clip.y(), clip.width(), clip.height());

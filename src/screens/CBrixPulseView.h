@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screens/CHelpPage.h"
+#include "screens/CStatusStrip.h"
 #include "song/CSongHistory.h"
 #include "toolkit/CControlListener.h"
 #include "toolkit/CWheelAccumulator.h"
@@ -17,13 +19,12 @@
 #include <typeinfo>
 
 class CBrixPulseDoc;
-class CGraphicFont;
 class CGraphicImage;
 class CGraphicScreenImage;
+class CScreenSelection;
 class CSectionHandler;
 class CTipAdapter;
 class CSong;
-class QUrl;
 
 // The whole client area of the main window: it creates the six sections, lays them out when the
 // window is resized, paints them through one off-screen canvas, routes mouse, keyboard, control and
@@ -46,8 +47,8 @@ public:
 
     static constexpr int32_t kMinimumWidth = 780;
     static constexpr int32_t kMinimumHeight = 538;
-    static constexpr int32_t kStripWidth = 780;
-    static constexpr int32_t kStripHeight = 13;
+    static constexpr int32_t kStripWidth = CStatusStrip::kWidth;
+    static constexpr int32_t kStripHeight = CStatusStrip::kHeight;
     static constexpr int32_t kAutosavePeriodMs = 120000;
     // How often a noted edit looks again whether the mouse has been let go.
     static constexpr int32_t kCommitPollMs = 50;
@@ -55,16 +56,16 @@ public:
     // within this time (and the pointer stays on the control, and nothing else is edited).
     static constexpr int32_t kWheelRunMs = 1000;
     // The help page, relative to the program's data folder (beside Sounds and Songs).
-    static constexpr const char* kHelpFileName = "help/index.html";
+    static constexpr const char* kHelpFileName = CHelpPage::kFileName;
 
     // Makes the section for a slot of the array; the window uses the six real sections, tests may
     // put recording ones with the same geometry in their places.
     using SectionFactory = std::function<std::unique_ptr<CSectionHandler>(SectionIndex)>;
     using TickSource = std::function<uint32_t()>;
     // Hands a page to the desktop's browser; false when nothing could show it.
-    using UrlOpener = std::function<bool(const QUrl&)>;
+    using UrlOpener = CHelpPage::UrlOpener;
     // Tells the user about a failure, owned by the window.
-    using MessageSink = std::function<void(const QString& caption, const QString& text)>;
+    using MessageSink = CHelpPage::MessageSink;
 
     explicit CBrixPulseView(CBrixPulseDoc& document, QWidget* parent = nullptr);
     CBrixPulseView(CBrixPulseDoc& document, const SectionFactory& factory, QWidget* parent = nullptr);
@@ -74,6 +75,8 @@ public:
 
     CBrixPulseDoc& GetDocument() const noexcept { return m_document; }
     CSong& GetSong() const;
+    // What the sections share and how they tell each other of changes to it.
+    CScreenSelection& GetSelection() const noexcept { return *m_selection; }
     CSectionHandler& GetSection(int32_t index) const { return *m_sections[static_cast<std::size_t>(index)]; }
     // The first section of exactly that class; the control bar when there is none.
     CSectionHandler& FindSection(const std::type_info& type) const;
@@ -120,7 +123,7 @@ public:
     void ShowHelp();
     // The application knows its data folder; until it tells, the page is looked for beside the
     // executable.
-    void SetHelpFile(QString path) { m_helpFile = std::move(path); }
+    void SetHelpFile(QString path);
     QString GetHelpFile() const;
     // Tests replace the browser and the message box, which would otherwise leave the test run.
     void SetHelpSeams(UrlOpener opener, MessageSink message);
@@ -171,6 +174,8 @@ public:
     CSectionHandler* GetCaptureSection() const noexcept { return m_captureSection; }
     CSectionHandler* GetHoverSection() const noexcept { return m_hoverSection; }
     void SetCaptureSection(CSectionHandler* section);
+    // Asks the section that keeps the mouse to drop what it is doing (Escape).
+    void CancelCapture();
     QWidget* GetControl(int32_t id) const;
     void RegisterControl(int32_t id, QWidget* control);
     // The tooltip a control shows now, as its section words it; empty for none.
@@ -209,7 +214,6 @@ private:
     CSectionHandler* SectionOwning(const QWidget* control) const;
     std::string TipFor(const QWidget* control) const;
     CSectionHandler* ReceiverAt(int32_t x, int32_t y) const;
-    void CancelCapture();
     // Cancels whatever the mouse is doing, as a switch of screens must.
     void EndGesture();
     bool DropAfterScreenSwitch();
@@ -229,6 +233,8 @@ private:
     CBrixPulseDoc& m_document;
     // Made before the sections, whose controls it watches, and gone after them.
     std::unique_ptr<CTipAdapter> m_tips;
+    // Made before the sections, which observe it, and gone after them.
+    std::unique_ptr<CScreenSelection> m_selection;
     std::array<std::unique_ptr<CSectionHandler>, kSectionCount> m_sections;
     std::map<int32_t, QWidget*> m_controls;
     CSectionHandler* m_captureSection = nullptr;
@@ -237,10 +243,7 @@ private:
     uint32_t m_screenSwitchTime = 0;
     bool m_ignoreLeftRelease = false;
     bool m_ignoreRightRelease = false;
-    std::unique_ptr<CGraphicImage> m_strip;
-    std::unique_ptr<CGraphicFont> m_stripFont;
-    QString m_notice;
-    uint32_t m_lateBlocks = 0;
+    std::unique_ptr<CStatusStrip> m_strip;
     std::unique_ptr<CGraphicScreenImage> m_canvas;
     int m_autosaveTimer = 0;
     QString m_autosaveProblem;
@@ -248,9 +251,7 @@ private:
     std::function<bool()> m_startPlayback;
     std::function<void()> m_stopPlayback;
     std::function<void()> m_saveAs;
-    QString m_helpFile;
-    UrlOpener m_openUrl;
-    MessageSink m_helpMessage;
+    std::unique_ptr<CHelpPage> m_help;
     bool m_editPending = false;
     // The description of the edit noted last, for the step it becomes part of.
     std::string m_pendingDescription;

@@ -1,8 +1,7 @@
 #include "screens/CDrumsHandler.h"
 
 #include "screens/CBrixPulseView.h"
-#include "screens/CPatternHandler.h"
-#include "screens/CSoundsHandler.h"
+#include "screens/CScreenSelection.h"
 #include "screens/CValueText.h"
 #include "song/CSong.h"
 #include "song/SoloLists.h"
@@ -263,8 +262,7 @@ void CDrumsHandler::OnMouseMove(int32_t x, int32_t y)
         GetSong().SwapDisplayPositions(m_pressedDrum, drum);
         SetModified("Order of drums, " + DrumLabel(GetSong(), m_pressedDrum) + " moved");
         RefreshRows();
-        if (CPatternHandler* pattern = PatternEditor())
-            pattern->InvalidateGrid();
+        Selection().RowsChanged(this);
         m_moved = true;
     }
     SetHoveredDrum(drum);
@@ -279,8 +277,7 @@ void CDrumsHandler::OnLButtonUp(int32_t x, int32_t y)
     SetPressedDrum(-1);
     if (clicked < 0)
         return;
-    if (CSoundsHandler* sounds = SoundBrowser())
-        sounds->SelectDrum(GetSong().GetSound(clicked));
+    Selection().SetDrum(GetSong().GetSound(clicked));
     GetView()->ShowSoundsScreen();
 }
 
@@ -347,9 +344,14 @@ void CDrumsHandler::RemoveRowControls(int32_t row)
 
 void CDrumsHandler::RefreshRows()
 {
-    const CPatternHandler* pattern = PatternEditor();
-    // Before the pattern editor exists (it is created after this section) the list starts at the top.
-    ShowRows(pattern != nullptr && pattern->GetView() != nullptr ? pattern->GetFirstVisibleRow() : 0);
+    // Until the pattern editor has shown its rows (it is created after this section) the list
+    // starts at the top.
+    ShowRows(GetView() != nullptr ? Selection().GetFirstRow() : 0);
+}
+
+void CDrumsHandler::OnRowsChanged()
+{
+    RefreshRows();
 }
 
 void CDrumsHandler::ShowRows(int32_t first)
@@ -396,16 +398,6 @@ void CDrumsHandler::InvalidateNames() const
                GetExtraHeight() / kRowPitch * kRowPitch + kNominalRows * kRowPitch);
 }
 
-CPatternHandler* CDrumsHandler::PatternEditor() const
-{
-    return dynamic_cast<CPatternHandler*>(&GetView()->GetSection(CBrixPulseView::kPatternEditor));
-}
-
-CSoundsHandler* CDrumsHandler::SoundBrowser() const
-{
-    return dynamic_cast<CSoundsHandler*>(&GetView()->GetSection(CBrixPulseView::kSoundBrowser));
-}
-
 void CDrumsHandler::OnSongEdited(const CSongHistory::Change& change)
 {
     (void)change;
@@ -423,6 +415,6 @@ void CDrumsHandler::OnMouseWheel(int32_t x, int32_t y, int32_t notches, bool acr
 {
     (void)x, (void)y;
     // The list shows the pattern grid's rows, so it scrolls them as the grid does.
-    if (CPatternHandler* pattern = PatternEditor(); pattern != nullptr && !across)
-        pattern->WheelRows(notches);
+    if (!across)
+        Selection().WheelRows(notches, this);
 }

@@ -6,8 +6,6 @@
 #include <memory>
 
 class CGraphicFont;
-class CPatternHandler;
-class CSoundsHandler;
 
 // The drum list at the lower left of the song screen: one row per drum of the song, in the song's
 // display order and scrolled together with the pattern editor's rows. A row shows the drum's name,
@@ -52,6 +50,7 @@ public:
     void OnSongChanged() override;
     void OnSongEdited(const CSongHistory::Change& change) override;
     void OnResized(int32_t oldExtraWidth, int32_t oldExtraHeight) override;
+    void OnRowsChanged() override;
     // The rows are laid out by the list itself when it grows, not moved by the stretch rule.
     bool MovesWithStretch(const QWidget* control) const override
     {
@@ -59,8 +58,8 @@ public:
         return false;
     }
 
-    // Re-reads the pattern editor's first visible row and puts every row's controls in step with
-    // the drum it now shows. The pattern editor calls it whenever its rows move or a drum is added.
+    // Re-reads the selection's first row and puts every row's controls in step with the drum it
+    // now shows; the rows-changed notice (the grid scrolled, a drum was added) calls it.
     void RefreshRows();
 
     // Rows that fit the current height (and so have controls).
@@ -85,10 +84,6 @@ private:
     void SetHoveredDrum(int32_t drum);
     void SetPressedDrum(int32_t drum);
     void InvalidateNames() const;
-    // The other two sections of the song screen this one works with; null when the view holds
-    // something else in their places.
-    CPatternHandler* PatternEditor() const;
-    CSoundsHandler* SoundBrowser() const;
 
     std::unique_ptr<CGraphicImage> m_background;
     std::unique_ptr<CGraphicImage> m_nameNormal;

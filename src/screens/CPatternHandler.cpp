@@ -3,8 +3,8 @@
 #include "platform/CSynchLock.h"
 #include "screens/CBrixPulseView.h"
 #include "screens/CCustomEdit.h"
-#include "screens/CDrumsHandler.h"
-#include "screens/CSongHandler.h"
+#include "screens/CPatternNames.h"
+#include "screens/CScreenSelection.h"
 #include "song/CBeat.h"
 #include "song/CPattern.h"
 #include "song/CPatternLine.h"
@@ -17,8 +17,6 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <algorithm>
-#include <cstdlib>
-#include <limits>
 #include <utility>
 
 namespace
@@ -34,7 +32,8 @@ constexpr int32_t kPixelsPerBeat = 96;
 // Content position 0 is drawn this far into the section.
 constexpr int32_t kContentX = 10;
 // The listing starts where the grid's origin puts content position 0.
-constexpr int32_t kListStart = kContentX - kGridX;
+constexpr int32_t kListStart = CPatternGrid::kListStart;
+static_assert(kListStart == kContentX - kGridX);
 constexpr int32_t kPatternMarkSize = 11;
 constexpr int32_t kMarkHalf = 5;
 constexpr int32_t kHScrollLength = 300;
@@ -56,49 +55,15 @@ std::unique_ptr<CGraphicImage> CutPatternHints(const CGraphicImage& sheet)
     return strip;
 }
 
-// Trees read from files may go deeper than the program subdivides; their finer lines are
-// treated like the finest the program makes.
-int32_t GridLevel(int32_t level)
-{
-    return std::min(level, 3);
-}
-
-bool IsTriplet(const CBeat* beat)
-{
-    return beat != nullptr && beat->GetTriplet() != 0;
-}
-
-// The entry whose start is nearest to the position; the first of equally near ones.
-int32_t Nearest(const std::vector<int32_t>& starts, int32_t position)
-{
-    int32_t best = -1;
-    int32_t bestDistance = std::numeric_limits<int32_t>::max();
-    for (size_t k = 0; k < starts.size(); ++k)
-    {
-        const int32_t distance = std::abs(starts[k] - position);
-        if (distance < bestDistance)
-        {
-            best = static_cast<int32_t>(k);
-            bestDistance = distance;
-        }
-    }
-    return best;
-}
-
-bool NameUsed(const CSong& song, const std::string& name)
-{
-    for (const auto& pattern : song.GetPatterns())
-    {
-        if (pattern->GetName() == name)
-            return true;
-    }
-    return false;
-}
 } // namespace
 
 CPatternHandler::CPatternHandler() = default;
 
-CPatternHandler::~CPatternHandler() = default;
+CPatternHandler::~CPatternHandler()
+{
+    if (GetView() != nullptr)
+        Selection().SetFirstRowSource(nullptr);
+}
 
 void CPatternHandler::Create(CBrixPulseView* view, int32_t x, int32_t y)
 {
@@ -140,6 +105,7 @@ void CPatternHandler::Create(CBrixPulseView* view, int32_t x, int32_t y)
 
     m_cursors = {CursorFromResource("106"), CursorFromResource("108"), CursorFromResource("109")};
 
+    Selection().SetFirstRowSource([this]() { return GetFirstVisibleRow(); });
     RefreshDrumList();
     FillPatternSelector();
     ChooseHintStrip(HintStrip::Editing);
@@ -160,9 +126,10 @@ CPattern* CPatternHandler::SelectedPattern() const
     if (GetView() == nullptr)
         return nullptr;
     const CSong& song = GetSong();
-    if (m_selectedPattern < 0 || m_selectedPattern >= song.GetPatternCount())
+    const int32_t selected = Selection().GetPattern();
+    if (selected < 0 || selected >= song.GetPatternCount())
         return nullptr;
-    return song.GetPattern(m_selectedPattern);
+    return song.GetPattern(selected);
 }
 
 int32_t CPatternHandler::BarPixels() const
@@ -193,9 +160,17 @@ void CPatternHandler::UpdateScrollRanges()
 
 void CPatternHandler::SelectPattern(int32_t index)
 {
-    if (index == m_selectedPattern)
-        return;
-    m_selectedPattern = index;
+    Selection().SetPattern(index);
+}
+
+int32_t CPatternHandler::GetSelectedPattern() const
+{
+    return GetView() != nullptr ? Selection().GetPattern() : -1;
+}
+
+void CPatternHandler::OnPatternChanged(int32_t pattern)
+{
+    (void)pattern;
     // The beats the mouse pointed at belong to the pattern shown before.
     m_hoveredBeat = nullptr;
     m_highlighted = {};
@@ -212,7 +187,7 @@ void CPatternHandler::FillPatternSelector()
     m_selector->ClearStrings();
     for (const auto& pattern : GetSong().GetPatterns())
         m_selector->AddString(pattern->GetName());
-    m_selector->SetValue(m_selectedPattern, false);
+    m_selector->SetValue(Selection().GetPattern(), false);
     m_selector->update();
 }
 
@@ -249,10 +224,10 @@ void CPatternHandler::Paint(CGraphicImage& canvas)
             continue;
         CGraphicImage::ScopedOrigin origin(canvas, kGridX, y);
         CGraphicImage::ScopedClip rowClip(canvas, 0, 0, length - s + 7, kRowPitch);
-        const BeatList list = ListBeats(*line, kListStart - s);
+        const CPatternGrid::BeatList list = Grid().ListBeats(*line, kListStart - s);
         for (size_t k = 0; k < list.beats.size(); ++k)
         {
-            const int32_t level = GridLevel(list.levels[k]);
+            const int32_t level = CPatternGrid::Level(list.levels[k]);
             if (level == 3 && !fine)
                 continue;
             canvas.BlendRect(list.starts[k], 0, 1, kRowPitch, 0x000000, kLineOpacity[level]);
@@ -275,11 +250,9 @@ void CPatternHandler::Paint(CGraphicImage& canvas)
     }
 }
 
-CPatternHandler::BeatList CPatternHandler::ListBeats(CPatternLine& line, int32_t start) const
+CPatternGrid CPatternHandler::Grid() const
 {
-    BeatList list;
-    line.GetRoot()->ListUndividedBeats(list.beats, list.starts, list.levels, start, BarPixels(), 0, 1);
-    return list;
+    return CPatternGrid(BarPixels(), m_hScroll->GetPos());
 }
 
 bool CPatternHandler::InGrid(int32_t x, int32_t y) const
@@ -317,28 +290,6 @@ std::string CPatternHandler::LineLabel(int32_t y) const
            (pattern != nullptr ? " in " + PatternLabel(*pattern) : std::string());
 }
 
-CBeat* CPatternHandler::FindNearestBeat(CPatternLine& line, int32_t x) const
-{
-    BeatList list = ListBeats(line, kListStart);
-    if (!IsFine())
-    {
-        std::vector<int32_t> starts;
-        std::vector<CBeat*> beats;
-        for (size_t k = 0; k < list.beats.size(); ++k)
-        {
-            if (GridLevel(list.levels[k]) < 3)
-            {
-                beats.push_back(list.beats[k]);
-                starts.push_back(list.starts[k]);
-            }
-        }
-        list.beats = std::move(beats);
-        list.starts = std::move(starts);
-    }
-    const int32_t k = Nearest(list.starts, m_hScroll->GetPos() + x - 4);
-    return k < 0 ? nullptr : list.beats[static_cast<size_t>(k)];
-}
-
 int32_t CPatternHandler::ModifierLevel() const
 {
     const Qt::KeyboardModifiers held =
@@ -348,71 +299,6 @@ int32_t CPatternHandler::ModifierLevel() const
     if (held & Qt::ShiftModifier)
         return 1;
     return 2;
-}
-
-CPatternHandler::TripletTarget CPatternHandler::FindTripletTarget(CPatternLine& line, int32_t x,
-                                                                  int32_t modifier) const
-{
-    TripletTarget target;
-    const BeatList all = ListBeats(line, kListStart);
-    std::vector<int32_t> starts;
-    std::vector<int32_t> levels;
-    std::vector<CBeat*> beats;
-    for (size_t k = 0; k < all.beats.size(); ++k)
-    {
-        if (GridLevel(all.levels[k]) <= modifier)
-        {
-            beats.push_back(all.beats[k]);
-            starts.push_back(all.starts[k]);
-            levels.push_back(GridLevel(all.levels[k]));
-        }
-    }
-    const int32_t t = Nearest(starts, m_hScroll->GetPos() + x - 4);
-    if (t < 0)
-        return target;
-    CBeat* root = line.GetRoot();
-    const int32_t generations = 3 - modifier;
-    const auto count = static_cast<int32_t>(beats.size());
-    const auto node = [&](int32_t k)
-    { return beats[static_cast<size_t>(k)]->GetAncestor(root, generations); };
-    const auto level = [&](int32_t k) { return levels[static_cast<size_t>(k)]; };
-    // Two nodes can only be turned into a triplet, or back, when they are neighbouring children of
-    // one parent; a pair across a beat or quarter boundary would reach past the parent's last child.
-    const auto nextSiblings = [&](CBeat* a, CBeat* b)
-    {
-        CBeat* parent = a != nullptr ? CBeat::FindParent(root, a) : nullptr;
-        if (parent == nullptr || b == nullptr)
-            return false;
-        const int32_t i = parent->IndexOf(a);
-        return i >= 0 && parent->IndexOf(b) == i + 1;
-    };
-
-    if (IsTriplet(node(t)))
-    {
-        int32_t k = t;
-        while (k > 0 && level(k) >= level(k - 1) && IsTriplet(node(k - 1)))
-            --k;
-        const int32_t g = k + 3 * ((t - k) / 3);
-        // A tree read from a file may hold a run that does not split into whole groups of three.
-        if (g + 2 >= count || !IsTriplet(node(g + 1)) || !IsTriplet(node(g + 2)) ||
-            !nextSiblings(node(g), node(g + 1)) || !nextSiblings(node(g + 1), node(g + 2)))
-            return target;
-        target.action = TripletAction::Undo;
-        target.beat = node(g);
-        for (int32_t i = 0; i < 3; ++i)
-            target.highlighted[static_cast<size_t>(i)] = beats[static_cast<size_t>(g + i)];
-        return target;
-    }
-    int32_t a = t - 1;
-    if (t + 1 < count && level(t + 1) >= level(t) && !IsTriplet(node(t + 1)))
-        a = t;
-    if (a < 0 || IsTriplet(node(a)) || !nextSiblings(node(a), node(a + 1)))
-        return target;
-    target.action = TripletAction::Make;
-    target.beat = node(a);
-    target.highlighted[0] = beats[static_cast<size_t>(a)];
-    target.highlighted[1] = beats[static_cast<size_t>(a + 1)];
-    return target;
 }
 
 void CPatternHandler::SetCursor(int32_t resource)
@@ -475,7 +361,7 @@ void CPatternHandler::OnMouseMove(int32_t x, int32_t y)
     if (m_tripletMode)
     {
         const TripletTarget target =
-            line != nullptr ? FindTripletTarget(*line, x, ModifierLevel()) : TripletTarget();
+            line != nullptr ? Grid().FindTripletTarget(*line, x, ModifierLevel()) : TripletTarget();
         if (target.action == TripletAction::None)
             SetCursor(kNotAllowedCursor);
         if (target.highlighted == m_highlighted)
@@ -486,7 +372,7 @@ void CPatternHandler::OnMouseMove(int32_t x, int32_t y)
             SetCursor(target.action == TripletAction::Undo ? kRemoveCursor : kAddCursor);
         return;
     }
-    CBeat* beat = line != nullptr ? FindNearestBeat(*line, x) : nullptr;
+    CBeat* beat = line != nullptr ? Grid().FindNearestBeat(*line, x, IsFine()) : nullptr;
     if (beat == m_hoveredBeat)
         return;
     m_hoveredBeat = beat;
@@ -529,7 +415,7 @@ void CPatternHandler::OnLButtonDown(int32_t x, int32_t y)
             return;
         if (m_tripletMode)
         {
-            const TripletTarget target = FindTripletTarget(*line, x, ModifierLevel());
+            const TripletTarget target = Grid().FindTripletTarget(*line, x, ModifierLevel());
             // Without a target the click is ignored and the mode stays on for another try.
             if (target.action == TripletAction::None)
                 return;
@@ -550,7 +436,7 @@ void CPatternHandler::OnLButtonDown(int32_t x, int32_t y)
         }
         else
         {
-            CBeat* beat = FindNearestBeat(*line, x);
+            CBeat* beat = Grid().FindNearestBeat(*line, x, IsFine());
             if (beat == nullptr)
                 return;
             SetModified((beat->GetHit() != 0 ? "Hit removed on " : "Hit on ") + LineLabel(y));
@@ -577,7 +463,7 @@ void CPatternHandler::OnRButtonDown(int32_t x, int32_t y)
     {
         CSynchLock lock(GetSong().GetLock());
         CPatternLine* line = LineAt(y);
-        CBeat* beat = line != nullptr ? FindNearestBeat(*line, x) : nullptr;
+        CBeat* beat = line != nullptr ? Grid().FindNearestBeat(*line, x, IsFine()) : nullptr;
         if (beat == nullptr)
             return;
         SetModified((beat->GetHit() != 0 ? (beat->GetAccent() != 0 ? "No accent on " : "Accent on ")
@@ -633,6 +519,21 @@ void CPatternHandler::WheelRows(int32_t notches)
         m_vScroll->Wheel(-notches);
 }
 
+void CPatternHandler::OnRowsWheeled(int32_t notches)
+{
+    WheelRows(notches);
+}
+
+void CPatternHandler::OnRowsChanged()
+{
+    InvalidateGrid();
+}
+
+void CPatternHandler::OnPatternsEdited()
+{
+    FillPatternSelector();
+}
+
 void CPatternHandler::OnMouseWheel(int32_t x, int32_t y, int32_t notches, bool across)
 {
     // The grid's scrollbars do the scrolling, so that the grid and the drum list follow as they
@@ -647,7 +548,7 @@ void CPatternHandler::OnMouseWheel(int32_t x, int32_t y, int32_t notches, bool a
 
 void CPatternHandler::OnValueChanged(int32_t id, int32_t value)
 {
-    if (id != kSelector || value == m_selectedPattern)
+    if (id != kSelector || value == Selection().GetPattern())
         return;
     // A name still being typed belongs to the pattern it was started on: it is entered before
     // another pattern takes the editor.
@@ -658,7 +559,7 @@ void CPatternHandler::OnValueChanged(int32_t id, int32_t value)
 void CPatternHandler::OnSongChanged()
 {
     CancelRename();
-    m_selectedPattern = -1;
+    Selection().ResetPattern(-1);
     // A triplet choice made on the old song has nothing left to act on.
     if (m_tripletMode)
         EndTripletMode();
@@ -680,15 +581,14 @@ void CPatternHandler::OnResized(int32_t oldExtraWidth, int32_t oldExtraHeight)
     RefreshDrumList();
 }
 
-void CPatternHandler::RefreshDrumList() const
+void CPatternHandler::RefreshDrumList()
 {
-    static_cast<CDrumsHandler&>(GetView()->GetSection(CBrixPulseView::kDrumList)).RefreshRows();
+    Selection().RowsChanged(this);
 }
 
-void CPatternHandler::InvalidateArrangerPatterns() const
+void CPatternHandler::InvalidateArrangerPatterns()
 {
-    const CSectionHandler& arranger = GetView()->GetSection(CBrixPulseView::kSongArranger);
-    arranger.Invalidate(126, 23, 631 + arranger.GetExtraWidth(), 82);
+    Selection().PatternsEdited(this);
 }
 
 void CPatternHandler::OnCommand(int32_t id)
@@ -735,13 +635,7 @@ void CPatternHandler::NewPattern()
 {
     CSong& song = GetSong();
     CPattern* pattern = song.AddPattern();
-    std::string name;
-    for (int32_t n = 1;; ++n)
-    {
-        name = std::to_string(n);
-        if (!NameUsed(song, name))
-            break;
-    }
+    const std::string name = CPatternNames::FirstFree(song);
     pattern->SetName(name);
     SelectPattern(song.GetPatternCount() - 1);
     SetModified("New " + PatternLabel(*pattern));
@@ -758,26 +652,7 @@ void CPatternHandler::DuplicatePattern()
         song.AddPattern();
         song.GetPatterns().back() = std::make_unique<CPattern>(*source);
     }
-    const std::string name = source->GetName();
-    const size_t digits = static_cast<size_t>(
-        std::find_if(name.begin(), name.end(), [](char c) { return c < '0' || c > '9'; }) - name.begin());
-    const std::string rest = name.substr(digits);
-    // Counted wide so that a name of many digits gives a bigger number rather than overflowing.
-    int64_t n = 2;
-    if (digits > 0)
-    {
-        n = 0;
-        for (size_t i = 0; i < digits && n <= std::numeric_limits<int32_t>::max(); ++i)
-            n = n * 10 + (name[i] - '0');
-        n = std::min<int64_t>(n, std::numeric_limits<int32_t>::max()) + 1;
-    }
-    std::string copyName;
-    for (;; ++n)
-    {
-        copyName = std::to_string(n) + rest;
-        if (!NameUsed(song, copyName))
-            break;
-    }
+    const std::string copyName = CPatternNames::CopyOf(song, source->GetName());
     song.GetPatterns().back()->SetName(copyName);
     SelectPattern(song.GetPatternCount() - 1);
     SetModified("Copy of " + PatternLabel(*source) + " as " + copyName);
@@ -859,15 +734,14 @@ void CPatternHandler::DeletePattern()
                                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     if (!yes)
         return;
-    const int32_t old = m_selectedPattern;
+    const int32_t old = Selection().GetPattern();
     const std::string label = PatternLabel(*pattern);
     song.DeletePattern(pattern);
-    m_selectedPattern = -1;
+    Selection().ResetPattern(-1);
     SelectPattern(std::min(old, song.GetPatternCount() - 1));
     SetModified("Deletion of " + label);
+    // The song is shorter when the pattern ended it: the arranger's timeline follows the notice.
     InvalidateArrangerPatterns();
-    // The song is shorter when the pattern ended it; the arranger's timeline must not reach past it.
-    static_cast<CSongHandler&>(GetView()->GetSection(CBrixPulseView::kSongArranger)).UpdateScrollRanges();
 }
 
 void CPatternHandler::ChangeBeats(int32_t delta)
@@ -901,11 +775,12 @@ void CPatternHandler::OnSongEdited(const CSongHistory::Change& change)
     m_hoveredBeat = nullptr;
     m_highlighted = {};
     const int32_t count = GetSong().GetPatternCount();
-    const int32_t shown = change.pattern >= 0 ? change.pattern : std::min(m_selectedPattern, count - 1);
+    const int32_t selected = Selection().GetPattern();
+    const int32_t shown = change.pattern >= 0 ? change.pattern : std::min(selected, count - 1);
     const int32_t across = m_hScroll->GetPos();
-    const bool samePattern = shown == m_selectedPattern;
+    const bool samePattern = shown == selected;
     // The selector's names and the grid are read again even when the same pattern stays.
-    m_selectedPattern = -1;
+    Selection().ResetPattern(-1);
     SelectPattern(std::max(shown, 0));
     if (samePattern)
         m_hScroll->SetPos(across);

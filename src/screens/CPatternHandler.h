@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/CPatternGrid.h"
 #include "screens/CSectionHandler.h"
 #include "toolkit/CGraphicAlphaImage.h"
 #include "toolkit/CGraphicImage.h"
@@ -75,9 +76,13 @@ public:
     void OnMouseWheel(int32_t x, int32_t y, int32_t notches, bool across) override;
     void OnSongChanged() override;
     void OnSongEdited(const CSongHistory::Change& change) override;
+    void OnPatternChanged(int32_t pattern) override;
+    void OnRowsChanged() override;
+    void OnRowsWheeled(int32_t notches) override;
+    void OnPatternsEdited() override;
     void OnResized(int32_t oldExtraWidth, int32_t oldExtraHeight) override;
 
-    // The drum list shows the same rows: it reads the first one from here.
+    // The grid's top row, which the selection reads for the drum list.
     int32_t GetFirstVisibleRow() const;
     // The wheel's rows: positive notches scroll up, as the scrollbar's back arrow does.
     void WheelRows(int32_t notches);
@@ -87,7 +92,7 @@ public:
     void SelectPattern(int32_t index);
     void FillPatternSelector();
 
-    int32_t GetSelectedPattern() const noexcept { return m_selectedPattern; }
+    int32_t GetSelectedPattern() const;
     bool IsTripletMode() const noexcept { return m_tripletMode; }
     HintStrip GetHintStrip() const noexcept { return m_hintStrip; }
     int32_t GetCursorResource() const noexcept { return m_cursor; }
@@ -99,27 +104,8 @@ public:
     void SetModifierSource(ModifierSource source) { m_modifiers = std::move(source); }
 
 private:
-    // The undivided beats of a line laid along the grid: beat, start in pixels, grid level.
-    struct BeatList
-    {
-        std::vector<CBeat*> beats;
-        std::vector<int32_t> starts;
-        std::vector<int32_t> levels;
-    };
-
-    enum class TripletAction
-    {
-        None,
-        Make,
-        Undo
-    };
-
-    struct TripletTarget
-    {
-        TripletAction action = TripletAction::None;
-        CBeat* beat = nullptr;
-        std::array<CBeat*, 3> highlighted{};
-    };
+    using TripletAction = CPatternGrid::TripletAction;
+    using TripletTarget = CPatternGrid::TripletTarget;
 
     CPattern* SelectedPattern() const;
     int32_t BarPixels() const;
@@ -128,9 +114,8 @@ private:
     bool IsClickable(int32_t x, int32_t y) const;
     // The line of the drum shown in the row under a clickable point, lines made first.
     CPatternLine* LineAt(int32_t y) const;
-    BeatList ListBeats(CPatternLine& line, int32_t start) const;
-    CBeat* FindNearestBeat(CPatternLine& line, int32_t x) const;
-    TripletTarget FindTripletTarget(CPatternLine& line, int32_t x, int32_t modifier) const;
+    // The grid's beat geometry at the current bar width and scroll position.
+    CPatternGrid Grid() const;
     int32_t ModifierLevel() const;
 
     void SetHitAndMaybeGrow(CBeat& beat, const CPatternLine& line, int32_t accent);
@@ -141,8 +126,10 @@ private:
     HintStrip ModeStrip() const noexcept { return m_tripletMode ? HintStrip::Triplet : HintStrip::Editing; }
     bool ClearHover();
     bool ClearHighlights();
-    void RefreshDrumList() const;
-    void InvalidateArrangerPatterns() const;
+    // Tells the sections that follow the grid's rows to read them again.
+    void RefreshDrumList();
+    // Tells the other sections that the patterns' names or lengths changed.
+    void InvalidateArrangerPatterns();
 
     void NewPattern();
     void DuplicatePattern();
@@ -169,7 +156,6 @@ private:
     CGraphicTextOption* m_selector = nullptr;
     std::array<QCursor, 3> m_cursors;
 
-    int32_t m_selectedPattern = -1;
     // The pattern the name box's entry is for while the box is open.
     CPattern* m_renaming = nullptr;
     CBeat* m_hoveredBeat = nullptr;

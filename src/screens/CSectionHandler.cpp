@@ -2,6 +2,7 @@
 
 #include "screens/CBrixPulseView.h"
 #include "screens/CCustomEdit.h"
+#include "screens/CScreenSelection.h"
 #include "song/CBrixPulseDoc.h"
 #include "song/CPattern.h"
 #include "song/CSong.h"
@@ -26,6 +27,7 @@ CSectionHandler::~CSectionHandler()
             m_view->UnregisterControl(control.get());
         if (m_view->GetCaptureSection() == this)
             m_view->SetCaptureSection(nullptr);
+        m_view->GetSelection().RemoveObserver(this);
     }
 }
 
@@ -35,6 +37,12 @@ void CSectionHandler::Create(CBrixPulseView* view, int32_t x, int32_t y)
     m_view = view;
     m_x = x;
     m_y = y;
+    view->GetSelection().AddObserver(this);
+}
+
+CScreenSelection& CSectionHandler::Selection() const
+{
+    return m_view->GetSelection();
 }
 
 void CSectionHandler::Show()

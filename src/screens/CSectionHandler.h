@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/IScreenSelectionObserver.h"
 #include "song/CSongHistory.h"
 #include "toolkit/CGraphicTextOption.h"
 
@@ -12,6 +13,7 @@
 
 class CBrixPulseView;
 class CCustomEdit;
+class CScreenSelection;
 class CPattern;
 class CSound;
 class CGraphicAlphaImage;
@@ -27,8 +29,10 @@ class QWidget;
 // One rectangle of the main view: it paints its part of the window from the skin, owns the controls
 // that sit on it and turns the input that falls on it into edits of the song. Every coordinate a
 // section sees is its own (view coordinates minus its corner), so that the six sections can be laid
-// out anywhere without knowing about each other.
-class CSectionHandler
+// out anywhere without knowing about each other. What sections share (the drum, the pattern, the
+// rows, the hits) lives in the view's selection: each section observes it from its creation, and
+// one section reaches another only through it.
+class CSectionHandler : public IScreenSelectionObserver
 {
 public:
     CSectionHandler() = default;
@@ -37,7 +41,7 @@ public:
 
     virtual int32_t GetWidth() const { return -1; }
     virtual int32_t GetHeight() const { return -1; }
-    virtual ~CSectionHandler();
+    ~CSectionHandler() override;
     // Derived sections call this first, then load their images and create their controls.
     virtual void Create(CBrixPulseView* view, int32_t x, int32_t y);
     virtual void CancelCapture() {}
@@ -113,6 +117,8 @@ public:
     void ReleaseMouse();
     bool HasCapture() const;
     CSong& GetSong() const;
+    // The view's selection; only once the section is created.
+    CScreenSelection& Selection() const;
     bool IsDoubleClick() const;
     void SetControlVisible(int32_t id, bool visible);
     bool GetCheck(int32_t id) const;

@@ -2,7 +2,7 @@
 
 #include "platform/CSynchLock.h"
 #include "screens/CBrixPulseView.h"
-#include "screens/CPatternHandler.h"
+#include "screens/CScreenSelection.h"
 #include "screens/CSetTempoDlg.h"
 #include "screens/CValueText.h"
 #include "song/CCoda.h"
@@ -315,9 +315,10 @@ bool CSongHandler::HasTempoChange(int32_t bar) const
     return change != nullptr && change->HasChange();
 }
 
-CPatternHandler& CSongHandler::PatternEditor() const
+void CSongHandler::OnPatternsEdited()
 {
-    return static_cast<CPatternHandler&>(GetView()->GetSection(CBrixPulseView::kPatternEditor));
+    Invalidate(126, 23, 631 + GetExtraWidth(), 82);
+    UpdateScrollRanges();
 }
 
 void CSongHandler::InvalidateTimeline() const

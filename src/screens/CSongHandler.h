@@ -14,7 +14,6 @@ class CGraphicFont;
 class CTempoChange;
 class CGraphicHScroll;
 class CGraphicVScroll;
-class CPatternHandler;
 class CTrack;
 class CVariableParameter;
 
@@ -148,6 +147,8 @@ public:
     void OnMouseWheel(int32_t x, int32_t y, int32_t notches, bool across) override;
     void OnSongChanged() override;
     void OnSongEdited(const CSongHistory::Change& change) override;
+    // The patterns' strip shows names and lengths, and a deleted pattern may have shortened the song.
+    void OnPatternsEdited() override;
     void OnResized(int32_t oldExtraWidth, int32_t oldExtraHeight) override;
 
     void UpdateScrollRanges();
@@ -218,7 +219,6 @@ private:
     const CTempoChange* FindTempoChange(int32_t bar) const;
     bool HasRepeatMarks(int32_t bar) const;
     bool HasTempoChange(int32_t bar) const;
-    CPatternHandler& PatternEditor() const;
 
     void SetHint(HintStrip strip);
     void SetCursor(int32_t resource);

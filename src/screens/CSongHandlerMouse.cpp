@@ -1,6 +1,6 @@
 #include "platform/CSynchLock.h"
 #include "screens/CBrixPulseView.h"
-#include "screens/CPatternHandler.h"
+#include "screens/CScreenSelection.h"
 #include "screens/CSetTempoDlg.h"
 #include "screens/CSongHandler.h"
 #include "song/CCoda.h"
@@ -342,7 +342,7 @@ void CSongHandler::PressPattern(int32_t x, int32_t y)
         }
         else
         {
-            const int32_t selected = PatternEditor().GetSelectedPattern();
+            const int32_t selected = Selection().GetPattern();
             // With no pattern to place there is nothing to change.
             if (selected < 0 || selected >= song.GetPatternCount())
                 return;
@@ -375,9 +375,8 @@ void CSongHandler::NewPatternIn(int32_t bar, int32_t track)
     }
     song.GetTrack(track)->SetPattern(bar, pattern);
     AddTrackIfLast(track);
-    CPatternHandler& editor = PatternEditor();
-    editor.FillPatternSelector();
-    editor.SelectPattern(song.GetPatternCount() - 1);
+    Selection().PatternsEdited(this);
+    Selection().SetPattern(song.GetPatternCount() - 1);
 }
 
 void CSongHandler::StartDrag(int32_t x, int32_t y, const EnvelopeHit& hit)
@@ -517,7 +516,7 @@ void CSongHandler::OnRButtonDown(int32_t x, int32_t y)
             return;
         const CPattern* pattern = song.GetTrack(n)->GetPattern(b);
         if (pattern != nullptr)
-            PatternEditor().SelectPattern(pattern->GetIndex());
+            Selection().SetPattern(pattern->GetIndex());
         return;
     }
     const int32_t k = Boundary(x);

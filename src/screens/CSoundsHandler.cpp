@@ -1,10 +1,9 @@
 #include "screens/CSoundsHandler.h"
 
 #include "platform/TextCase.h"
-#include "screens/CAudioHandler.h"
 #include "screens/CBrixPulseView.h"
-#include "screens/CDrumsHandler.h"
 #include "screens/CFolderOptionsDlg.h"
+#include "screens/CScreenSelection.h"
 #include "song/CSong.h"
 #include "sound/CSampleBuffer.h"
 #include "sound/CSound.h"
@@ -298,7 +297,7 @@ void CSoundsHandler::OnLButtonUp(int32_t x, int32_t y)
 void CSoundsHandler::OnRButtonDown(int32_t x, int32_t y)
 {
     CSoundLibrary* library = Library();
-    CAudioHandler* audio = AudioSettings();
+    const CScreenSelection::IPreview* audio = Preview();
     const int32_t row = RowAt(x, y);
     if (library == nullptr || audio == nullptr || row < 0 || m_pressed)
         return;
@@ -335,7 +334,7 @@ void CSoundsHandler::StopAudition()
 {
     if (m_auditionFileName.empty())
         return;
-    if (CAudioHandler* audio = AudioSettings())
+    if (const CScreenSelection::IPreview* audio = Preview())
         audio->StopPreview();
     m_auditionFolder.clear();
     m_auditionFileName.clear();
@@ -413,25 +412,25 @@ void CSoundsHandler::ChooseRow(int32_t index)
         UpdateScrollRanges();
         return;
     }
-    if (m_selectedDrum == nullptr || !IsSelectedDrumInSong())
+    if (GetSelectedDrum() == nullptr || !IsSelectedDrumInSong())
         return;
     // Named as the drum was before, which is how the user knew it.
-    const std::string drum = DrumLabelOf(*m_selectedDrum);
+    const std::string drum = DrumLabelOf(*GetSelectedDrum());
     try
     {
         // A new sample starts with stretch and tuning at rest; the old ones were made for a
         // sound of another length and pitch.
-        m_selectedDrum->Load(choice.fileName, choice.folder, true);
+        GetSelectedDrum()->Load(choice.fileName, choice.folder, true);
     }
     catch (const std::exception& error)
     {
         Tell(kLoadErrorCaption, error.what());
         return;
     }
-    const std::string sample = m_selectedDrum->GetDisplayName();
+    const std::string sample = GetSelectedDrum()->GetDisplayName();
     SetModified(sample.empty() ? "No sound for " + drum : "Sample " + sample + " for " + drum);
-    m_currentFolder = m_selectedDrum->GetFolder();
-    m_currentFileName = m_selectedDrum->GetFileName();
+    m_currentFolder = GetSelectedDrum()->GetFolder();
+    m_currentFileName = GetSelectedDrum()->GetFileName();
     InvalidateList();
     ShowDrumSettings();
     if (m_doubleClick)
@@ -461,8 +460,7 @@ void CSoundsHandler::OnCommand(int32_t id)
         break;
     case kBack:
         GetView()->ShowSongScreen();
-        if (auto* drums = dynamic_cast<CDrumsHandler*>(&GetView()->GetSection(CBrixPulseView::kDrumList)))
-            drums->RefreshRows();
+        Selection().RowsChanged(this);
         break;
     case kOpen:
         OpenDefaultFolder();
@@ -521,7 +519,7 @@ void CSoundsHandler::OnSongChanged()
     SelectDrum(song.GetSoundCount() > 0 ? song.GetSound(0) : nullptr);
     // Only when this screen is up does it now show the first drum; otherwise F6 has nothing to
     // go back to until a drum is chosen again.
-    m_shown = m_selectedDrum != nullptr && !IsHidden();
+    m_shown = GetSelectedDrum() != nullptr && !IsHidden();
     UpdateScrollRanges();
     InvalidateList();
 }
@@ -534,10 +532,24 @@ void CSoundsHandler::OnResized(int32_t oldExtraWidth, int32_t oldExtraHeight)
 
 void CSoundsHandler::SelectDrum(CSound* drum)
 {
-    m_selectedDrum = drum;
+    Selection().SetDrum(drum);
+}
+
+void CSoundsHandler::OnDrumChanged(CSound* drum)
+{
+    // Told before the audio settings, which show the drum's values next.
     m_shown = drum != nullptr;
     MarkSelectedSample();
-    ShowDrumSettings();
+}
+
+void CSoundsHandler::OnDrumSampleChanged()
+{
+    ShowSelectedSample();
+}
+
+CSound* CSoundsHandler::GetSelectedDrum() const
+{
+    return GetView() != nullptr ? Selection().GetDrum() : nullptr;
 }
 
 void CSoundsHandler::ShowSelectedSample()
@@ -549,8 +561,8 @@ void CSoundsHandler::ShowSelectedSample()
 
 void CSoundsHandler::MarkSelectedSample()
 {
-    m_currentFolder = m_selectedDrum != nullptr ? m_selectedDrum->GetFolder() : std::string();
-    m_currentFileName = m_selectedDrum != nullptr ? m_selectedDrum->GetFileName() : std::string();
+    m_currentFolder = GetSelectedDrum() != nullptr ? GetSelectedDrum()->GetFolder() : std::string();
+    m_currentFileName = GetSelectedDrum() != nullptr ? GetSelectedDrum()->GetFileName() : std::string();
     CSoundLibrary* library = Library();
     if (library != nullptr && !m_currentFileName.empty())
     {
@@ -562,30 +574,27 @@ void CSoundsHandler::MarkSelectedSample()
 
 void CSoundsHandler::ShowDrumSettings()
 {
-    if (CAudioHandler* audio = AudioSettings())
-        audio->ShowDrum(m_selectedDrum);
+    // The drum stays; the others show it again.
+    Selection().SetDrum(GetSelectedDrum(), this);
 }
 
-CAudioHandler* CSoundsHandler::AudioSettings() const
+const CScreenSelection::IPreview* CSoundsHandler::Preview() const
 {
-    if (GetView() == nullptr)
-        return nullptr;
-    // Tests may put another kind of section in that place.
-    return dynamic_cast<CAudioHandler*>(&GetView()->GetSection(CBrixPulseView::kAudioSettings));
+    return GetView() != nullptr ? Selection().GetPreview() : nullptr;
 }
 
 bool CSoundsHandler::IsSelectedDrumInSong() const
 {
-    if (m_selectedDrum == nullptr)
+    if (GetSelectedDrum() == nullptr)
         return false;
     const auto& sounds = GetSong().GetSounds();
     return std::any_of(sounds.begin(), sounds.end(),
-                       [this](const auto& sound) { return sound.get() == m_selectedDrum; });
+                       [this](const auto& sound) { return sound.get() == GetSelectedDrum(); });
 }
 
 CSound* CSoundsHandler::GetDrumToReturnTo() const
 {
-    return m_shown && IsSelectedDrumInSong() ? m_selectedDrum : nullptr;
+    return m_shown && IsSelectedDrumInSong() ? GetSelectedDrum() : nullptr;
 }
 
 void CSoundsHandler::OnSongEdited(const CSongHistory::Change& change)
@@ -602,7 +611,7 @@ void CSoundsHandler::OnSongEdited(const CSongHistory::Change& change)
     else if (!IsSelectedDrumInSong())
     {
         SelectDrum(song.GetSoundCount() > 0 ? song.GetSound(0) : nullptr);
-        m_shown = m_selectedDrum != nullptr && !IsHidden();
+        m_shown = GetSelectedDrum() != nullptr && !IsHidden();
     }
     else
     {

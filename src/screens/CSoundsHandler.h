@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/CScreenSelection.h"
 #include "screens/CSectionHandler.h"
 #include "toolkit/CGraphicAlphaImage.h"
 #include "toolkit/CGraphicImage.h"
@@ -8,7 +9,6 @@
 #include <memory>
 #include <string>
 
-class CAudioHandler;
 class CGraphicFont;
 class CGraphicVScroll;
 class CSound;
@@ -84,7 +84,10 @@ public:
     // The drum the sounds screen works on from now on; it is one of the current song's drums.
     // The list opens the folders down to its sample and the audio settings show it.
     void SelectDrum(CSound* drum);
-    CSound* GetSelectedDrum() const noexcept { return m_selectedDrum; }
+    // The selection's drum; null before the section is created.
+    CSound* GetSelectedDrum() const;
+    void OnDrumChanged(CSound* drum) override;
+    void OnDrumSampleChanged() override;
     // Marks the selected drum's sample again, opening the folders down to it, after something
     // other than this list (a preset) has changed it.
     void ShowSelectedSample();
@@ -123,7 +126,8 @@ private:
     void ChooseRow(int32_t index);
     void OpenDefaultFolder();
     void ShowDrumSettings();
-    CAudioHandler* AudioSettings() const;
+    // The audio settings' player, through the selection; null when there is none.
+    const CScreenSelection::IPreview* Preview() const;
     void StopAudition();
     void MoveHighlight(int32_t step);
     // Takes the selected drum's folder and file as the marked row and opens the folders to it.
@@ -136,7 +140,6 @@ private:
     std::unique_ptr<CGraphicFont> m_font;
     CGraphicVScroll* m_vScroll = nullptr;
 
-    CSound* m_selectedDrum = nullptr;
     std::string m_currentFolder;
     std::string m_currentFileName;
     int32_t m_hoveredRow = -1;

@@ -143,6 +143,33 @@ TEST(HitVelocity, TheLawRisesStepByStepWithUnityAt100)
     EXPECT_NEAR(HitStrikes::VelocityFactor(1), 41, 41 * 0.05);
 }
 
+// The velocity scales the drum's level in whole steps, and the mixer's quietest gain is one 256th
+// of the sample: below it a strike is silent, so the softest velocity heard depends on the level.
+// These are the figures the help page gives (track and pan at their defaults).
+TEST(HitVelocity, TheSoftestVelocityHeardAtEachDrumLevel)
+{
+    struct LevelCase
+    {
+        int32_t level;
+        int32_t softestHeard;
+    };
+    for (const LevelCase& c : {LevelCase{256, 4}, LevelCase{128, 11}, LevelCase{32, 31}, LevelCase{8, 69}})
+    {
+        SCOPED_TRACE("level " + std::to_string(c.level));
+        for (int32_t velocity : {c.softestHeard - 1, c.softestHeard})
+        {
+            ClickSong click;
+            click.song->GetSound(0)->SetVolume(c.level);
+            click.HitWith(16, Make(velocity));
+            const std::map<int32_t, int32_t> struck = Struck(RenderBar(*click.song, 0));
+            if (velocity < c.softestHeard)
+                EXPECT_TRUE(struck.empty()) << velocity;
+            else
+                EXPECT_EQ(struck, (std::map<int32_t, int32_t>{{22050, 31}})) << velocity;
+        }
+    }
+}
+
 // A hit moved, ratcheted or flammed across the edges where playback and the writer cut a bar into
 // blocks sounds exactly as in the bar mixed whole, ringing ends in the next bar included.
 TEST(HitWindows, EveryWindowSizeGivesTheBarsUnbroken)

@@ -1,0 +1,91 @@
+#include "screens/CViewKeys.h"
+
+#include "screens/CBrixPulseView.h"
+#include "screens/CCustomEdit.h"
+#include "screens/CSectionHandler.h"
+#include "screens/CSoundsHandler.h"
+
+namespace
+{
+// The identifiers of the transport buttons and the audio settings' test buttons, which the
+// keyboard shortcuts stand in for.
+constexpr int32_t kPlayCommand = 1001;
+constexpr int32_t kStopCommand = 1008;
+constexpr int32_t kAudioShortcutA = 5001;
+constexpr int32_t kAudioShortcutB = 5002;
+} // namespace
+
+bool CViewKeys::Translate(int key, Qt::KeyboardModifiers modifiers, QWidget* focus) const
+{
+    const bool ctrl = (modifiers & Qt::ControlModifier) != 0;
+    switch (key)
+    {
+    case Qt::Key_Escape:
+        m_view.CancelCapture();
+        return false;
+    case Qt::Key_Space:
+        if (qobject_cast<CCustomEdit*>(focus) == nullptr)
+        {
+            const int32_t id = m_view.IsPlaying() ? kStopCommand : kPlayCommand;
+            m_view.PostCommand(id, m_view.GetControl(id));
+        }
+        return false;
+    case Qt::Key_S:
+    case Qt::Key_F4:
+        if (!ctrl)
+            return false;
+        m_view.SaveQuietly();
+        return true;
+    case Qt::Key_Z:
+    case Qt::Key_Y:
+        // In an edit box the keys edit its text.
+        if (!ctrl || qobject_cast<CCustomEdit*>(focus) != nullptr)
+            return false;
+        if (key == Qt::Key_Y || (modifiers & Qt::ShiftModifier) != 0)
+            m_view.RedoStep();
+        else
+            m_view.UndoStep();
+        return true;
+    case Qt::Key_F5:
+        m_view.ShowSongScreen();
+        return true;
+    case Qt::Key_F6:
+        // Back to the drum the sound browser last showed, while the song still has it.
+        if (auto* sounds = dynamic_cast<CSoundsHandler*>(&m_view.GetSection(CBrixPulseView::kSoundBrowser)))
+        {
+            if (CSound* drum = sounds->GetDrumToReturnTo())
+            {
+                sounds->SelectDrum(drum);
+                m_view.ShowSoundsScreen();
+            }
+        }
+        return true;
+    case Qt::Key_F7:
+    case Qt::Key_F8:
+        if (!m_view.GetSection(CBrixPulseView::kAudioSettings).IsHidden())
+            m_view.GetSection(CBrixPulseView::kAudioSettings)
+                .OnCommand(key == Qt::Key_F7 ? kAudioShortcutA : kAudioShortcutB);
+        return true;
+    case Qt::Key_F9:
+        m_view.GetSection(CBrixPulseView::kControlBar)
+            .OnCommand(m_view.IsPlaying() ? kStopCommand : kPlayCommand);
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // An edit box keeps its own keys; elsewhere a shown section that moves through rows
+        // takes them.
+        if (qobject_cast<CCustomEdit*>(focus) != nullptr || m_view.GetCaptureSection() != nullptr)
+            return false;
+        for (int32_t i = 0; i < CBrixPulseView::kSectionCount; ++i)
+        {
+            CSectionHandler& section = m_view.GetSection(i);
+            if (!section.IsHidden() && section.OnKeyDown(key))
+                return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}

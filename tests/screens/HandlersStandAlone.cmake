@@ -1,0 +1,31 @@
+# Fails, naming each offending line, when a screen handler includes another handler's header. The
+# handlers talk through the view's selection; only their common base may be included.
+# Usage: cmake -DSCREENS_DIR=<src/screens> -P HandlersStandAlone.cmake
+if(NOT IS_DIRECTORY "${SCREENS_DIR}")
+  message(FATAL_ERROR "SCREENS_DIR is not a folder: '${SCREENS_DIR}'")
+endif()
+file(GLOB _files "${SCREENS_DIR}/*Handler*.h" "${SCREENS_DIR}/*Handler*.cpp")
+if(NOT _files)
+  message(FATAL_ERROR "No handler sources in ${SCREENS_DIR}")
+endif()
+set(_offences "")
+foreach(_file IN LISTS _files)
+  get_filename_component(_name "${_file}" NAME)
+  # A handler's own files (CSongHandler.h, CSongHandler.cpp, CSongHandlerMouse.cpp) may include
+  # its own header.
+  string(REGEX MATCH "^[A-Za-z0-9_]*Handler" _own "${_name}")
+  file(STRINGS "${_file}" _includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
+  foreach(_line IN LISTS _includes)
+    if(_line MATCHES "[\"</]([A-Za-z0-9_]*Handler[A-Za-z0-9_]*)\\.h[\">]")
+      set(_included "${CMAKE_MATCH_1}")
+      if(NOT _included STREQUAL "CSectionHandler" AND NOT _included STREQUAL _own)
+        string(APPEND _offences "\n  ${_name}: ${_line}")
+      endif()
+    endif()
+  endforeach()
+endforeach()
+if(_offences)
+  message(FATAL_ERROR "Screen handlers include other handlers' headers:${_offences}")
+endif()
+list(LENGTH _files _count)
+message(STATUS "${_count} handler files include no other handler")
