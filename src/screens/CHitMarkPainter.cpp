@@ -49,8 +49,9 @@ CGraphicAlphaImage CHitMarkPainter::Faint(const CGraphicAlphaImage& mark)
 
 int32_t CHitMarkPainter::FilledRows(int32_t velocity) noexcept
 {
-    const int32_t v = std::clamp(velocity, HitExpression::kMinVelocity, HitExpression::kMaxVelocity);
-    return (kSize * v + HitExpression::kMaxVelocity - 1) / HitExpression::kMaxVelocity;
+    // The default velocity fills the whole mark, so a song without dynamics looks as it always has.
+    const int32_t v = std::clamp(velocity, HitExpression::kMinVelocity, HitExpression::kDefaultVelocity);
+    return (kSize * v + HitExpression::kDefaultVelocity - 1) / HitExpression::kDefaultVelocity;
 }
 
 int32_t CHitMarkPainter::SoundX(int32_t gridX, int32_t spanPixels, int32_t offset) noexcept
@@ -73,9 +74,17 @@ void CHitMarkPainter::Draw(CGraphicImage& canvas, int32_t gridX, int32_t soundX,
             canvas.BlendRect(from, top + kHalf, to - from, 1, kBadge, kLinkAlpha);
     }
     const int32_t x = soundX - kHalf;
-    faint.Draw(canvas, x, top, 0, 0, kSize, kSize);
     const int32_t filled = FilledRows(expression.velocity);
+    faint.Draw(canvas, x, top, 0, 0, kSize, kSize - filled);
     mark.Draw(canvas, x, top + kSize - filled, 0, kSize - filled, kSize, filled);
+    if (expression.velocity > HitExpression::kDefaultVelocity)
+    {
+        // Louder than the drum's level: a line over the mark, longer the louder.
+        const int32_t above = expression.velocity - HitExpression::kDefaultVelocity - 1;
+        const int32_t width =
+            1 + 2 * (above * 4 / (HitExpression::kMaxVelocity - HitExpression::kDefaultVelocity - 1));
+        canvas.BlendRect(soundX - width / 2, top - 1, width, 1, kBadge, 256);
+    }
 
     if (expression.flamMs > 0)
     {

@@ -3,12 +3,14 @@
 #include "platform/CSynchLock.h"
 #include "screens/CBrixPulseView.h"
 #include "screens/CCustomEdit.h"
+#include "screens/CHitMarkPainter.h"
 #include "screens/CPatternNames.h"
 #include "screens/CScreenSelection.h"
 #include "song/CBeat.h"
 #include "song/CPattern.h"
 #include "song/CPatternLine.h"
 #include "song/CSong.h"
+#include "song/HitEdits.h"
 #include "toolkit/CGraphicHScroll.h"
 #include "toolkit/CGraphicTextOption.h"
 #include "toolkit/CGraphicVScroll.h"
@@ -17,6 +19,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 namespace
@@ -73,6 +76,7 @@ void CPatternHandler::Create(CBrixPulseView* view, int32_t x, int32_t y)
     m_normalHit = LoadAlphaImage("PatternNormalHit", kPatternMarkSize, kPatternMarkSize);
     m_accentHit = LoadAlphaImage("PatternAccentHit", kPatternMarkSize, kPatternMarkSize);
     m_mouseOver = LoadAlphaImage("PatternMouseOver", kPatternMarkSize, kPatternMarkSize);
+    m_marks = std::make_unique<CHitMarkPainter>(*m_normalHit, *m_accentHit);
 
     const CGraphicImage normal =
         BlendOver(*m_background, "SongScreenButtons", kPatternSheetX, kPatternSheetY, 772, 479);
@@ -238,8 +242,12 @@ void CPatternHandler::Paint(CGraphicImage& canvas)
             const int32_t markX = list.starts[k] - kMarkHalf;
             if (beat->GetHit() != 0)
             {
-                const CGraphicAlphaImage& mark = beat->GetAccent() != 0 ? *m_accentHit : *m_normalHit;
-                mark.Draw(canvas, markX, 2, 0, 0, kPatternMarkSize, kPatternMarkSize);
+                // A moved hit is drawn where it sounds: its beat's span sets how far.
+                const int32_t end = k + 1 < list.starts.size() ? list.starts[k + 1] : kListStart - s + length;
+                const HitExpression& expression = beat->GetExpression();
+                const int32_t soundX =
+                    CHitMarkPainter::SoundX(list.starts[k], end - list.starts[k], expression.offset);
+                m_marks->Draw(canvas, list.starts[k], soundX, 2, beat->GetAccent() != 0, expression);
             }
             const bool marked = m_tripletMode ? std::find(m_highlighted.begin(), m_highlighted.end(), beat) !=
                                                     m_highlighted.end()
@@ -534,8 +542,46 @@ void CPatternHandler::OnPatternsEdited()
     FillPatternSelector();
 }
 
+CBeat* CPatternHandler::HitUnderMark(int32_t x, int32_t y) const
+{
+    if (m_tripletMode || !IsClickable(x, y))
+        return nullptr;
+    CPatternLine* line = LineAt(y);
+    CBeat* beat = line != nullptr ? Grid().FindNearestBeat(*line, x, IsFine()) : nullptr;
+    if (beat == nullptr || beat->GetHit() == 0)
+        return nullptr;
+    // Only over the mark itself: elsewhere the wheel keeps scrolling the grid.
+    const CPatternGrid::BeatList list = Grid().ListBeats(*line, kListStart - m_hScroll->GetPos());
+    const auto k =
+        static_cast<size_t>(std::find(list.beats.begin(), list.beats.end(), beat) - list.beats.begin());
+    return k < list.starts.size() && std::abs(kGridX + list.starts[k] - x) <= kMarkHalf ? beat : nullptr;
+}
+
 void CPatternHandler::OnMouseWheel(int32_t x, int32_t y, int32_t notches, bool across)
 {
+    {
+        CSynchLock lock(GetSong().GetLock());
+        if (CBeat* hit = HitUnderMark(x, y))
+        {
+            // Over a hit the wheel shapes it a notch at a time: velocity, with Shift its offset
+            // (Shift turns the wheel sideways), with Alt its chance.
+            const Qt::KeyboardModifiers held =
+                m_modifiers ? m_modifiers() : QGuiApplication::queryKeyboardModifiers();
+            const HitProperty property = (held & Qt::AltModifier) ? HitProperty::Chance
+                                         : across                 ? HitProperty::Offset
+                                                                  : HitProperty::Velocity;
+            CBeat* const hits[] = {hit};
+            // Sideways, a notch up goes back along the bar as the scrollbar does: earlier.
+            const int32_t by = property == HitProperty::Offset ? -notches : notches;
+            if (HitEdits::Nudge(hits, property, by) > 0)
+            {
+                const char* names[] = {"Velocity on ", "Offset on ", "Chance on ", "Ratchet on ", "Flam on "};
+                SetModified(names[static_cast<size_t>(property)] + LineLabel(y));
+                InvalidateGrid();
+            }
+            return;
+        }
+    }
     // The grid's scrollbars do the scrolling, so that the grid and the drum list follow as they
     // do for the arrows.
     if (across)

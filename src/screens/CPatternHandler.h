@@ -13,6 +13,7 @@
 #include <vector>
 
 class CBeat;
+class CHitMarkPainter;
 class CGraphicHScroll;
 class CGraphicTextOption;
 class CGraphicVScroll;
@@ -117,6 +118,8 @@ private:
     // The grid's beat geometry at the current bar width and scroll position.
     CPatternGrid Grid() const;
     int32_t ModifierLevel() const;
+    // The hit whose mark is under a point of the grid, or null.
+    CBeat* HitUnderMark(int32_t x, int32_t y) const;
 
     void SetHitAndMaybeGrow(CBeat& beat, const CPatternLine& line, int32_t accent);
     void SetCursor(int32_t resource);
@@ -148,6 +151,7 @@ private:
     std::unique_ptr<CGraphicImage> m_background;
     std::unique_ptr<CGraphicAlphaImage> m_normalHit;
     std::unique_ptr<CGraphicAlphaImage> m_accentHit;
+    std::unique_ptr<CHitMarkPainter> m_marks;
     std::unique_ptr<CGraphicAlphaImage> m_mouseOver;
     std::unique_ptr<CGraphicImage> m_editingHints;
     std::unique_ptr<CGraphicImage> m_tripletHints;

@@ -40,11 +40,12 @@ int32_t Luminance(GraphicColour c)
     return (299 * ColourRed(c) + 587 * ColourGreen(c) + 114 * ColourBlue(c)) / 1000;
 }
 
-// How much darker than the row the mark's square is, summed over its pixels.
+// How much darker than the row the mark's square and the row above it are, summed over their
+// pixels.
 int64_t Ink(const CGraphicImage& image, int32_t centre)
 {
     int64_t ink = 0;
-    for (int32_t y = kTop; y < kTop + CHitMarkPainter::kSize; ++y)
+    for (int32_t y = kTop - 1; y < kTop + CHitMarkPainter::kSize; ++y)
         for (int32_t x = centre - CHitMarkPainter::kHalf; x <= centre + CHitMarkPainter::kHalf; ++x)
             ink += Luminance(kRowColour) - Luminance(image.GetPixel(x, y));
     return ink;
@@ -79,11 +80,11 @@ std::vector<BadgeCase> Badges()
 
 TEST(HitMarkPainter, VelocityFillsTheMarkFromTheBottomOnBothMarks)
 {
-    const int32_t velocities[] = {1, 20, 50, 64, 80, 100, 127};
+    const int32_t velocities[] = {1, 20, 50, 64, 80, 100, 101, 114, 127};
     for (bool accent : {false, true})
     {
         SCOPED_TRACE(accent ? "accent" : "plain");
-        const CGraphicImage full = Drawn(accent, Velocity(127));
+        const CGraphicImage full = Drawn(accent, Velocity(100));
         int64_t lastInk = 0;
         for (int32_t v : velocities)
         {
@@ -108,8 +109,22 @@ TEST(HitMarkPainter, VelocityFillsTheMarkFromTheBottomOnBothMarks)
         EXPECT_GT(Ink(Drawn(accent, Velocity(1)), kGridX), Ink(full, kGridX) / 5);
     }
     EXPECT_EQ(CHitMarkPainter::FilledRows(1), 1);
-    EXPECT_EQ(CHitMarkPainter::FilledRows(100), 9);
+    EXPECT_EQ(CHitMarkPainter::FilledRows(50), 6);
+    EXPECT_EQ(CHitMarkPainter::FilledRows(99), 11);
     EXPECT_EQ(CHitMarkPainter::FilledRows(127), 11);
+    // The default hit is the skin's mark as it has always been drawn.
+    for (bool accent : {false, true})
+    {
+        CGraphicAlphaImage skin = SkinMark(accent ? "PatternAccentHit" : "PatternNormalHit");
+        CGraphicImage plain(64, 17);
+        plain.FillRect(0, 0, 64, 17, kRowColour);
+        skin.Draw(plain, kGridX - CHitMarkPainter::kHalf, kTop, 0, 0, CHitMarkPainter::kSize,
+                  CHitMarkPainter::kSize);
+        const CGraphicImage drawn = Drawn(accent, Velocity(100));
+        for (int32_t y = 0; y < 17; ++y)
+            for (int32_t x = 0; x < 64; ++x)
+                ASSERT_EQ(drawn.GetPixel(x, y), plain.GetPixel(x, y)) << x << "," << y;
+    }
 }
 
 TEST(HitMarkPainter, AMovedHitIsDrawnWhereItSoundsWithAFaintMarkOnItsGridLine)
