@@ -592,6 +592,47 @@ void CPatternHandler::OnMouseWheel(int32_t x, int32_t y, int32_t notches, bool a
     OnMouseMove(x, y);
 }
 
+bool CPatternHandler::OnKeyDown(int key)
+{
+    if (key != Qt::Key_R && key != Qt::Key_F && key != Qt::Key_0)
+        return false;
+    CPattern* pattern = SelectedPattern();
+    CSynchLock lock(GetSong().GetLock());
+    CBeat* hit = m_tripletMode ? nullptr : m_hoveredBeat;
+    if (pattern == nullptr || hit == nullptr || hit->GetHit() == 0)
+        return false;
+    // A flam switched on by key: a clear grace strike that still sits close to the hit.
+    constexpr int32_t kKeyFlamMs = 20;
+    HitExpression e = hit->GetExpression();
+    std::string what;
+    if (key == Qt::Key_R)
+    {
+        e.ratchet = e.ratchet % HitExpression::kMaxRatchet + 1;
+        what = e.ratchet > 1 ? "Ratchet of " + std::to_string(e.ratchet) + " on " : "No ratchet on ";
+    }
+    else if (key == Qt::Key_F)
+    {
+        e.flamMs = e.flamMs == 0 ? kKeyFlamMs : 0;
+        what = e.flamMs != 0 ? "Flam on " : "No flam on ";
+    }
+    else
+    {
+        e = HitExpression{};
+        what = "Plain hit on ";
+    }
+    if (e == hit->GetExpression())
+        return true;
+    hit->SetExpression(e);
+    const auto& lines = pattern->GetLines();
+    const auto drum =
+        static_cast<int32_t>(std::find_if(lines.begin(), lines.end(),
+                                          [&](const auto& line) { return line.get() == hit->GetLine(); }) -
+                             lines.begin());
+    SetModified(what + DrumLabel(GetSong(), drum) + " in " + PatternLabel(*pattern));
+    InvalidateGrid();
+    return true;
+}
+
 void CPatternHandler::OnValueChanged(int32_t id, int32_t value)
 {
     if (id != kSelector || value == Selection().GetPattern())

@@ -75,6 +75,9 @@ public:
     void OnMouseMove(int32_t x, int32_t y) override;
     void OnMouseLeave() override;
     void OnMouseWheel(int32_t x, int32_t y, int32_t notches, bool across) override;
+    // Keys for the hit under the pointer: R one more ratchet strike (after 8, back to 1), F flam
+    // on (20 ms) or off, 0 the hit back to a plain one.
+    bool OnKeyDown(int key) override;
     void OnSongChanged() override;
     void OnSongEdited(const CSongHistory::Change& change) override;
     void OnPatternChanged(int32_t pattern) override;

@@ -70,6 +70,13 @@ bool CViewKeys::Translate(int key, Qt::KeyboardModifiers modifiers, QWidget* foc
         m_view.GetSection(CBrixPulseView::kControlBar)
             .OnCommand(m_view.IsPlaying() ? kStopCommand : kPlayCommand);
         return true;
+    case Qt::Key_R:
+    case Qt::Key_F:
+    case Qt::Key_0:
+        // The pattern editor's keys for the hit under the pointer; with Ctrl or Alt they are not.
+        if ((modifiers & (Qt::ControlModifier | Qt::AltModifier)) != 0)
+            return false;
+        [[fallthrough]];
     case Qt::Key_Up:
     case Qt::Key_Down:
     case Qt::Key_Return:

@@ -317,6 +317,37 @@ TEST_F(PatternEditorTest, TheWheelOverAHitShapesItANotchAtATimeAndScrollsElsewhe
     EXPECT_EQ(beat->GetExpression(), quiet);
 }
 
+TEST_F(PatternEditorTest, KeysShapeTheHitUnderThePointer)
+{
+    CBeat* beat = BeatAt(Line(0), 24);
+    beat->SetHit(1);
+    const auto key = [this](int k, Qt::KeyboardModifiers held = Qt::NoModifier)
+    { return m_view->PreTranslateKey(k, held, nullptr); };
+    // Over an empty step, or away from the grid, the keys are not the editor's.
+    Move(34 + 24, kRow0);
+    EXPECT_FALSE(key(Qt::Key_R));
+    Move(34, kRow0);
+    EXPECT_TRUE(key(Qt::Key_R));
+    EXPECT_TRUE(key(Qt::Key_R));
+    EXPECT_EQ(beat->GetExpression().ratchet, 3);
+    for (int k = 0; k < 5; ++k)
+        key(Qt::Key_R);
+    EXPECT_EQ(beat->GetExpression().ratchet, 8);
+    key(Qt::Key_R);
+    EXPECT_EQ(beat->GetExpression().ratchet, 1);
+    key(Qt::Key_R);
+    EXPECT_TRUE(key(Qt::Key_F));
+    EXPECT_EQ(beat->GetExpression().flamMs, 20);
+    EXPECT_EQ(beat->GetExpression().ratchet, 2);
+    // Ctrl and Alt leave the keys to others.
+    EXPECT_FALSE(key(Qt::Key_F, Qt::ControlModifier));
+    EXPECT_FALSE(key(Qt::Key_0, Qt::AltModifier));
+    EXPECT_EQ(beat->GetExpression().flamMs, 20);
+    EXPECT_TRUE(key(Qt::Key_0));
+    EXPECT_TRUE(beat->GetExpression().IsDefault());
+    EXPECT_EQ(beat->GetHit(), 1);
+}
+
 TEST_F(PatternEditorTest, ClickGoesToTheNearestAllowedBeat)
 {
     struct Case
