@@ -6,6 +6,7 @@
 #include "screens/CHitMarkPainter.h"
 #include "screens/CPatternNames.h"
 #include "screens/CScreenSelection.h"
+#include "screens/CValueText.h"
 #include "song/CBeat.h"
 #include "song/CPattern.h"
 #include "song/CPatternLine.h"
@@ -590,6 +591,37 @@ void CPatternHandler::OnMouseWheel(int32_t x, int32_t y, int32_t notches, bool a
         WheelRows(notches);
     // The beat under the pointer is another one now.
     OnMouseMove(x, y);
+}
+
+std::string CPatternHandler::GetTipAt(int32_t x, int32_t y) const
+{
+    CSynchLock lock(GetSong().GetLock());
+    const CBeat* hit = HitUnderMark(x, y);
+    CPatternLine* line = hit != nullptr ? LineAt(y) : nullptr;
+    if (line == nullptr)
+        return {};
+    const HitExpression& e = hit->GetExpression();
+    std::string text = CValueText::HitVelocity(e.velocity);
+    if (e.offset != 0)
+    {
+        // The beat's span in frames at the song's starting tempo, from its span on the grid: a
+        // beat of the bar is kPixelsPerBeat pixels.
+        const CPatternGrid::BeatList list = Grid().ListBeats(*line, 0);
+        const auto k =
+            static_cast<size_t>(std::find(list.beats.begin(), list.beats.end(), hit) - list.beats.begin());
+        const int32_t end = k + 1 < list.starts.size() ? list.starts[k + 1] : BarPixels();
+        const int32_t tempo = GetSong().GetStartTempo();
+        const auto frames = static_cast<int32_t>(int64_t{end - list.starts[k]} * CSong::kFramesPerMinute /
+                                                 (int64_t{kPixelsPerBeat} * tempo));
+        text += "\n" + CValueText::HitOffset(e.offset, frames, tempo);
+    }
+    if (e.chance < HitExpression::kMaxChance)
+        text += "\n" + CValueText::HitChance(e.chance);
+    if (e.ratchet > 1)
+        text += "\n" + CValueText::HitRatchet(e.ratchet, e.shape);
+    if (e.flamMs > 0)
+        text += "\n" + CValueText::HitFlam(e.flamMs, e.grace);
+    return text;
 }
 
 bool CPatternHandler::OnKeyDown(int key)

@@ -78,6 +78,8 @@ public:
     // Keys for the hit under the pointer: R one more ratchet strike (after 8, back to 1), F flam
     // on (20 ms) or off, 0 the hit back to a plain one.
     bool OnKeyDown(int key) override;
+    // Over a hit's mark: its velocity and whatever else it carries beyond a plain hit.
+    std::string GetTipAt(int32_t x, int32_t y) const override;
     void OnSongChanged() override;
     void OnSongEdited(const CSongHistory::Change& change) override;
     void OnPatternChanged(int32_t pattern) override;

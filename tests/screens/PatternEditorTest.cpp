@@ -348,6 +348,30 @@ TEST_F(PatternEditorTest, KeysShapeTheHitUnderThePointer)
     EXPECT_EQ(beat->GetHit(), 1);
 }
 
+TEST_F(PatternEditorTest, AHitsMarkTipsWhatItCarries)
+{
+    CBeat* beat = BeatAt(Line(0), 24);
+    beat->SetHit(1);
+    EXPECT_EQ(Editor().GetTipAt(34, kRow0), "Velocity 100");
+    EXPECT_EQ(Editor().GetTipAt(34 + 6, kRow0), "");
+    HitExpression e;
+    e.velocity = 64;
+    e.offset = 24;
+    e.chance = 50;
+    e.ratchet = 3;
+    e.shape = HitExpression::RatchetShape::Rising;
+    e.flamMs = 20;
+    e.grace = 40;
+    beat->SetExpression(e);
+    ASSERT_EQ(Song().GetStartTempo(), 120);
+    // The step is a sixteenth of a beat: 1378 frames at 120 bpm, a quarter of which is 344.
+    EXPECT_EQ(Editor().GetTipAt(34, kRow0), "Velocity 64\n"
+                                            "25% of the beat late: 7.8 ms at 120 bpm\n"
+                                            "Plays 50% of passes\n"
+                                            "3 strikes, rising\n"
+                                            "Flam 20 ms before, grace 40%");
+}
+
 TEST_F(PatternEditorTest, ClickGoesToTheNearestAllowedBeat)
 {
     struct Case
