@@ -42,13 +42,6 @@ uint32_t SystemTicks()
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
     return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
-
-// A step made where no screen said what it was (a save that took in an edit not yet committed by
-// an older path) is still told as something.
-QString Described(const std::string& description)
-{
-    return description.empty() ? QStringLiteral("a change to the song") : QString::fromStdString(description);
-}
 } // namespace
 
 CBrixPulseView::CBrixPulseView(CBrixPulseDoc& document, QWidget* parent)
@@ -59,8 +52,8 @@ CBrixPulseView::CBrixPulseView(CBrixPulseDoc& document, QWidget* parent)
 CBrixPulseView::CBrixPulseView(CBrixPulseDoc& document, const SectionFactory& factory, QWidget* parent)
     : QWidget(parent), m_document(document),
       m_tips(std::make_unique<CTipAdapter>([this](const QWidget* control) { return TipFor(control); })),
-      m_selection(std::make_unique<CScreenSelection>()), m_ticks(&SystemTicks),
-      m_help(std::make_unique<CHelpPage>())
+      m_selection(std::make_unique<CScreenSelection>()), m_steps(std::make_unique<CEditSteps>(*this)),
+      m_ticks(&SystemTicks), m_help(std::make_unique<CHelpPage>())
 {
     setObjectName(QStringLiteral("BrixPulseView"));
     setMouseTracking(true);
@@ -97,8 +90,6 @@ CBrixPulseView::CBrixPulseView(CBrixPulseDoc& document, const SectionFactory& fa
     m_strip = std::make_unique<CStatusStrip>();
 
     m_autosaveTimer = startTimer(kAutosavePeriodMs);
-    m_commitTimer.setSingleShot(true);
-    connect(&m_commitTimer, &QTimer::timeout, this, [this]() { CommitEdit(); });
     qApp->installEventFilter(this);
     resize(kMinimumWidth, kMinimumHeight);
 }
@@ -210,37 +201,11 @@ bool CBrixPulseView::IsSongScreen() const
 void CBrixPulseView::OnInitialUpdate()
 {
     // The history started again with the new song; an edit noted on the old one is gone with it.
-    m_editPending = false;
-    m_pendingDescription.clear();
-    m_historyText.clear();
-    m_wheelControl = nullptr;
-    m_commitTimer.stop();
+    m_steps->Forget();
     for (const auto& section : m_sections)
         section->OnSongChanged();
-    ReportUndoState();
+    m_steps->ReportUndoState();
     update();
-}
-
-void CBrixPulseView::NoteEdit(const std::string& description)
-{
-    const bool wasModified = m_document.IsModified();
-    m_document.SetModifiedFlag(true);
-    const bool wasPending = m_editPending;
-    m_editPending = true;
-    if (!description.empty())
-        m_pendingDescription = description;
-    // What the last undo said is history now.
-    if (!m_historyText.isEmpty())
-    {
-        m_historyText.clear();
-        InvalidateStrip();
-    }
-    // The caption's mark and the Undo button show from the first edit, before the step is made.
-    if (!wasModified || !wasPending)
-        ReportUndoState();
-    if (!m_commitTimer.isActive())
-        m_commitTimer.start(0);
-    PrepareVersionsWhilePlaying();
 }
 
 void CBrixPulseView::PrepareVersionsWhilePlaying()
@@ -251,125 +216,6 @@ void CBrixPulseView::PrepareVersionsWhilePlaying()
     // the middle of a block. With nothing missing this costs two short lock holds.
     if (IsPlaying())
         m_document.GetSong().PrepareVersions();
-}
-
-bool CBrixPulseView::CommitEdit()
-{
-    if (!m_editPending)
-        return false;
-    // A drag, a held scroll arrow or a slider still moving: the step ends when the mouse is let go.
-    if (QGuiApplication::mouseButtons() != Qt::NoButton || m_captureSection != nullptr)
-    {
-        m_commitTimer.start(kCommitPollMs);
-        return false;
-    }
-    // The wheel still turning on the same control: the step ends when the turning stops.
-    if (WheelRunGoing())
-    {
-        const uint32_t elapsed = m_ticks() - m_wheelTime;
-        m_commitTimer.start(std::clamp<int32_t>(kWheelRunMs - static_cast<int32_t>(elapsed), 1, kWheelRunMs));
-        return false;
-    }
-    return CommitEditNow();
-}
-
-bool CBrixPulseView::CommitEditNow()
-{
-    m_wheelControl = nullptr;
-    if (!m_editPending)
-        return false;
-    m_editPending = false;
-    m_commitTimer.stop();
-    const bool made = m_document.CommitStep(std::exchange(m_pendingDescription, std::string()));
-    ReportUndoState();
-    return made;
-}
-
-bool CBrixPulseView::WheelRunGoing() const
-{
-    return m_wheelControl != nullptr && m_ticks() - m_wheelTime < static_cast<uint32_t>(kWheelRunMs);
-}
-
-void CBrixPulseView::EndWheelRun()
-{
-    if (m_wheelControl == nullptr)
-        return;
-    m_wheelControl = nullptr;
-    CommitEdit();
-}
-
-void CBrixPulseView::OnControlWheel(QWidget* control)
-{
-    const uint32_t now = m_ticks();
-    if (control != m_wheelControl || now - m_wheelTime >= static_cast<uint32_t>(kWheelRunMs))
-    {
-        // A new run: what came before it is a step of its own.
-        if (m_captureSection == nullptr && QGuiApplication::mouseButtons() == Qt::NoButton)
-            CommitEditNow();
-        m_wheelControl = control;
-    }
-    m_wheelTime = now;
-}
-
-void CBrixPulseView::FinishTextEntry(const QWidget* pressed)
-{
-    auto* edit = qobject_cast<CCustomEdit*>(QApplication::focusWidget());
-    if (edit == nullptr || edit == pressed || SectionOwning(edit) == nullptr || !edit->TakeEntry())
-        return;
-    DeliverCommand(edit->Id(), edit);
-    CommitEditNow();
-}
-
-void CBrixPulseView::BeforePress(const QWidget* pressed)
-{
-    // A drag in progress takes its further presses into the same step.
-    if (m_captureSection != nullptr)
-        return;
-    CommitEditNow();
-    FinishTextEntry(pressed);
-}
-
-void CBrixPulseView::UndoStep()
-{
-    // A drag half done is cancelled first, so that what is undone is a finished step.
-    EndGesture();
-    CommitEditNow();
-    const std::string description = m_document.GetHistory().GetUndoDescription();
-    const bool any = m_document.CanUndo();
-    const CSongHistory::Change change = m_document.Undo();
-    AfterHistoryMove(change, any ? QStringLiteral("Undone: %1").arg(Described(description))
-                                 : QStringLiteral("Nothing to undo"));
-}
-
-void CBrixPulseView::RedoStep()
-{
-    EndGesture();
-    CommitEditNow();
-    const std::string description = m_document.GetHistory().GetRedoDescription();
-    const bool any = m_document.CanRedo();
-    const CSongHistory::Change change = m_document.Redo();
-    AfterHistoryMove(change, any ? QStringLiteral("Redone: %1").arg(Described(description))
-                                 : QStringLiteral("Nothing to redo"));
-}
-
-void CBrixPulseView::AfterHistoryMove(const CSongHistory::Change& change, const QString& text)
-{
-    PrepareVersionsWhilePlaying();
-    for (const auto& section : m_sections)
-        section->OnSongEdited(change);
-    m_historyText = text;
-    ReportUndoState();
-    update();
-}
-
-void CBrixPulseView::ReportUndoState()
-{
-    const bool canUndo = m_document.CanUndo() || m_editPending;
-    const bool canRedo = m_document.CanRedo() && !m_editPending;
-    // Tests may put another kind of section in the control bar's place.
-    if (auto* bar = dynamic_cast<CControlHandler*>(&GetSection(kControlBar)))
-        bar->SetUndoState(canUndo, canRedo);
-    emit UndoStateChanged(canUndo, canRedo);
 }
 
 QEvent::Type CBrixPulseView::PlayPositionEventType()
@@ -447,7 +293,7 @@ QString CBrixPulseView::LateBlocksText(uint32_t total)
 
 QString CBrixPulseView::GetStatusText() const
 {
-    return m_strip->Text(m_historyText);
+    return m_strip->Text(m_steps->GetHistoryText());
 }
 
 void CBrixPulseView::InvalidateStrip()
@@ -678,7 +524,7 @@ void CBrixPulseView::RouteButtonDown(Qt::MouseButton button, int32_t x, int32_t 
         (left ? m_ignoreLeftRelease : m_ignoreRightRelease) = true;
         return;
     }
-    BeforePress(this);
+    m_steps->BeforePress(this);
     if (left)
         setFocus(Qt::MouseFocusReason);
     CSectionHandler* section = ReceiverAt(x, y);
@@ -752,15 +598,15 @@ void CBrixPulseView::ModifierKeysChanged()
 
 bool CBrixPulseView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Leave && watched == m_wheelControl)
-        EndWheelRun();
+    if (event->type() == QEvent::Leave)
+        m_steps->OnLeave(watched);
     // A press on one of the controls; presses on the view itself come through RouteButtonDown.
     if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) &&
         watched != this)
     {
         auto* pressed = qobject_cast<QWidget*>(watched);
         if (pressed != nullptr && pressed->window() == window() && isAncestorOf(pressed))
-            BeforePress(pressed);
+            m_steps->BeforePress(pressed);
     }
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
         return QWidget::eventFilter(watched, event);

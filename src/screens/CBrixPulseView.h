@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/CEditSteps.h"
 #include "screens/CHelpPage.h"
 #include "screens/CStatusStrip.h"
 #include "song/CSongHistory.h"
@@ -7,8 +8,6 @@
 #include "toolkit/CWheelAccumulator.h"
 
 #include <QEvent>
-#include <QPointer>
-#include <QTimer>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -140,23 +139,16 @@ public:
     QString GetStatusText() const;
     static QString LateBlocksText(uint32_t total);
 
-    // Undo and redo. A section reports each edit through NoteEdit, with what it did in a few words
-    // ("Reverse on Snare"): the song is marked modified at once and becomes one undo step when the
-    // user's action is complete, that is once no mouse button is held and no section keeps the
-    // mouse, so a drag is one step however many values it passes through, and a run of wheel
-    // notches on one control is one step too (see kWheelRunMs). CommitEdit makes the step now if
-    // the action is complete; CommitEditNow makes it whatever the mouse does (an entry in an edit
-    // box is complete when it is reported). A press of a mouse button begins a new action, so
-    // what was noted before it is made a step first, and an edit box still open is reported.
-    void NoteEdit(const std::string& description);
-    bool CommitEdit();
-    bool CommitEditNow();
-    // Ctrl+Z and Ctrl+Shift+Z (or Ctrl+Y): a drag in progress ends first, and afterwards every
-    // section shows what changed and the bottom strip says which step it was ("Undone: ...").
-    void UndoStep();
-    void RedoStep();
+    // Undo and redo: a section reports each edit through NoteEdit, with what it did in a few words;
+    // the edits of one action of the user become one step (see CEditSteps).
+    void NoteEdit(const std::string& description) { m_steps->NoteEdit(description); }
+    bool CommitEdit() { return m_steps->CommitEdit(); }
+    bool CommitEditNow() { return m_steps->CommitEditNow(); }
+    // Ctrl+Z and Ctrl+Shift+Z (or Ctrl+Y).
+    void UndoStep() { m_steps->UndoStep(); }
+    void RedoStep() { m_steps->RedoStep(); }
     // What the last undo or redo said; empty once something else is edited.
-    const QString& GetHistoryText() const noexcept { return m_historyText; }
+    const QString& GetHistoryText() const noexcept { return m_steps->GetHistoryText(); }
 
     // Mouse routing, in view coordinates; the window's mouse events come through here.
     void RouteMouseMove(int32_t x, int32_t y);
@@ -188,7 +180,7 @@ public:
     void OnControlCommand(int32_t id, QWidget* control) override;
     void OnControlHScroll(int32_t id, int32_t position, QWidget* control) override;
     void OnControlVScroll(int32_t id, int32_t position, QWidget* control) override;
-    void OnControlWheel(QWidget* control) override;
+    void OnControlWheel(QWidget* control) override { m_steps->OnControlWheel(control); }
 
 signals:
     // The song was saved under a name, so the frame's caption may have to change.
@@ -211,6 +203,9 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    // The undo steps reach the view's ticks, its strip, its commands and its gesture.
+    friend class CEditSteps;
+
     CSectionHandler* SectionOwning(const QWidget* control) const;
     std::string TipFor(const QWidget* control) const;
     CSectionHandler* ReceiverAt(int32_t x, int32_t y) const;
@@ -219,15 +214,6 @@ private:
     bool DropAfterScreenSwitch();
     void DeliverCommand(int32_t id, QWidget* control);
     void ModifierKeysChanged();
-    void AfterHistoryMove(const CSongHistory::Change& change, const QString& text);
-    // Ends the wheel run, if any; what it edited becomes a step when the action is complete.
-    void EndWheelRun();
-    bool WheelRunGoing() const;
-    // Reports the entry of an edit box that has the focus and is still open, as its own step.
-    void FinishTextEntry(const QWidget* pressed);
-    // What a press of a mouse button on `pressed` ends before it is handled.
-    void BeforePress(const QWidget* pressed);
-    void ReportUndoState();
     void InvalidateStrip();
 
     CBrixPulseDoc& m_document;
@@ -235,6 +221,7 @@ private:
     std::unique_ptr<CTipAdapter> m_tips;
     // Made before the sections, which observe it, and gone after them.
     std::unique_ptr<CScreenSelection> m_selection;
+    std::unique_ptr<CEditSteps> m_steps;
     std::array<std::unique_ptr<CSectionHandler>, kSectionCount> m_sections;
     std::map<int32_t, QWidget*> m_controls;
     CSectionHandler* m_captureSection = nullptr;
@@ -252,14 +239,5 @@ private:
     std::function<void()> m_stopPlayback;
     std::function<void()> m_saveAs;
     std::unique_ptr<CHelpPage> m_help;
-    bool m_editPending = false;
-    // The description of the edit noted last, for the step it becomes part of.
-    std::string m_pendingDescription;
-    QString m_historyText;
-    // The control the wheel is stepping, and when its last notch came.
-    QPointer<QWidget> m_wheelControl;
-    uint32_t m_wheelTime = 0;
     CWheelAccumulator m_wheel;
-    // Fires once the event that made an edit is handled, and again while a mouse button is held.
-    QTimer m_commitTimer;
 };

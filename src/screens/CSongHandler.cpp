@@ -4,6 +4,8 @@
 #include "screens/CBrixPulseView.h"
 #include "screens/CScreenSelection.h"
 #include "screens/CSetTempoDlg.h"
+#include "screens/CSongTimelineMouse.h"
+#include "screens/CSongTimelinePainter.h"
 #include "screens/CValueText.h"
 #include "song/CCoda.h"
 #include "song/CPattern.h"
@@ -12,56 +14,18 @@
 #include "song/CTrack.h"
 #include "song/CVariableParameter.h"
 #include "song/SoloLists.h"
-#include "toolkit/CGraphicFont.h"
 #include "toolkit/CGraphicHScroll.h"
 #include "toolkit/CGraphicVScroll.h"
 #include "toolkit/ResourceCursor.h"
 
 #include <QGuiApplication>
 #include <algorithm>
-#include <array>
 #include <cstdlib>
-#include <limits>
 #include <string>
 #include <vector>
 
 namespace
 {
-std::unique_ptr<CGraphicAlphaImage> LoadImage(const char* name, int32_t w, int32_t h)
-{
-    auto image = std::make_unique<CGraphicAlphaImage>(w, h);
-    image->Fill(0, 0);
-    image->Load(name);
-    return image;
-}
-
-std::unique_ptr<CGraphicImage> CutHints(const CGraphicImage& sheet)
-{
-    auto strip = std::make_unique<CGraphicImage>(CSongHandler::kHintWidth, CSongHandler::kHintHeight);
-    sheet.Blit(*strip, 0, 0, CSongHandler::kHintX, CSongHandler::kHintY, CSongHandler::kHintWidth,
-               CSongHandler::kHintHeight);
-    return strip;
-}
-
-// A hint drawn over the plain background of the strip; drawn width may be less than the image's.
-std::unique_ptr<CGraphicImage> DrawnHints(const CGraphicImage& background, const char* name, int32_t w,
-                                          int32_t drawn)
-{
-    auto strip = CutHints(background);
-    CGraphicAlphaImage text(w, 19);
-    text.Fill(0, 0);
-    text.Load(name);
-    text.Draw(*strip, 0, -1, 0, 0, drawn, 19);
-    return strip;
-}
-
-// A soloed track's mark: a bar in the skin's accent orange in the gap between its level slider and
-// the timeline.
-constexpr int32_t kSoloMarkX = 122;
-constexpr int32_t kSoloMarkWidth = 4;
-// A pattern's name keeps this far from each side of its cell.
-constexpr int32_t kNameMargin = 2;
-
 int32_t Mod(int32_t a, int32_t b)
 {
     const int32_t r = a % b;
@@ -69,7 +33,11 @@ int32_t Mod(int32_t a, int32_t b)
 }
 } // namespace
 
-CSongHandler::CSongHandler() = default;
+CSongHandler::CSongHandler()
+    : m_painter(std::make_unique<CSongTimelinePainter>(*this)),
+      m_mouse(std::make_unique<CSongTimelineMouse>(*this))
+{
+}
 
 CSongHandler::~CSongHandler() = default;
 
@@ -78,40 +46,12 @@ void CSongHandler::Create(CBrixPulseView* view, int32_t x, int32_t y)
     CSectionHandler::Create(view, x, y);
     // Its artwork is the top of the song screen's picture.
     m_background = CutBackground("SongScreenBackground", 780, 499, 0, 0);
-    m_gridLine = LoadImage("SongGridLine", 1, 65);
-    m_markerLine = LoadImage("SongMarkerLine", 3, 66);
-    m_left = LoadImage("SongL", 5, 6);
-    m_right = LoadImage("SongR", 6, 6);
-    m_blank = LoadImage("SongBlank", 49, 15);
-    m_pattern = LoadImage("SongPattern", 49, 15);
-    m_misfit = LoadImage("SongPatternMisfit", 49, 15);
-    m_repeatGrey = LoadImage("RepeatGrey", 48, 6);
-    m_repeatColour = LoadImage("RepeatColour", 48, 6);
-    m_tempoSign = LoadImage("TempoSign", 3, 6);
-
     const CGraphicImage normal = BlendOver(*m_background, "SongScreenButtons", 8, 7, 772, 479);
     const CGraphicImage alt = BlendOver(*m_background, "SongScreenButtonsAlt", 8, 7, 772, 479);
     const CGraphicImage over = BlendOver(*m_background, "SongScreenButtonsOver", 8, 7, 772, 472);
     const CGraphicImage pressed = BlendOver(*m_background, "SongScreenButtonsPressed", 8, 7, 772, 472);
     const CGraphicImage pressedAlt = BlendOver(*m_background, "SongScreenButtonsPressedAlt", 8, 7, 772, 472);
-    m_hints[HintStrip::Markers] = CutHints(normal);
-    m_hints[HintStrip::Pattern] = CutHints(alt);
-    m_hints[HintStrip::Envelope] = CutHints(over);
-    m_hints[HintStrip::InsertBar] = DrawnHints(*m_background, "Control8", 350, 350);
-    m_hints[HintStrip::DeleteBar] = DrawnHints(*m_background, "Control7", 350, 350);
-    m_hints[HintStrip::SelectArea] = DrawnHints(*m_background, "Control9", 187, 187);
-    m_hints[HintStrip::Paste] = DrawnHints(*m_background, "Control10", 480, 480);
-    m_hints[HintStrip::RepeatStart] = DrawnHints(*m_background, "Control4", 92, 92);
-    m_hints[HintStrip::RepeatCountSet] = DrawnHints(*m_background, "Control6", 407, 407);
-    m_hints[HintStrip::RepeatCount] = DrawnHints(*m_background, "Control5", 105, 105);
-    m_hints[HintStrip::Tempo] = DrawnHints(*m_background, "Control11", 310, 310);
-    m_hints[HintStrip::TempoSetOnly] = DrawnHints(*m_background, "Control11", 310, 200);
-
-    m_nameFont = std::make_unique<CGraphicFont>("Verdana", 11);
-    m_smallFont = std::make_unique<CGraphicFont>("Verdana", 8, true);
-    // The multiplication sign of the repeat counts, where the font that stands in for Verdana has it.
-    m_countFont = std::make_unique<CGraphicFont>("Verdana", 8, true, false, true);
-    m_timesSign = m_countFont->HasCharacter(U'\u00D7') ? "\u00D7" : "x";
+    m_painter->Load(*m_background, normal, alt, over);
 
     AddButton(kSelect, 544, 7, 48, 12, normal, over, pressed);
     AddButton(kPaste, 596, 7, 42, 12, normal, over, pressed);
@@ -244,47 +184,6 @@ int32_t CSongHandler::TempoRowBar(int32_t x, int32_t y) const
         return -1;
     const int32_t bar = e / kBarWidth;
     return bar < Length() ? bar : -1;
-}
-
-bool CSongHandler::FindEnvelope(int32_t x, int32_t y, EnvelopeHit& hit) const
-{
-    if (!GetCheck(kEnvelope) || y < kRowsY)
-        return false;
-    const int32_t rowOffset = (y - kRowsY) % kRowPitch;
-    const int32_t track = TrackAt(y);
-    if (rowOffset >= kRowHeight || !TrackExists(track))
-        return false;
-    const int32_t e = ScrollX() + x - kTimelineX;
-    if (e < 0 || e / kBarWidth > Length())
-        return false;
-    CTrack* owner = GetSong().GetTrack(track);
-    CSynchLock lock(owner->GetLock());
-    const CVariableParameter& envelope = owner->GetEnvelope();
-    const int32_t bar = e / kBarWidth;
-    const int32_t position = (e % kBarWidth) * kUnity / kBarWidth;
-    const int32_t value = envelope.GetValue(bar, position);
-    if (std::abs(kEnvelopeHeight - rowOffset - value * kEnvelopeHeight / kUnity) >= 3)
-        return false;
-    hit.track = owner;
-    hit.bar = bar;
-    hit.position = position;
-    hit.value = value;
-    hit.nearPoint = -1;
-    int32_t best = std::numeric_limits<int32_t>::max();
-    for (int32_t index : {envelope.FindPoint(bar, position), envelope.FindNextPoint(bar, position)})
-    {
-        if (index < 0)
-            continue;
-        const int32_t distance = std::abs((envelope.GetPointBar(index) - bar) * kUnity +
-                                          envelope.GetPointPosition(index) - position);
-        if (distance < best)
-        {
-            best = distance;
-            if (distance <= kNearPoint)
-                hit.nearPoint = index;
-        }
-    }
-    return true;
 }
 
 // Hovering and painting read the records without GetCoda and GetTempoChange, which would make
@@ -505,340 +404,42 @@ void CSongHandler::AddTrackIfLast(int32_t track)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Painting
+// Painting and the mouse
 
 void CSongHandler::Paint(CGraphicImage& canvas)
 {
     PaintBackground(canvas, *m_background);
-    const auto hint = m_hints.find(m_hint);
-    if (hint != m_hints.end())
-        hint->second->Blit(canvas, kHintX, kHintY, 0, 0, kHintWidth, kHintHeight);
-
-    CSong& song = GetSong();
-    CSynchLock lock(song.GetLock());
-    const int32_t ew = GetExtraWidth();
-    const int32_t s = ScrollX();
-    const int32_t t = FirstTrack();
-    for (int32_t r = 0; r < kVisibleTracks; ++r)
-        if (t + r < song.GetTrackCount() && IsSoloed(t + r))
-            canvas.FillRect(kSoloMarkX, kRowsY + kRowPitch * r, kSoloMarkWidth, kRowHeight, kPlayColour);
-    CGraphicImage::ScopedClip clip(canvas, 127, kAreaY, kTimelineWidth + ew, kAreaHeight);
-    if (song.GetTrackCount() == 0)
-        song.AddTrack();
-    const int32_t length = song.GetLengthInBars();
-    const int32_t first = s / kBarWidth;
-    const int32_t last = std::min(first + (kTimelineWidth + ew) / kBarWidth + 2, length + 1);
-    const int32_t tracks = song.GetTrackCount();
-    const auto barX = [&](int32_t bar) { return kBarWidth * bar - s + kTimelineX; };
-    const auto centre = [&](int32_t bar, int32_t width) { return (98 * bar - 2 * s + 305 - width) / 2; };
-
-    for (int32_t b = first; b < last; ++b)
-    {
-        for (int32_t r = 0; r < kVisibleTracks && t + r < tracks; ++r)
-        {
-            if (song.GetTrack(t + r)->GetPattern(b) == nullptr)
-                m_blank->Draw(canvas, barX(b), kRowsY + kRowPitch * r, 0, 0, 49, 15);
-        }
-    }
-
-    for (int32_t j = first; j <= last; ++j)
-    {
-        const bool leftMarker = j == m_leftMarker;
-        if (!leftMarker && j != m_rightMarker)
-            continue;
-        m_markerLine->Draw(canvas, barX(j) - 1, kRowsY, 0, 0, 3, 66);
-        const bool hovered = m_repeatHoverBar >= 0 && (m_repeatHoverBar == j || m_repeatHoverBar == j - 1);
-        if (!hovered && !HasRepeatMarks(j) && (j == 0 || !HasRepeatMarks(j - 1)))
-        {
-            if (leftMarker)
-                m_left->Draw(canvas, barX(j) - 2, kRulerY, 0, 0, 5, 6);
-            else
-                m_right->Draw(canvas, barX(j) - 2, kRulerY, 0, 0, 6, 6);
-        }
-    }
-
-    for (int32_t k = first; k < last; ++k)
-        PaintRulerText(canvas, k);
-
-    for (int32_t b = first; b < last; ++b)
-    {
-        const int32_t beats = song.GetBarBeatsPerBar(b);
-        for (int32_t r = 0; r < kVisibleTracks && t + r < tracks; ++r)
-        {
-            const CPattern* pattern = song.GetTrack(t + r)->GetPattern(b);
-            if (pattern == nullptr)
-                continue;
-            const int32_t y = kRowsY + kRowPitch * r;
-            const CGraphicAlphaImage& cell = pattern->GetBeatsPerBar() == beats ? *m_pattern : *m_misfit;
-            cell.Draw(canvas, barX(b), y, 0, 0, 49, 15);
-            const std::string name = m_nameFont->Elide(pattern->GetName(), kBarWidth - 2 * kNameMargin);
-            m_nameFont->DrawText(canvas, centre(b, m_nameFont->TextWidth(name)), y + 1, name, 0xFFFFFF);
-        }
-    }
-
-    for (int32_t j = first; j <= last; ++j)
-        m_gridLine->Draw(canvas, barX(j), kRowsY, 0, 0, 1, 65);
-
-    if (GetCheck(kEnvelope))
-        PaintEnvelopes(canvas, first, last);
-
-    for (int32_t b = first; b < last; ++b)
-        PaintRepeatMarks(canvas, b);
-
-    for (int32_t b = first; b < last; ++b)
-    {
-        const int32_t x0 = barX(b);
-        if (b == m_tempoHoverBar)
-            canvas.BlendRect(x0, kTempoY, 49, 6, 0xFFFFFF, 190);
-        if (!HasTempoChange(b))
-            continue;
-        const CTempoChange& change = *FindTempoChange(b);
-        m_tempoSign->Draw(canvas, x0, kTempoY, 0, 0, 3, 6);
-        const std::string text =
-            std::to_string(change.GetTempo()) + " " + std::to_string(change.GetBeatsPerBar()) + ":4";
-        m_smallFont->DrawText(canvas, x0 + 5, 97, text, 0x000000);
-    }
-
-    if (m_insertMark >= 0)
-        canvas.BlendRect(barX(m_insertMark) - 4, kRowsY, 9, 66, 0xFFFFFF, 210);
-    if (m_deleteMark >= 0)
-        canvas.BlendRect(barX(m_deleteMark) + 1, kRowsY, 48, 66, 0xFFFFFF, 210);
-    if (m_area.IsSet())
-    {
-        canvas.BlendRect(barX(std::min(m_area.barA, m_area.barB)),
-                         kRowPitch * (std::min(m_area.trackA, m_area.trackB) - t) + kRowsY,
-                         kBarWidth * (std::abs(m_area.barB - m_area.barA) + 1),
-                         kRowPitch * std::abs(m_area.trackB - m_area.trackA) + kRowHeight, 0xFFFFFF, 210);
-    }
-
-    if (song.GetPlaying() != 0 && m_playBar >= 0)
-        canvas.FillRect(3 * m_playSixteenth + barX(m_playBar), kRowsY, 1, 66, kPlayColour);
+    m_painter->Paint(canvas);
 }
 
-void CSongHandler::PaintEnvelopes(CGraphicImage& canvas, int32_t first, int32_t last) const
+void CSongHandler::OnLButtonDown(int32_t x, int32_t y)
 {
-    const CSong& song = GetSong();
-    const int32_t s = ScrollX();
-    const int32_t t = FirstTrack();
-    for (int32_t r = 0; r < kVisibleTracks && t + r < song.GetTrackCount(); ++r)
-    {
-        const CVariableParameter& envelope = song.GetTrack(t + r)->GetEnvelope();
-        const auto valueY = [&](int32_t v)
-        { return kRowsY + kRowPitch * r + kEnvelopeHeight - v * 14 / kUnity; };
-        const auto pointX = [&](int32_t bar, int32_t position)
-        { return kBarWidth * bar + kBarWidth * position / kUnity - s + kTimelineX; };
-        int32_t px = pointX(first, 0);
-        int32_t py = valueY(envelope.GetValue(first, 0));
-        bool complete = false;
-        std::vector<CGraphicImage::Point> points;
-        for (int32_t i = envelope.FindNextPoint(first, 0); i >= 0 && i < envelope.GetPointCount(); ++i)
-        {
-            const int32_t x = pointX(envelope.GetPointBar(i), envelope.GetPointPosition(i));
-            const int32_t y = valueY(envelope.GetPointValue(i));
-            canvas.DrawLine(px, py, x, y, kPlayColour, 256);
-            points.push_back({x, y});
-            px = x;
-            py = y;
-            if (envelope.GetPointBar(i) > last)
-            {
-                complete = true;
-                break;
-            }
-        }
-        if (!complete)
-            canvas.DrawLine(px, py, kBarWidth * last - s + kTimelineX, py, kPlayColour, 256);
-        // The handles go over the lines, which would otherwise cross their centres.
-        for (const CGraphicImage::Point& point : points)
-        {
-            canvas.FillRect(point.x - 2, point.y - 2, 5, 5, 0xFFFFFF);
-            canvas.FillRect(point.x - 1, point.y - 1, 3, 3, 0x000000);
-        }
-    }
+    m_mouse->OnLButtonDown(x, y);
 }
 
-void CSongHandler::PaintRulerText(CGraphicImage& canvas, int32_t bar) const
+void CSongHandler::OnRButtonDown(int32_t x, int32_t y)
 {
-    // The columns of the bar that the bar line and the marks take, a mark shown grey under the
-    // mouse included.
-    using Columns = std::array<bool, kBarWidth>;
-    Columns marks{};
-    const auto take = [](Columns& columns, int32_t from, int32_t width)
-    {
-        for (int32_t x = std::max(from, 0); x < std::min(from + width, kBarWidth); ++x)
-            columns[static_cast<size_t>(x)] = true;
-    };
-    const auto fits = [](const Columns& columns, int32_t from, int32_t width)
-    {
-        if (from < 1 || from + width > kBarWidth)
-            return false;
-        for (int32_t x = from; x < from + width; ++x)
-            if (columns[static_cast<size_t>(x)])
-                return false;
-        return true;
-    };
-    // Text keeps a column of ruler between itself and a mark or the bar line; texts side by side
-    // are kept apart by their own spacing.
-    take(marks, 0, 2);
-    // The same without the spare columns, for a number that would otherwise not be shown at all.
-    Columns tight{};
-    take(tight, 0, 1);
-    const CCoda* coda = FindCoda(bar);
-    const bool hovered = bar == m_repeatHoverBar;
-    const int32_t hoverLevel = m_repeatHoverPart & 0xFF;
-    struct Label
-    {
-        std::string text;
-        GraphicColour colour;
-        int32_t width;
-        int32_t mark;
-    };
-    std::vector<Label> labels;
-    for (int32_t level = 0; level < CCoda::kLevelCount; ++level)
-    {
-        const bool hoverStart = hovered && (m_repeatHoverPart & kStartPart) != 0 && hoverLevel == level;
-        const bool hoverCount = hovered && (m_repeatHoverPart & kCountPart) != 0 && hoverLevel == level;
-        const int32_t count = coda != nullptr ? coda->GetRepeatCount(level) : 0;
-        if ((coda != nullptr && coda->GetRepeatStart(level) != 0) || hoverStart)
-        {
-            take(marks, 6 * level, 8);
-            take(tight, 1 + 6 * level, 6);
-        }
-        if (count != 0 || hoverCount)
-        {
-            take(marks, 39 - 8 * level, 10);
-            take(tight, 40 - 8 * level, 8);
-        }
-        if (count != 0)
-        {
-            // The number of times the section plays, as the hover label counts it.
-            std::string text = m_timesSign + std::to_string(count + 1);
-            const int32_t width = m_countFont->TextWidth(text);
-            labels.push_back({std::move(text), kLevelColours[level], width, 40 - 8 * level});
-        }
-    }
-
-    // Each count goes right beside its own mark: on its left where there is room, else on its
-    // right. Returns where each went (-1 for nowhere).
-    const auto placeLabels = [&](Columns columns)
-    {
-        std::vector<int32_t> places;
-        for (const Label& label : labels)
-        {
-            int32_t place = -1;
-            for (const int32_t x : {label.mark - 1 - label.width, label.mark + 9})
-            {
-                if (fits(columns, x, label.width))
-                {
-                    place = x;
-                    take(columns, x, label.width);
-                    break;
-                }
-            }
-            places.push_back(place);
-        }
-        return places;
-    };
-
-    // The number keeps to the middle of the bar when the counts fit around it there, else moves
-    // as little as lets them fit. Where no place does, it stays as near the middle as the marks
-    // allow (right against them when the bar is that crowded) and the counts without room are left
-    // out; hovering a count mark still shows its count.
-    const std::string number = std::to_string(bar + 1);
-    const int32_t numberWidth = m_smallFont->TextWidth(number);
-    // A count right against the number would read as one word with it ("4x2").
-    constexpr int32_t kNumberGap = 2;
-    const int32_t middle = (kBarWidth - numberWidth) / 2;
-    int32_t numberPlace = -1;
-    std::vector<int32_t> labelPlaces;
-    bool allPlaced = false;
-    for (int32_t shift = 0; shift < kBarWidth && !allPlaced; ++shift)
-    {
-        for (const int32_t x : {middle - shift, middle + shift})
-        {
-            if (!fits(marks, x, numberWidth))
-                continue;
-            Columns columns = marks;
-            take(columns, x - kNumberGap, numberWidth + 2 * kNumberGap);
-            std::vector<int32_t> places = placeLabels(columns);
-            if (numberPlace < 0)
-                numberPlace = x;
-            if (std::find(places.begin(), places.end(), -1) == places.end())
-            {
-                numberPlace = x;
-                labelPlaces = std::move(places);
-                allPlaced = true;
-                break;
-            }
-        }
-    }
-    if (numberPlace < 0)
-    {
-        for (int32_t shift = 0; shift < kBarWidth && numberPlace < 0; ++shift)
-        {
-            for (const int32_t x : {middle - shift, middle + shift})
-            {
-                if (fits(tight, x, numberWidth))
-                {
-                    numberPlace = x;
-                    break;
-                }
-            }
-        }
-    }
-    if (!allPlaced)
-    {
-        Columns columns = marks;
-        if (numberPlace >= 0)
-            take(columns, numberPlace - kNumberGap, numberWidth + 2 * kNumberGap);
-        labelPlaces = placeLabels(columns);
-    }
-
-    const int32_t x0 = kBarWidth * bar - ScrollX() + kTimelineX;
-    if (numberPlace >= 0)
-        m_smallFont->DrawText(canvas, x0 + numberPlace, kRulerTextY, number, 0x000000);
-    for (size_t i = 0; i < labels.size(); ++i)
-    {
-        if (labelPlaces[i] >= 0)
-            m_countFont->DrawText(canvas, x0 + labelPlaces[i], kRulerTextY, labels[i].text, labels[i].colour);
-    }
+    m_mouse->OnRButtonDown(x, y);
 }
 
-void CSongHandler::PaintRepeatMarks(CGraphicImage& canvas, int32_t bar)
+void CSongHandler::OnLButtonUp(int32_t x, int32_t y)
 {
-    const int32_t x0 = kBarWidth * bar - ScrollX() + kTimelineX;
-    if (bar == m_repeatHoverBar)
-    {
-        const int32_t level = m_repeatHoverPart & 0xFF;
-        if ((m_repeatHoverPart & kStartPart) != 0)
-        {
-            m_repeatGrey->Draw(canvas, x0 + 1 + 6 * level, kRulerY, 6 * level, 0, 6, 6);
-        }
-        else
-        {
-            m_repeatGrey->Draw(canvas, x0 + 40 - 8 * level, kRulerY, 40 - 8 * level, 0, 8, 6);
-            const CCoda* coda = FindCoda(bar);
-            const int32_t count = coda != nullptr ? coda->GetRepeatCount(level) : 0;
-            if (count != 0)
-            {
-                const GraphicColour colour = kLevelColours[level];
-                canvas.FillRect(x0 - 8 * level + 27, 30, 14, 12, colour);
-                canvas.FillRect(x0 - 8 * level + 28, 31, 12, 10, 0xFFFFFF);
-                const std::string text = std::to_string(count + 1);
-                m_smallFont->DrawText(canvas, x0 - 8 * level + 34 - m_smallFont->TextWidth(text) / 2, 31,
-                                      text, colour);
-            }
-        }
-    }
-    if (!HasRepeatMarks(bar))
-        return;
-    const CCoda& coda = *FindCoda(bar);
-    for (int32_t level = 0; level < CCoda::kLevelCount; ++level)
-    {
-        if (coda.GetRepeatStart(level) != 0)
-            m_repeatColour->Draw(canvas, x0 + 1 + 6 * level, kRulerY, 6 * level, 0, 6, 6);
-        if (coda.GetRepeatCount(level) != 0)
-            m_repeatColour->Draw(canvas, x0 + 40 - 8 * level, kRulerY, 40 - 8 * level, 0, 8, 6);
-    }
+    m_mouse->OnLButtonUp(x, y);
+}
+
+void CSongHandler::OnMouseMove(int32_t x, int32_t y)
+{
+    m_mouse->OnMouseMove(x, y);
+}
+
+void CSongHandler::OnMouseLeave()
+{
+    m_mouse->OnMouseLeave();
+}
+
+void CSongHandler::OnModifierKeys(int32_t x, int32_t y)
+{
+    m_mouse->OnModifierKeys(x, y);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -914,7 +515,7 @@ std::string CSongHandler::GetTipAt(int32_t x, int32_t y) const
     if (pattern == nullptr)
         return {};
     const std::string name = pattern->GetName();
-    return m_nameFont->Elide(name, kBarWidth - 2 * kNameMargin) == name ? std::string() : name;
+    return m_painter->ShowsWholeName(name) ? std::string() : name;
 }
 
 void CSongHandler::OnCommand(int32_t id)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "screens/CSectionHandler.h"
-#include "toolkit/CGraphicAlphaImage.h"
 #include "toolkit/CGraphicImage.h"
 
 #include <QCursor>
@@ -10,11 +9,11 @@
 #include <memory>
 
 class CCoda;
-class CGraphicFont;
 class CTempoChange;
 class CGraphicHScroll;
 class CGraphicVScroll;
-class CTrack;
+class CSongTimelineMouse;
+class CSongTimelinePainter;
 class CVariableParameter;
 
 // The song arranger along the top of the song screen: tracks of patterns on the bar timeline,
@@ -112,6 +111,10 @@ public:
     // The top of the bar numbers and repeat counts: lower than the ruler's marks so that the
     // digits' tops are not cut off by the timeline's clip.
     static constexpr int32_t kRulerTextY = 22;
+    // A soloed track's mark: a bar in the skin's accent orange in the gap between its level slider
+    // and the timeline.
+    static constexpr int32_t kSoloMarkX = 122;
+    static constexpr int32_t kSoloMarkWidth = 4;
     static constexpr GraphicColour kPlayColour = 0x1E61FF;
     static constexpr GraphicColour kLevelColours[] = {0x671A15, 0x156728, 0x152267};
 
@@ -179,19 +182,13 @@ public:
     void SetTempoDialog(TempoDialog dialog) { m_tempoDialog = std::move(dialog); }
 
 private:
+    // The timeline's drawing and its mouse work on the handler's state.
+    friend class CSongTimelinePainter;
+    friend class CSongTimelineMouse;
+
     // Ends whatever pointed into the bars or acted on them (a mode, a drag, marks, hovers) and
     // reads the markers, the loop switch and the scroll ranges from the song again.
     void ForgetTheBars();
-    // An envelope under the mouse: where on it, and the nearest point if one is near enough.
-    struct EnvelopeHit
-    {
-        CTrack* track = nullptr;
-        int32_t bar = 0;
-        int32_t position = 0;
-        int32_t value = 0;
-        int32_t nearPoint = -1;
-    };
-
     struct RepeatHit
     {
         int32_t bar = -1;
@@ -214,7 +211,6 @@ private:
     void InvalidateSoloMarks() const;
     RepeatHit FindRepeatMark(int32_t x, int32_t y) const;
     int32_t TempoRowBar(int32_t x, int32_t y) const;
-    bool FindEnvelope(int32_t x, int32_t y, EnvelopeHit& hit) const;
     const CCoda* FindCoda(int32_t bar) const;
     const CTempoChange* FindTempoChange(int32_t bar) const;
     bool HasRepeatMarks(int32_t bar) const;
@@ -236,35 +232,9 @@ private:
     void TellIfOutsideSelection(int32_t first, int32_t last) const;
     void AddTrackIfLast(int32_t track);
 
-    void MoveEditing(int32_t x, int32_t y);
-    void PressPattern(int32_t x, int32_t y);
-    void NewPatternIn(int32_t bar, int32_t track);
-    void StartDrag(int32_t x, int32_t y, const EnvelopeHit& hit);
-    void Drag(int32_t x, int32_t y);
-    bool Paste(bool insert);
-
-    void PaintEnvelopes(CGraphicImage& canvas, int32_t first, int32_t last) const;
-    // A bar's number and the repeat counts of the sections that end there, in the ruler.
-    void PaintRulerText(CGraphicImage& canvas, int32_t bar) const;
-    void PaintRepeatMarks(CGraphicImage& canvas, int32_t bar);
-
     std::unique_ptr<CGraphicImage> m_background;
-    std::map<HintStrip, std::unique_ptr<CGraphicImage>> m_hints;
-    std::unique_ptr<CGraphicAlphaImage> m_gridLine;
-    std::unique_ptr<CGraphicAlphaImage> m_markerLine;
-    std::unique_ptr<CGraphicAlphaImage> m_left;
-    std::unique_ptr<CGraphicAlphaImage> m_right;
-    std::unique_ptr<CGraphicAlphaImage> m_blank;
-    std::unique_ptr<CGraphicAlphaImage> m_pattern;
-    std::unique_ptr<CGraphicAlphaImage> m_misfit;
-    std::unique_ptr<CGraphicAlphaImage> m_repeatGrey;
-    std::unique_ptr<CGraphicAlphaImage> m_repeatColour;
-    std::unique_ptr<CGraphicAlphaImage> m_tempoSign;
-    std::unique_ptr<CGraphicFont> m_nameFont;
-    std::unique_ptr<CGraphicFont> m_smallFont;
-    // The repeat counts in the ruler, in bold so that they stand out from the bar numbers.
-    std::unique_ptr<CGraphicFont> m_countFont;
-    std::string m_timesSign;
+    std::unique_ptr<CSongTimelinePainter> m_painter;
+    std::unique_ptr<CSongTimelineMouse> m_mouse;
     CGraphicHScroll* m_hScroll = nullptr;
     CGraphicVScroll* m_vScroll = nullptr;
     std::map<int32_t, QCursor> m_cursors;
@@ -279,12 +249,8 @@ private:
     int32_t m_repeatHoverPart = 0;
     int32_t m_playBar = -1;
     int32_t m_playSixteenth = 0;
-    // The point being dragged and where the drag began.
+    // The envelope point being dragged.
     int32_t m_dragPoint = -1;
-    int32_t m_pressX = 0;
-    int32_t m_pressY = 0;
-    int32_t m_dragStart = 0;
-    int32_t m_dragValue = 0;
     CVariableParameter* m_dragEnvelope = nullptr;
     int32_t m_anchorBar = -1;
     int32_t m_anchorTrack = -1;

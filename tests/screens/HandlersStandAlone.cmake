@@ -1,5 +1,7 @@
 # Fails, naming each offending line, when a screen handler includes another handler's header. The
 # handlers talk through the view's selection; only their common base may be included.
+# Fails too, naming each, when a screen class passes 1000 lines: its header with its source and
+# any further sources named after it (CFoo.h, CFoo.cpp, CFooMore.cpp when there is no CFooMore.h).
 # Usage: cmake -DSCREENS_DIR=<src/screens> -P HandlersStandAlone.cmake
 if(NOT IS_DIRECTORY "${SCREENS_DIR}")
   message(FATAL_ERROR "SCREENS_DIR is not a folder: '${SCREENS_DIR}'")
@@ -11,7 +13,7 @@ endif()
 set(_offences "")
 foreach(_file IN LISTS _files)
   get_filename_component(_name "${_file}" NAME)
-  # A handler's own files (CSongHandler.h, CSongHandler.cpp, CSongHandlerMouse.cpp) may include
+  # A handler's own files (CFooHandler.h, CFooHandler.cpp, CFooHandlerMore.cpp) may include
   # its own header.
   string(REGEX MATCH "^[A-Za-z0-9_]*Handler" _own "${_name}")
   file(STRINGS "${_file}" _includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
@@ -29,3 +31,34 @@ if(_offences)
 endif()
 list(LENGTH _files _count)
 message(STATUS "${_count} handler files include no other handler")
+
+set(_max_lines 1000)
+file(GLOB _headers "${SCREENS_DIR}/*.h")
+file(GLOB _sources "${SCREENS_DIR}/*.cpp")
+set(_oversized "")
+foreach(_header IN LISTS _headers)
+  get_filename_component(_class "${_header}" NAME_WE)
+  set(_parts "${_header}")
+  foreach(_source IN LISTS _sources)
+    get_filename_component(_stem "${_source}" NAME_WE)
+    string(FIND "${_stem}" "${_class}" _at)
+    if(_at EQUAL 0 AND (_stem STREQUAL _class OR NOT EXISTS "${SCREENS_DIR}/${_stem}.h"))
+      list(APPEND _parts "${_source}")
+    endif()
+  endforeach()
+  set(_lines 0)
+  foreach(_part IN LISTS _parts)
+    file(READ "${_part}" _text)
+    string(REGEX MATCHALL "\n" _newlines "${_text}")
+    list(LENGTH _newlines _count)
+    math(EXPR _lines "${_lines} + ${_count}")
+  endforeach()
+  if(_lines GREATER _max_lines)
+    string(APPEND _oversized "\n  ${_class}: ${_lines} lines")
+  endif()
+endforeach()
+if(_oversized)
+  message(FATAL_ERROR "Screen classes over ${_max_lines} lines (header and sources):${_oversized}")
+endif()
+list(LENGTH _headers _count)
+message(STATUS "${_count} screen classes keep within ${_max_lines} lines")
