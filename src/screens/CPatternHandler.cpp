@@ -2,11 +2,11 @@
 
 #include "platform/CSynchLock.h"
 #include "screens/CBrixPulseView.h"
-#include "screens/CCustomEdit.h"
 #include "screens/CHitMarkPainter.h"
-#include "screens/CPatternNames.h"
+#include "screens/CPatternCommands.h"
+#include "screens/CPatternHitShaping.h"
+#include "screens/CPatternLaneStrip.h"
 #include "screens/CScreenSelection.h"
-#include "screens/CValueText.h"
 #include "song/CBeat.h"
 #include "song/CPattern.h"
 #include "song/CPatternLine.h"
@@ -18,9 +18,7 @@
 #include "toolkit/ResourceCursor.h"
 
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <algorithm>
-#include <cstdlib>
 #include <utility>
 
 namespace
@@ -46,7 +44,6 @@ constexpr int32_t kHintX = 4;
 constexpr int32_t kHintY = 323;
 constexpr int32_t kHintWidth = 370;
 constexpr int32_t kHintHeight = 18;
-constexpr int32_t kMaxBeats = 12;
 // The button sheets sit at (8, 7) of the song screen; this section starts at (324, 145) of it.
 constexpr int32_t kPatternSheetX = 8 - 324;
 constexpr int32_t kPatternSheetY = 7 - 145;
@@ -78,6 +75,7 @@ void CPatternHandler::Create(CBrixPulseView* view, int32_t x, int32_t y)
     m_accentHit = LoadAlphaImage("PatternAccentHit", kPatternMarkSize, kPatternMarkSize);
     m_mouseOver = LoadAlphaImage("PatternMouseOver", kPatternMarkSize, kPatternMarkSize);
     m_marks = std::make_unique<CHitMarkPainter>(*m_normalHit, *m_accentHit);
+    m_lane = std::make_unique<CPatternLaneStrip>(kRowPitch, kGridX);
 
     const CGraphicImage normal =
         BlendOver(*m_background, "SongScreenButtons", kPatternSheetX, kPatternSheetY, 772, 479);
@@ -99,6 +97,12 @@ void CPatternHandler::Create(CBrixPulseView* view, int32_t x, int32_t y)
     AddButton(kRename, 311, 7, 53, 12, normal, over, pressed);
     m_selector = AddTextOption(kSelector, 368, 5, 80, 15, *m_background);
     AddEdit(kNameEdit, 384, 5, 48, 15);
+    // On the lane's header row, which moves down with the grid's foot.
+    m_laneSelector = AddTextOption(kLaneSelector, kGridX, kGridY + kGridHeight - m_lane->GetHeight(), 80, 15,
+                                   *m_background, CGraphicOption::Style(), false);
+    for (const char* name : {"Velocity", "Offset", "Chance", "Ratchet", "Flam"})
+        m_laneSelector->AddString(name);
+    m_laneSelector->SetValue(0, false);
     m_hScroll = AddHScroll(kHScroll, 4, 303, kHScrollLength, *m_background);
     m_vScroll = AddVScroll(kVScroll, 433, 31, kVScrollLength, *m_background);
     AddButton(kRemoveBeat, 345, 304, 59, 12, normal, over, pressed);
@@ -159,8 +163,9 @@ void CPatternHandler::UpdateScrollRanges()
         m_hScroll->SetRange(0, BarPixels() - hLength + 7, hLength);
     const int32_t eh = GetExtraHeight();
     m_vScroll->SetLength(kVScrollLength + eh, GetStretchRow() - kGridY);
-    m_vScroll->SetRange(0, GetSong().GetSoundCount() - eh / kRowPitch - kNominalRows,
-                        eh / kRowPitch + kNominalRows);
+    const int32_t rows = eh / kRowPitch + kNominalRows - m_lane->RowsTaken();
+    m_vScroll->SetRange(0, GetSong().GetSoundCount() - rows, rows);
+    m_lane->Place(kGridY + kGridHeight + eh, kGridWidth + GetExtraWidth());
 }
 
 void CPatternHandler::SelectPattern(int32_t index)
@@ -216,9 +221,12 @@ void CPatternHandler::Paint(CGraphicImage& canvas)
     pattern->EnsureLines();
     const int32_t length = BarPixels();
     const int32_t drums = song.GetSoundCount();
-    const int32_t rows = (eh + 16) / kRowPitch + kNominalRows;
+    const int32_t rows = VisibleRows();
+    RefreshLane();
+    m_lane->Paint(canvas);
 
-    CGraphicImage::ScopedClip gridClip(canvas, kGridX, kGridY, kGridWidth + ew, kGridHeight + eh);
+    CGraphicImage::ScopedClip gridClip(canvas, kGridX, kGridY, kGridWidth + ew,
+                                       kGridHeight + eh - m_lane->RowsTaken() * kRowPitch);
     for (int32_t r = 0; r < rows && first + r < drums; ++r)
     {
         const int32_t y = kGridY + kRowPitch * r;
@@ -266,7 +274,8 @@ CPatternGrid CPatternHandler::Grid() const
 
 bool CPatternHandler::InGrid(int32_t x, int32_t y) const
 {
-    return x > 3 && x < 431 + GetExtraWidth() && y > 30 && y < 301 + GetExtraHeight();
+    return x > 3 && x < 431 + GetExtraWidth() && y > 30 &&
+           y < 301 + GetExtraHeight() - m_lane->RowsTaken() * kRowPitch;
 }
 
 bool CPatternHandler::IsClickable(int32_t x, int32_t y) const
@@ -355,6 +364,13 @@ bool CPatternHandler::ClearHighlights()
 
 void CPatternHandler::OnMouseMove(int32_t x, int32_t y)
 {
+    if (m_lane->IsStroking())
+    {
+        CSynchLock lock(GetSong().GetLock());
+        if (m_lane->Move(x, y))
+            NoteLaneEdit();
+        return;
+    }
     if (!IsClickable(x, y))
     {
         const bool cleared = m_tripletMode ? ClearHighlights() : ClearHover();
@@ -413,8 +429,79 @@ void CPatternHandler::SetHitAndMaybeGrow(CBeat& beat, const CPatternLine& line, 
     }
 }
 
+int32_t CPatternHandler::VisibleRows() const
+{
+    return (GetExtraHeight() + 16) / kRowPitch + kNominalRows - m_lane->RowsTaken();
+}
+
+void CPatternHandler::ShowLane(bool shown)
+{
+    if (shown == m_lane->IsShown())
+        return;
+    m_lane->Cancel();
+    m_lane->SetShown(shown);
+    SetControlVisible(kLaneSelector, shown);
+    UpdateScrollRanges();
+    RefreshDrumList();
+    RefreshLane();
+    InvalidateGrid();
+}
+
+bool CPatternHandler::IsLaneShown() const
+{
+    return m_lane->IsShown();
+}
+
+void CPatternHandler::RefreshLane()
+{
+    CPattern* pattern = SelectedPattern();
+    const CSound* drum = GetView() != nullptr ? Selection().GetDrum() : nullptr;
+    int32_t index = -1;
+    CSynchLock lock(GetSong().GetLock());
+    if (pattern != nullptr && drum != nullptr)
+    {
+        pattern->EnsureLines();
+        for (int32_t k = 0; k < pattern->GetLineCount() && k < GetSong().GetSoundCount(); ++k)
+            index = GetSong().GetSound(k) == drum ? k : index;
+    }
+    m_lane->Refresh(index >= 0 ? pattern->GetLine(index) : nullptr, index, Selection().GetHits(), BarPixels(),
+                    kListStart - m_hScroll->GetPos());
+}
+
+void CPatternHandler::NoteLaneEdit()
+{
+    const CPattern* pattern = SelectedPattern();
+    const CSound* drum = Selection().GetDrum();
+    const char* names[] = {"Velocities on ", "Offsets on ", "Chances on ", "Ratchets on ", "Flams on "};
+    SetModified(names[static_cast<size_t>(m_lane->GetProperty())] +
+                (drum != nullptr ? DrumLabelOf(*drum) : std::string("the drum")) +
+                (pattern != nullptr ? " in " + PatternLabel(*pattern) : std::string()));
+    InvalidateGrid();
+}
+
+void CPatternHandler::OnLButtonUp(int32_t x, int32_t y)
+{
+    CSynchLock lock(GetSong().GetLock());
+    if (m_lane->Release(x, y))
+        NoteLaneEdit();
+}
+
 void CPatternHandler::OnLButtonDown(int32_t x, int32_t y)
 {
+    if (m_lane->Contains(x, y))
+    {
+        const Qt::KeyboardModifiers held =
+            m_modifiers ? m_modifiers() : QGuiApplication::queryKeyboardModifiers();
+        const CLaneBehaviour::Modifiers modifiers{(held & Qt::ControlModifier) != 0,
+                                                  (held & Qt::ShiftModifier) != 0};
+        RefreshLane();
+        CSynchLock lock(GetSong().GetLock());
+        const bool changed =
+            IsDoubleClick() ? m_lane->DoubleClick(x, modifiers) : m_lane->Press(x, y, modifiers);
+        if (changed)
+            NoteLaneEdit();
+        return;
+    }
     if (!IsClickable(x, y))
         return;
     {
@@ -469,6 +556,14 @@ void CPatternHandler::OnRButtonDown(int32_t x, int32_t y)
 {
     if (!IsClickable(x, y))
         return;
+    const Qt::KeyboardModifiers held =
+        m_modifiers ? m_modifiers() : QGuiApplication::queryKeyboardModifiers();
+    if ((held & Qt::ControlModifier) != 0)
+    {
+        // Ctrl+right-click is the hit's menu; on an empty step it does nothing, not an accent.
+        CPatternHitShaping::Menu(*this, x, y, m_menuChooser);
+        return;
+    }
     {
         CSynchLock lock(GetSong().GetLock());
         CPatternLine* line = LineAt(y);
@@ -490,6 +585,12 @@ void CPatternHandler::OnRButtonDown(int32_t x, int32_t y)
 
 void CPatternHandler::CancelCapture()
 {
+    if (m_lane->IsStroking())
+    {
+        CSynchLock lock(GetSong().GetLock());
+        if (m_lane->Cancel())
+            InvalidateGrid();
+    }
     if (!m_tripletMode)
         return;
     if (ClearHighlights())
@@ -519,6 +620,7 @@ void CPatternHandler::OnVScroll(int32_t id, int32_t position)
     if (id != kVScroll)
         return;
     RefreshDrumList();
+    RefreshLane();
     InvalidateGrid();
 }
 
@@ -543,46 +645,10 @@ void CPatternHandler::OnPatternsEdited()
     FillPatternSelector();
 }
 
-CBeat* CPatternHandler::HitUnderMark(int32_t x, int32_t y) const
-{
-    if (m_tripletMode || !IsClickable(x, y))
-        return nullptr;
-    CPatternLine* line = LineAt(y);
-    CBeat* beat = line != nullptr ? Grid().FindNearestBeat(*line, x, IsFine()) : nullptr;
-    if (beat == nullptr || beat->GetHit() == 0)
-        return nullptr;
-    // Only over the mark itself: elsewhere the wheel keeps scrolling the grid.
-    const CPatternGrid::BeatList list = Grid().ListBeats(*line, kListStart - m_hScroll->GetPos());
-    const auto k =
-        static_cast<size_t>(std::find(list.beats.begin(), list.beats.end(), beat) - list.beats.begin());
-    return k < list.starts.size() && std::abs(kGridX + list.starts[k] - x) <= kMarkHalf ? beat : nullptr;
-}
-
 void CPatternHandler::OnMouseWheel(int32_t x, int32_t y, int32_t notches, bool across)
 {
-    {
-        CSynchLock lock(GetSong().GetLock());
-        if (CBeat* hit = HitUnderMark(x, y))
-        {
-            // Over a hit the wheel shapes it a notch at a time: velocity, with Shift its offset
-            // (Shift turns the wheel sideways), with Alt its chance.
-            const Qt::KeyboardModifiers held =
-                m_modifiers ? m_modifiers() : QGuiApplication::queryKeyboardModifiers();
-            const HitProperty property = (held & Qt::AltModifier) ? HitProperty::Chance
-                                         : across                 ? HitProperty::Offset
-                                                                  : HitProperty::Velocity;
-            CBeat* const hits[] = {hit};
-            // Sideways, a notch up goes back along the bar as the scrollbar does: earlier.
-            const int32_t by = property == HitProperty::Offset ? -notches : notches;
-            if (HitEdits::Nudge(hits, property, by) > 0)
-            {
-                const char* names[] = {"Velocity on ", "Offset on ", "Chance on ", "Ratchet on ", "Flam on "};
-                SetModified(names[static_cast<size_t>(property)] + LineLabel(y));
-                InvalidateGrid();
-            }
-            return;
-        }
-    }
+    if (CPatternHitShaping::Wheel(*this, x, y, notches, across))
+        return;
     // The grid's scrollbars do the scrolling, so that the grid and the drum list follow as they
     // do for the arrows.
     if (across)
@@ -596,88 +662,47 @@ void CPatternHandler::OnMouseWheel(int32_t x, int32_t y, int32_t notches, bool a
 std::string CPatternHandler::GetTipAt(int32_t x, int32_t y) const
 {
     CSynchLock lock(GetSong().GetLock());
-    const CBeat* hit = HitUnderMark(x, y);
-    CPatternLine* line = hit != nullptr ? LineAt(y) : nullptr;
-    if (line == nullptr)
-        return {};
-    const HitExpression& e = hit->GetExpression();
-    std::string text = CValueText::HitVelocity(e.velocity);
-    if (e.offset != 0)
-    {
-        // The beat's span in frames at the song's starting tempo, from its span on the grid: a
-        // beat of the bar is kPixelsPerBeat pixels.
-        const CPatternGrid::BeatList list = Grid().ListBeats(*line, 0);
-        const auto k =
-            static_cast<size_t>(std::find(list.beats.begin(), list.beats.end(), hit) - list.beats.begin());
-        const int32_t end = k + 1 < list.starts.size() ? list.starts[k + 1] : BarPixels();
-        const int32_t tempo = GetSong().GetStartTempo();
-        const auto frames = static_cast<int32_t>(int64_t{end - list.starts[k]} * CSong::kFramesPerMinute /
-                                                 (int64_t{kPixelsPerBeat} * tempo));
-        text += "\n" + CValueText::HitOffset(e.offset, frames, tempo);
-    }
-    if (e.chance < HitExpression::kMaxChance)
-        text += "\n" + CValueText::HitChance(e.chance);
-    if (e.ratchet > 1)
-        text += "\n" + CValueText::HitRatchet(e.ratchet, e.shape);
-    if (e.flamMs > 0)
-        text += "\n" + CValueText::HitFlam(e.flamMs, e.grace);
-    return text;
+    if (m_lane->Contains(x, y))
+        return m_lane->TipAt(x, y, GetSong().GetStartTempo());
+    return CPatternHitShaping::Tip(*this, x, y);
 }
 
 bool CPatternHandler::OnKeyDown(int key)
 {
-    if (key != Qt::Key_R && key != Qt::Key_F && key != Qt::Key_0)
-        return false;
-    CPattern* pattern = SelectedPattern();
-    CSynchLock lock(GetSong().GetLock());
-    CBeat* hit = m_tripletMode ? nullptr : m_hoveredBeat;
-    if (pattern == nullptr || hit == nullptr || hit->GetHit() == 0)
-        return false;
-    // A flam switched on by key: a clear grace strike that still sits close to the hit.
-    constexpr int32_t kKeyFlamMs = 20;
-    HitExpression e = hit->GetExpression();
-    std::string what;
-    if (key == Qt::Key_R)
+    if (key == Qt::Key_L)
     {
-        e.ratchet = e.ratchet % HitExpression::kMaxRatchet + 1;
-        what = e.ratchet > 1 ? "Ratchet of " + std::to_string(e.ratchet) + " on " : "No ratchet on ";
-    }
-    else if (key == Qt::Key_F)
-    {
-        e.flamMs = e.flamMs == 0 ? kKeyFlamMs : 0;
-        what = e.flamMs != 0 ? "Flam on " : "No flam on ";
-    }
-    else
-    {
-        e = HitExpression{};
-        what = "Plain hit on ";
-    }
-    if (e == hit->GetExpression())
+        ShowLane(!IsLaneShown());
         return true;
-    hit->SetExpression(e);
-    const auto& lines = pattern->GetLines();
-    const auto drum =
-        static_cast<int32_t>(std::find_if(lines.begin(), lines.end(),
-                                          [&](const auto& line) { return line.get() == hit->GetLine(); }) -
-                             lines.begin());
-    SetModified(what + DrumLabel(GetSong(), drum) + " in " + PatternLabel(*pattern));
-    InvalidateGrid();
-    return true;
+    }
+    if (IsLaneShown() && key >= Qt::Key_1 && key <= Qt::Key_5)
+    {
+        m_laneSelector->SetValue(key - Qt::Key_1, false);
+        OnValueChanged(kLaneSelector, key - Qt::Key_1);
+        return true;
+    }
+    return CPatternHitShaping::Key(*this, key);
 }
 
 void CPatternHandler::OnValueChanged(int32_t id, int32_t value)
 {
+    if (id == kLaneSelector)
+    {
+        m_lane->Cancel();
+        m_lane->SetProperty(static_cast<HitProperty>(value));
+        InvalidateGrid();
+        return;
+    }
     if (id != kSelector || value == Selection().GetPattern())
         return;
     // A name still being typed belongs to the pattern it was started on: it is entered before
     // another pattern takes the editor.
-    FinishRename();
+    CPatternCommands::FinishRename(*this);
     SelectPattern(value);
 }
 
 void CPatternHandler::OnSongChanged()
 {
-    CancelRename();
+    CPatternCommands::CancelRename(*this);
     Selection().ResetPattern(-1);
     // A triplet choice made on the old song has nothing left to act on.
     if (m_tripletMode)
@@ -725,169 +750,35 @@ void CPatternHandler::OnCommand(int32_t id)
         RefreshHover();
         break;
     case kNew:
-        NewPattern();
+        CPatternCommands::NewPattern(*this);
         break;
     case kDuplicate:
-        DuplicatePattern();
+        CPatternCommands::DuplicatePattern(*this);
         break;
     case kRename:
-        StartRename();
+        CPatternCommands::StartRename(*this);
         break;
     case kNameEdit:
-        CommitRename();
+        CPatternCommands::CommitRename(*this);
         break;
     case kDelete:
-        DeletePattern();
+        CPatternCommands::DeletePattern(*this);
         break;
     case kAddBeat:
-        ChangeBeats(1);
+        CPatternCommands::ChangeBeats(*this, 1);
         break;
     case kRemoveBeat:
-        ChangeBeats(-1);
+        CPatternCommands::ChangeBeats(*this, -1);
         break;
     default:
         break;
     }
 }
 
-void CPatternHandler::NewPattern()
-{
-    CSong& song = GetSong();
-    CPattern* pattern = song.AddPattern();
-    const std::string name = CPatternNames::FirstFree(song);
-    pattern->SetName(name);
-    SelectPattern(song.GetPatternCount() - 1);
-    SetModified("New " + PatternLabel(*pattern));
-}
-
-void CPatternHandler::DuplicatePattern()
-{
-    CPattern* source = SelectedPattern();
-    if (source == nullptr)
-        return;
-    CSong& song = GetSong();
-    {
-        CSynchLock lock(song.GetLock());
-        song.AddPattern();
-        song.GetPatterns().back() = std::make_unique<CPattern>(*source);
-    }
-    const std::string copyName = CPatternNames::CopyOf(song, source->GetName());
-    song.GetPatterns().back()->SetName(copyName);
-    SelectPattern(song.GetPatternCount() - 1);
-    SetModified("Copy of " + PatternLabel(*source) + " as " + copyName);
-}
-
-void CPatternHandler::StartRename()
-{
-    CPattern* pattern = SelectedPattern();
-    auto* edit = static_cast<CCustomEdit*>(GetControl(kNameEdit));
-    if (pattern == nullptr || edit == nullptr)
-        return;
-    // The name typed is for this pattern, whatever the editor shows by the time it is entered.
-    m_renaming = pattern;
-    edit->setText(QString::fromStdString(pattern->GetName()));
-    edit->raise();
-    // Selecting all leaves the caret at the end, where the line edit scrolls it into view.
-    edit->selectAll();
-    edit->Open();
-    SetControlVisible(kNameEdit, true);
-    edit->setFocus();
-}
-
-void CPatternHandler::CommitRename()
-{
-    auto* edit = static_cast<CCustomEdit*>(GetControl(kNameEdit));
-    SetControlVisible(kNameEdit, false);
-    CPattern* pattern = std::exchange(m_renaming, nullptr);
-    if (edit == nullptr)
-        return;
-    edit->Close();
-    // An entry reported again, or for a pattern that has gone since, names nothing.
-    const auto& patterns = GetSong().GetPatterns();
-    if (pattern == nullptr || std::none_of(patterns.begin(), patterns.end(),
-                                           [pattern](const auto& p) { return p.get() == pattern; }))
-        return;
-    const std::string name = edit->text().toStdString();
-    if (name == pattern->GetName())
-        return;
-    const std::string before = PatternLabel(*pattern);
-    {
-        CSynchLock lock(pattern->GetLock());
-        pattern->SetName(name);
-    }
-    FillPatternSelector();
-    InvalidateArrangerPatterns();
-    SetModified("Rename of " + before + " to " + name);
-}
-
-void CPatternHandler::CancelRename()
-{
-    m_renaming = nullptr;
-    if (auto* edit = static_cast<CCustomEdit*>(GetControl(kNameEdit)))
-        edit->Close();
-    SetControlVisible(kNameEdit, false);
-}
-
-void CPatternHandler::FinishRename()
-{
-    auto* edit = static_cast<CCustomEdit*>(GetControl(kNameEdit));
-    if (edit == nullptr || !edit->TakeEntry())
-        return;
-    CommitRename();
-    GetView()->CommitEditNow();
-}
-
-void CPatternHandler::DeletePattern()
-{
-    CSong& song = GetSong();
-    CPattern* pattern = SelectedPattern();
-    if (pattern == nullptr || song.GetPatternCount() < 2)
-        return;
-    const std::string caption = "Confirm pattern delete";
-    const std::string text =
-        "Are you sure you want to delete this pattern? Once it's deleted, it is gone for good.";
-    const bool yes = m_question
-                         ? m_question(caption, text)
-                         : QMessageBox::question(GetView()->window(), QString::fromStdString(caption),
-                                                 QString::fromStdString(text),
-                                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-    if (!yes)
-        return;
-    const int32_t old = Selection().GetPattern();
-    const std::string label = PatternLabel(*pattern);
-    song.DeletePattern(pattern);
-    Selection().ResetPattern(-1);
-    SelectPattern(std::min(old, song.GetPatternCount() - 1));
-    SetModified("Deletion of " + label);
-    // The song is shorter when the pattern ended it: the arranger's timeline follows the notice.
-    InvalidateArrangerPatterns();
-}
-
-void CPatternHandler::ChangeBeats(int32_t delta)
-{
-    CPattern* pattern = SelectedPattern();
-    if (pattern == nullptr)
-        return;
-    const int32_t beats = pattern->GetBeatsPerBar() + delta;
-    if (beats < 1 || beats > kMaxBeats)
-        return;
-    {
-        CSynchLock lock(GetSong().GetLock());
-        pattern->SetBeatsPerBar(beats);
-        // Removing a beat destroys the beats the mouse last pointed at.
-        m_hoveredBeat = nullptr;
-        m_highlighted = {};
-    }
-    SetModified((delta > 0 ? "Beat added to " : "Beat removed from ") + PatternLabel(*pattern));
-    InvalidateArrangerPatterns();
-    UpdateScrollRanges();
-    InvalidateGrid();
-}
-
 void CPatternHandler::OnSongEdited(const CSongHistory::Change& change)
 {
     // The pattern being renamed may be gone; the entry is dropped with the box.
-    CancelRename();
+    CPatternCommands::CancelRename(*this);
     // Beats may have been rebuilt; nothing may point at the old ones.
     if (m_tripletMode)
         EndTripletMode();
@@ -911,10 +802,11 @@ void CPatternHandler::OnSongEdited(const CSongHistory::Change& change)
         const auto found = std::find(order.begin(), order.end(), change.drum);
         const int32_t row = found != order.end() ? static_cast<int32_t>(found - order.begin()) : change.drum;
         const int32_t first = m_vScroll->GetPos();
-        const int32_t rows = kNominalRows + GetExtraHeight() / kRowPitch;
+        const int32_t rows = kNominalRows + GetExtraHeight() / kRowPitch - m_lane->RowsTaken();
         if (row < first || row >= first + rows)
             m_vScroll->SetPos(row);
     }
     RefreshDrumList();
+    RefreshLane();
     InvalidateGrid();
 }
