@@ -5,18 +5,22 @@
 #include "screens/CCustomEdit.h"
 #include "screens/CPatternNames.h"
 #include "screens/CPatternPlayCursor.h"
+#include "screens/CHitMarkPainter.h"
+#include "screens/CPatternCommands.h"
+#include "screens/CPatternHitShaping.h"
+#include "screens/CPatternLaneStrip.h"
 #include "screens/CScreenSelection.h"
 #include "song/CBeat.h"
 #include "song/CPattern.h"
 #include "song/CPatternLine.h"
 #include "song/CSong.h"
+#include "song/HitEdits.h"
 #include "toolkit/CGraphicHScroll.h"
 #include "toolkit/CGraphicTextOption.h"
 #include "toolkit/CGraphicVScroll.h"
 #include "toolkit/ResourceCursor.h"
 
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <algorithm>
 #include <utility>
 
@@ -45,7 +49,6 @@ constexpr int32_t kHintX = 4;
 constexpr int32_t kHintY = 323;
 constexpr int32_t kHintWidth = 370;
 constexpr int32_t kHintHeight = 18;
-constexpr int32_t kMaxBeats = 12;
 // The button sheets sit at (8, 7) of the song screen; this section starts at (324, 145) of it.
 constexpr int32_t kPatternSheetX = 8 - 324;
 constexpr int32_t kPatternSheetY = 7 - 145;
@@ -76,6 +79,8 @@ void CPatternHandler::Create(CBrixPulseView* view, int32_t x, int32_t y)
     m_normalHit = LoadAlphaImage("PatternNormalHit", kPatternMarkSize, kPatternMarkSize);
     m_accentHit = LoadAlphaImage("PatternAccentHit", kPatternMarkSize, kPatternMarkSize);
     m_mouseOver = LoadAlphaImage("PatternMouseOver", kPatternMarkSize, kPatternMarkSize);
+    m_marks = std::make_unique<CHitMarkPainter>(*m_normalHit, *m_accentHit);
+    m_lane = std::make_unique<CPatternLaneStrip>(kRowPitch, kGridX);
 
     const CGraphicImage normal =
         BlendOver(*m_background, "SongScreenButtons", kPatternSheetX, kPatternSheetY, 772, 479);
@@ -97,6 +102,12 @@ void CPatternHandler::Create(CBrixPulseView* view, int32_t x, int32_t y)
     AddButton(kRename, 311, 7, 53, 12, normal, over, pressed);
     m_selector = AddTextOption(kSelector, 368, 5, 80, 15, *m_background);
     AddEdit(kNameEdit, 384, 5, 48, 15);
+    // On the lane's header row, which moves down with the grid's foot.
+    m_laneSelector = AddTextOption(kLaneSelector, kGridX, kGridY + kGridHeight - m_lane->GetHeight(), 80, 15,
+                                   *m_background, CGraphicOption::Style(), false);
+    for (const char* name : {"Velocity", "Offset", "Chance", "Ratchet", "Flam"})
+        m_laneSelector->AddString(name);
+    m_laneSelector->SetValue(0, false);
     m_hScroll = AddHScroll(kHScroll, 4, 303, kHScrollLength, *m_background);
     m_vScroll = AddVScroll(kVScroll, 433, 31, kVScrollLength, *m_background);
     AddButton(kRemoveBeat, 345, 304, 59, 12, normal, over, pressed);
@@ -157,8 +168,9 @@ void CPatternHandler::UpdateScrollRanges()
         m_hScroll->SetRange(0, BarPixels() - hLength + 7, hLength);
     const int32_t eh = GetExtraHeight();
     m_vScroll->SetLength(kVScrollLength + eh, GetStretchRow() - kGridY);
-    m_vScroll->SetRange(0, GetSong().GetSoundCount() - eh / kRowPitch - kNominalRows,
-                        eh / kRowPitch + kNominalRows);
+    const int32_t rows = eh / kRowPitch + kNominalRows - m_lane->RowsTaken();
+    m_vScroll->SetRange(0, GetSong().GetSoundCount() - rows, rows);
+    m_lane->Place(kGridY + kGridHeight + eh, kGridWidth + GetExtraWidth());
 }
 
 void CPatternHandler::SelectPattern(int32_t index)
@@ -214,9 +226,12 @@ void CPatternHandler::Paint(CGraphicImage& canvas)
     pattern->EnsureLines();
     const int32_t length = BarPixels();
     const int32_t drums = song.GetSoundCount();
-    const int32_t rows = (eh + 16) / kRowPitch + kNominalRows;
+    const int32_t rows = VisibleRows();
+    RefreshLane();
+    m_lane->Paint(canvas);
 
-    CGraphicImage::ScopedClip gridClip(canvas, kGridX, kGridY, kGridWidth + ew, kGridHeight + eh);
+    CGraphicImage::ScopedClip gridClip(canvas, kGridX, kGridY, kGridWidth + ew,
+                                       kGridHeight + eh - m_lane->RowsTaken() * kRowPitch);
     for (int32_t r = 0; r < rows && first + r < drums; ++r)
     {
         const int32_t y = kGridY + kRowPitch * r;
@@ -243,8 +258,12 @@ void CPatternHandler::Paint(CGraphicImage& canvas)
             const int32_t markX = list.starts[k] - kMarkHalf;
             if (beat->GetHit() != 0)
             {
-                const CGraphicAlphaImage& mark = beat->GetAccent() != 0 ? *m_accentHit : *m_normalHit;
-                mark.Draw(canvas, markX, 2, 0, 0, kPatternMarkSize, kPatternMarkSize);
+                // A moved hit is drawn where it sounds: its beat's span sets how far.
+                const int32_t end = k + 1 < list.starts.size() ? list.starts[k + 1] : kListStart - s + length;
+                const HitExpression& expression = beat->GetExpression();
+                const int32_t soundX =
+                    CHitMarkPainter::SoundX(list.starts[k], end - list.starts[k], expression.offset);
+                m_marks->Draw(canvas, list.starts[k], soundX, 2, beat->GetAccent() != 0, expression);
             }
             const bool marked = m_tripletMode ? std::find(m_highlighted.begin(), m_highlighted.end(), beat) !=
                                                     m_highlighted.end()
@@ -262,7 +281,8 @@ CPatternGrid CPatternHandler::Grid() const
 
 bool CPatternHandler::InGrid(int32_t x, int32_t y) const
 {
-    return x > 3 && x < 431 + GetExtraWidth() && y > 30 && y < 301 + GetExtraHeight();
+    return x > 3 && x < 431 + GetExtraWidth() && y > 30 &&
+           y < 301 + GetExtraHeight() - m_lane->RowsTaken() * kRowPitch;
 }
 
 bool CPatternHandler::IsClickable(int32_t x, int32_t y) const
@@ -351,6 +371,13 @@ bool CPatternHandler::ClearHighlights()
 
 void CPatternHandler::OnMouseMove(int32_t x, int32_t y)
 {
+    if (m_lane->IsStroking())
+    {
+        CSynchLock lock(GetSong().GetLock());
+        if (m_lane->Move(x, y))
+            NoteLaneEdit();
+        return;
+    }
     if (!IsClickable(x, y))
     {
         const bool cleared = m_tripletMode ? ClearHighlights() : ClearHover();
@@ -409,8 +436,79 @@ void CPatternHandler::SetHitAndMaybeGrow(CBeat& beat, const CPatternLine& line, 
     }
 }
 
+int32_t CPatternHandler::VisibleRows() const
+{
+    return (GetExtraHeight() + 16) / kRowPitch + kNominalRows - m_lane->RowsTaken();
+}
+
+void CPatternHandler::ShowLane(bool shown)
+{
+    if (shown == m_lane->IsShown())
+        return;
+    m_lane->Cancel();
+    m_lane->SetShown(shown);
+    SetControlVisible(kLaneSelector, shown);
+    UpdateScrollRanges();
+    RefreshDrumList();
+    RefreshLane();
+    InvalidateGrid();
+}
+
+bool CPatternHandler::IsLaneShown() const
+{
+    return m_lane->IsShown();
+}
+
+void CPatternHandler::RefreshLane()
+{
+    CPattern* pattern = SelectedPattern();
+    const CSound* drum = GetView() != nullptr ? Selection().GetDrum() : nullptr;
+    int32_t index = -1;
+    CSynchLock lock(GetSong().GetLock());
+    if (pattern != nullptr && drum != nullptr)
+    {
+        pattern->EnsureLines();
+        for (int32_t k = 0; k < pattern->GetLineCount() && k < GetSong().GetSoundCount(); ++k)
+            index = GetSong().GetSound(k) == drum ? k : index;
+    }
+    m_lane->Refresh(index >= 0 ? pattern->GetLine(index) : nullptr, index, Selection().GetHits(), BarPixels(),
+                    kListStart - m_hScroll->GetPos());
+}
+
+void CPatternHandler::NoteLaneEdit()
+{
+    const CPattern* pattern = SelectedPattern();
+    const CSound* drum = Selection().GetDrum();
+    const char* names[] = {"Velocities on ", "Offsets on ", "Chances on ", "Ratchets on ", "Flams on "};
+    SetModified(names[static_cast<size_t>(m_lane->GetProperty())] +
+                (drum != nullptr ? DrumLabelOf(*drum) : std::string("the drum")) +
+                (pattern != nullptr ? " in " + PatternLabel(*pattern) : std::string()));
+    InvalidateGrid();
+}
+
+void CPatternHandler::OnLButtonUp(int32_t x, int32_t y)
+{
+    CSynchLock lock(GetSong().GetLock());
+    if (m_lane->Release(x, y))
+        NoteLaneEdit();
+}
+
 void CPatternHandler::OnLButtonDown(int32_t x, int32_t y)
 {
+    if (m_lane->Contains(x, y))
+    {
+        const Qt::KeyboardModifiers held =
+            m_modifiers ? m_modifiers() : QGuiApplication::queryKeyboardModifiers();
+        const CLaneBehaviour::Modifiers modifiers{(held & Qt::ControlModifier) != 0,
+                                                  (held & Qt::ShiftModifier) != 0};
+        RefreshLane();
+        CSynchLock lock(GetSong().GetLock());
+        const bool changed =
+            IsDoubleClick() ? m_lane->DoubleClick(x, modifiers) : m_lane->Press(x, y, modifiers);
+        if (changed)
+            NoteLaneEdit();
+        return;
+    }
     if (!IsClickable(x, y))
         return;
     {
@@ -465,6 +563,14 @@ void CPatternHandler::OnRButtonDown(int32_t x, int32_t y)
 {
     if (!IsClickable(x, y))
         return;
+    const Qt::KeyboardModifiers held =
+        m_modifiers ? m_modifiers() : QGuiApplication::queryKeyboardModifiers();
+    if ((held & Qt::ControlModifier) != 0)
+    {
+        // Ctrl+right-click is the hit's menu; on an empty step it does nothing, not an accent.
+        CPatternHitShaping::Menu(*this, x, y, m_menuChooser);
+        return;
+    }
     {
         CSynchLock lock(GetSong().GetLock());
         CPatternLine* line = LineAt(y);
@@ -486,6 +592,12 @@ void CPatternHandler::OnRButtonDown(int32_t x, int32_t y)
 
 void CPatternHandler::CancelCapture()
 {
+    if (m_lane->IsStroking())
+    {
+        CSynchLock lock(GetSong().GetLock());
+        if (m_lane->Cancel())
+            InvalidateGrid();
+    }
     if (!m_tripletMode)
         return;
     if (ClearHighlights())
@@ -515,6 +627,7 @@ void CPatternHandler::OnVScroll(int32_t id, int32_t position)
     if (id != kVScroll)
         return;
     RefreshDrumList();
+    RefreshLane();
     InvalidateGrid();
 }
 
@@ -541,6 +654,8 @@ void CPatternHandler::OnPatternsEdited()
 
 void CPatternHandler::OnMouseWheel(int32_t x, int32_t y, int32_t notches, bool across)
 {
+    if (CPatternHitShaping::Wheel(*this, x, y, notches, across))
+        return;
     // The grid's scrollbars do the scrolling, so that the grid and the drum list follow as they
     // do for the arrows.
     if (across)
@@ -551,19 +666,50 @@ void CPatternHandler::OnMouseWheel(int32_t x, int32_t y, int32_t notches, bool a
     OnMouseMove(x, y);
 }
 
+std::string CPatternHandler::GetTipAt(int32_t x, int32_t y) const
+{
+    CSynchLock lock(GetSong().GetLock());
+    if (m_lane->Contains(x, y))
+        return m_lane->TipAt(x, y, GetSong().GetStartTempo());
+    return CPatternHitShaping::Tip(*this, x, y);
+}
+
+bool CPatternHandler::OnKeyDown(int key)
+{
+    if (key == Qt::Key_L)
+    {
+        ShowLane(!IsLaneShown());
+        return true;
+    }
+    if (IsLaneShown() && key >= Qt::Key_1 && key <= Qt::Key_5)
+    {
+        m_laneSelector->SetValue(key - Qt::Key_1, false);
+        OnValueChanged(kLaneSelector, key - Qt::Key_1);
+        return true;
+    }
+    return CPatternHitShaping::Key(*this, key);
+}
+
 void CPatternHandler::OnValueChanged(int32_t id, int32_t value)
 {
+    if (id == kLaneSelector)
+    {
+        m_lane->Cancel();
+        m_lane->SetProperty(static_cast<HitProperty>(value));
+        InvalidateGrid();
+        return;
+    }
     if (id != kSelector || value == Selection().GetPattern())
         return;
     // A name still being typed belongs to the pattern it was started on: it is entered before
     // another pattern takes the editor.
-    FinishRename();
+    CPatternCommands::FinishRename(*this);
     SelectPattern(value);
 }
 
 void CPatternHandler::OnSongChanged()
 {
-    CancelRename();
+    CPatternCommands::CancelRename(*this);
     Selection().ResetPattern(-1);
     // A triplet choice made on the old song has nothing left to act on.
     if (m_tripletMode)
@@ -611,169 +757,35 @@ void CPatternHandler::OnCommand(int32_t id)
         RefreshHover();
         break;
     case kNew:
-        NewPattern();
+        CPatternCommands::NewPattern(*this);
         break;
     case kDuplicate:
-        DuplicatePattern();
+        CPatternCommands::DuplicatePattern(*this);
         break;
     case kRename:
-        StartRename();
+        CPatternCommands::StartRename(*this);
         break;
     case kNameEdit:
-        CommitRename();
+        CPatternCommands::CommitRename(*this);
         break;
     case kDelete:
-        DeletePattern();
+        CPatternCommands::DeletePattern(*this);
         break;
     case kAddBeat:
-        ChangeBeats(1);
+        CPatternCommands::ChangeBeats(*this, 1);
         break;
     case kRemoveBeat:
-        ChangeBeats(-1);
+        CPatternCommands::ChangeBeats(*this, -1);
         break;
     default:
         break;
     }
 }
 
-void CPatternHandler::NewPattern()
-{
-    CSong& song = GetSong();
-    CPattern* pattern = song.AddPattern();
-    const std::string name = CPatternNames::FirstFree(song);
-    pattern->SetName(name);
-    SelectPattern(song.GetPatternCount() - 1);
-    SetModified("New " + PatternLabel(*pattern));
-}
-
-void CPatternHandler::DuplicatePattern()
-{
-    CPattern* source = SelectedPattern();
-    if (source == nullptr)
-        return;
-    CSong& song = GetSong();
-    {
-        CSynchLock lock(song.GetLock());
-        song.AddPattern();
-        song.GetPatterns().back() = std::make_unique<CPattern>(*source);
-    }
-    const std::string copyName = CPatternNames::CopyOf(song, source->GetName());
-    song.GetPatterns().back()->SetName(copyName);
-    SelectPattern(song.GetPatternCount() - 1);
-    SetModified("Copy of " + PatternLabel(*source) + " as " + copyName);
-}
-
-void CPatternHandler::StartRename()
-{
-    CPattern* pattern = SelectedPattern();
-    auto* edit = static_cast<CCustomEdit*>(GetControl(kNameEdit));
-    if (pattern == nullptr || edit == nullptr)
-        return;
-    // The name typed is for this pattern, whatever the editor shows by the time it is entered.
-    m_renaming = pattern;
-    edit->setText(QString::fromStdString(pattern->GetName()));
-    edit->raise();
-    // Selecting all leaves the caret at the end, where the line edit scrolls it into view.
-    edit->selectAll();
-    edit->Open();
-    SetControlVisible(kNameEdit, true);
-    edit->setFocus();
-}
-
-void CPatternHandler::CommitRename()
-{
-    auto* edit = static_cast<CCustomEdit*>(GetControl(kNameEdit));
-    SetControlVisible(kNameEdit, false);
-    CPattern* pattern = std::exchange(m_renaming, nullptr);
-    if (edit == nullptr)
-        return;
-    edit->Close();
-    // An entry reported again, or for a pattern that has gone since, names nothing.
-    const auto& patterns = GetSong().GetPatterns();
-    if (pattern == nullptr || std::none_of(patterns.begin(), patterns.end(),
-                                           [pattern](const auto& p) { return p.get() == pattern; }))
-        return;
-    const std::string name = edit->text().toStdString();
-    if (name == pattern->GetName())
-        return;
-    const std::string before = PatternLabel(*pattern);
-    {
-        CSynchLock lock(pattern->GetLock());
-        pattern->SetName(name);
-    }
-    FillPatternSelector();
-    InvalidateArrangerPatterns();
-    SetModified("Rename of " + before + " to " + name);
-}
-
-void CPatternHandler::CancelRename()
-{
-    m_renaming = nullptr;
-    if (auto* edit = static_cast<CCustomEdit*>(GetControl(kNameEdit)))
-        edit->Close();
-    SetControlVisible(kNameEdit, false);
-}
-
-void CPatternHandler::FinishRename()
-{
-    auto* edit = static_cast<CCustomEdit*>(GetControl(kNameEdit));
-    if (edit == nullptr || !edit->TakeEntry())
-        return;
-    CommitRename();
-    GetView()->CommitEditNow();
-}
-
-void CPatternHandler::DeletePattern()
-{
-    CSong& song = GetSong();
-    CPattern* pattern = SelectedPattern();
-    if (pattern == nullptr || song.GetPatternCount() < 2)
-        return;
-    const std::string caption = "Confirm pattern delete";
-    const std::string text =
-        "Are you sure you want to delete this pattern? Once it's deleted, it is gone for good.";
-    const bool yes = m_question
-                         ? m_question(caption, text)
-                         : QMessageBox::question(GetView()->window(), QString::fromStdString(caption),
-                                                 QString::fromStdString(text),
-                                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-    if (!yes)
-        return;
-    const int32_t old = Selection().GetPattern();
-    const std::string label = PatternLabel(*pattern);
-    song.DeletePattern(pattern);
-    Selection().ResetPattern(-1);
-    SelectPattern(std::min(old, song.GetPatternCount() - 1));
-    SetModified("Deletion of " + label);
-    // The song is shorter when the pattern ended it: the arranger's timeline follows the notice.
-    InvalidateArrangerPatterns();
-}
-
-void CPatternHandler::ChangeBeats(int32_t delta)
-{
-    CPattern* pattern = SelectedPattern();
-    if (pattern == nullptr)
-        return;
-    const int32_t beats = pattern->GetBeatsPerBar() + delta;
-    if (beats < 1 || beats > kMaxBeats)
-        return;
-    {
-        CSynchLock lock(GetSong().GetLock());
-        pattern->SetBeatsPerBar(beats);
-        // Removing a beat destroys the beats the mouse last pointed at.
-        m_hoveredBeat = nullptr;
-        m_highlighted = {};
-    }
-    SetModified((delta > 0 ? "Beat added to " : "Beat removed from ") + PatternLabel(*pattern));
-    InvalidateArrangerPatterns();
-    UpdateScrollRanges();
-    InvalidateGrid();
-}
-
 void CPatternHandler::OnSongEdited(const CSongHistory::Change& change)
 {
     // The pattern being renamed may be gone; the entry is dropped with the box.
-    CancelRename();
+    CPatternCommands::CancelRename(*this);
     // Beats may have been rebuilt; nothing may point at the old ones.
     if (m_tripletMode)
         EndTripletMode();
@@ -797,11 +809,12 @@ void CPatternHandler::OnSongEdited(const CSongHistory::Change& change)
         const auto found = std::find(order.begin(), order.end(), change.drum);
         const int32_t row = found != order.end() ? static_cast<int32_t>(found - order.begin()) : change.drum;
         const int32_t first = m_vScroll->GetPos();
-        const int32_t rows = kNominalRows + GetExtraHeight() / kRowPitch;
+        const int32_t rows = kNominalRows + GetExtraHeight() / kRowPitch - m_lane->RowsTaken();
         if (row < first || row >= first + rows)
             m_vScroll->SetPos(row);
     }
     RefreshDrumList();
+    RefreshLane();
     InvalidateGrid();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "screens/CPatternGrid.h"
+#include "screens/CPatternHitShaping.h"
 #include "screens/CSectionHandler.h"
 #include "toolkit/CGraphicAlphaImage.h"
 #include "toolkit/CGraphicImage.h"
@@ -13,6 +14,8 @@
 #include <vector>
 
 class CBeat;
+class CHitMarkPainter;
+class CPatternLaneStrip;
 class CGraphicHScroll;
 class CGraphicTextOption;
 class CGraphicVScroll;
@@ -34,6 +37,7 @@ public:
     static constexpr int32_t kAddBeat = 3008;
     static constexpr int32_t kRemoveBeat = 3009;
     static constexpr int32_t kSelector = 3010;
+    static constexpr int32_t kLaneSelector = 3011;
     static constexpr int32_t kHScroll = 3020;
     static constexpr int32_t kVScroll = 3021;
 
@@ -71,9 +75,15 @@ public:
     void OnCommand(int32_t id) override;
     void OnLButtonDown(int32_t x, int32_t y) override;
     void OnRButtonDown(int32_t x, int32_t y) override;
+    void OnLButtonUp(int32_t x, int32_t y) override;
     void OnMouseMove(int32_t x, int32_t y) override;
     void OnMouseLeave() override;
     void OnMouseWheel(int32_t x, int32_t y, int32_t notches, bool across) override;
+    // Keys for the hit under the pointer: R one more ratchet strike (after 8, back to 1), F flam on
+    // (20 ms) or off, 0 a plain hit. L shows or hides the hit lane; 1 to 5 pick what it shows.
+    bool OnKeyDown(int key) override;
+    // Over a hit's mark: its velocity and whatever else it carries beyond a plain hit.
+    std::string GetTipAt(int32_t x, int32_t y) const override;
     void OnSongChanged() override;
     void OnSongEdited(const CSongHistory::Change& change) override;
     void OnPatternChanged(int32_t pattern) override;
@@ -102,12 +112,19 @@ public:
     int32_t GetPlayCursorX() const;
     const CBeat* GetHoveredBeat() const noexcept { return m_hoveredBeat; }
     const std::array<CBeat*, 3>& GetHighlightedBeats() const noexcept { return m_highlighted; }
+    // The hit lane at the foot of the grid, for the selected drum's row.
+    void ShowLane(bool shown);
+    bool IsLaneShown() const;
     // The delete question normally shows a message box; tests answer it themselves.
     void SetQuestion(Question question) { m_question = std::move(question); }
+    // Ctrl+right-click on a hit shows its menu; tests choose from it themselves.
+    void SetMenuChooser(CPatternHitShaping::MenuChooser chooser) { m_menuChooser = std::move(chooser); }
     // The keyboard is read from the application unless a test holds the keys itself.
     void SetModifierSource(ModifierSource source) { m_modifiers = std::move(source); }
 
 private:
+    friend class CPatternCommands;
+    friend class CPatternHitShaping;
     using TripletAction = CPatternGrid::TripletAction;
     using TripletTarget = CPatternGrid::TripletTarget;
 
@@ -121,6 +138,12 @@ private:
     // The grid's beat geometry at the current bar width and scroll position.
     CPatternGrid Grid() const;
     int32_t ModifierLevel() const;
+    // Grid rows shown: the nominal sixteen, those the taller section adds, less the lane's.
+    int32_t VisibleRows() const;
+    // The lane reads the selected drum's row as the grid lays it out now.
+    void RefreshLane();
+    // Makes what a stroke of the lane changed the edit of the selected drum's row.
+    void NoteLaneEdit();
 
     void SetHitAndMaybeGrow(CBeat& beat, const CPatternLine& line, int32_t accent);
     void SetCursor(int32_t resource);
@@ -137,29 +160,21 @@ private:
     // Repaints the one grid column the play cursor stands on at this offset.
     void InvalidatePlayColumn(int32_t offset) const;
 
-    void NewPattern();
-    void DuplicatePattern();
-    void StartRename();
-    // Renames the pattern the entry was started on, once; a repeated report does nothing.
-    void CommitRename();
-    // Hides the name box and forgets its entry.
-    void CancelRename();
-    // Enters a name still being typed, as a step of its own.
-    void FinishRename();
     // "Kick in pattern 1": the drum of the grid row at y and the pattern shown.
     std::string LineLabel(int32_t y) const;
-    void DeletePattern();
-    void ChangeBeats(int32_t delta);
 
     std::unique_ptr<CGraphicImage> m_background;
     std::unique_ptr<CGraphicAlphaImage> m_normalHit;
     std::unique_ptr<CGraphicAlphaImage> m_accentHit;
+    std::unique_ptr<CHitMarkPainter> m_marks;
+    std::unique_ptr<CPatternLaneStrip> m_lane;
     std::unique_ptr<CGraphicAlphaImage> m_mouseOver;
     std::unique_ptr<CGraphicImage> m_editingHints;
     std::unique_ptr<CGraphicImage> m_tripletHints;
     CGraphicHScroll* m_hScroll = nullptr;
     CGraphicVScroll* m_vScroll = nullptr;
     CGraphicTextOption* m_selector = nullptr;
+    CGraphicTextOption* m_laneSelector = nullptr;
     std::array<QCursor, 3> m_cursors;
 
     // The pattern the name box's entry is for while the box is open.
@@ -174,4 +189,5 @@ private:
     int32_t m_cursor = kArrowCursor;
     Question m_question;
     ModifierSource m_modifiers;
+    CPatternHitShaping::MenuChooser m_menuChooser;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 namespace
 {
@@ -154,4 +155,62 @@ std::string CValueText::PassTempos(const std::vector<SongPosition>& visits)
         first = last + 1;
     }
     return text;
+}
+
+std::string CValueText::HitVelocity(int32_t velocity)
+{
+    return "Velocity " + std::to_string(velocity);
+}
+
+std::string CValueText::HitOffset(int32_t steps, int32_t spanFrames, int32_t tempo)
+{
+    if (steps == 0)
+        return "On its grid line";
+    // The renderer moves a hit by span x steps / 96 frames, rounded toward zero.
+    const int64_t frames = int64_t{spanFrames} * std::abs(steps) / HitExpression::kOffsetSteps;
+    const std::string share = Decimal(100.0 * std::abs(steps) / HitExpression::kOffsetSteps);
+    return share + "% of the beat " + (steps > 0 ? "late" : "early") + ": " +
+           Milliseconds(static_cast<int32_t>(frames)) + " at " + std::to_string(tempo) + " bpm";
+}
+
+std::string CValueText::HitChance(int32_t chance)
+{
+    if (chance >= HitExpression::kMaxChance)
+        return "Plays every pass";
+    return "Plays " + std::to_string(chance) + "% of passes";
+}
+
+std::string CValueText::HitRatchet(int32_t strikes, HitExpression::RatchetShape shape)
+{
+    if (strikes <= 1)
+        return "1 strike";
+    const char* shapes[] = {"flat", "rising", "falling"};
+    const auto index = static_cast<size_t>(shape);
+    return std::to_string(strikes) + " strikes, " + (index < std::size(shapes) ? shapes[index] : "flat");
+}
+
+std::string CValueText::HitFlam(int32_t flamMs, int32_t grace)
+{
+    if (flamMs <= 0)
+        return "No flam";
+    return "Flam " + std::to_string(flamMs) + " ms before, grace " + std::to_string(grace) + "%";
+}
+
+std::string CValueText::HitValue(HitProperty property, const HitExpression& expression, int32_t spanFrames,
+                                 int32_t tempo)
+{
+    switch (property)
+    {
+    case HitProperty::Velocity:
+        return HitVelocity(expression.velocity);
+    case HitProperty::Offset:
+        return HitOffset(expression.offset, spanFrames, tempo);
+    case HitProperty::Chance:
+        return HitChance(expression.chance);
+    case HitProperty::Ratchet:
+        return HitRatchet(expression.ratchet, expression.shape);
+    case HitProperty::Flam:
+        return HitFlam(expression.flamMs, expression.grace);
+    }
+    return {};
 }

@@ -73,6 +73,20 @@ bool CViewKeys::Translate(int key, Qt::KeyboardModifiers modifiers, QWidget* foc
     case Qt::Key_F10:
         m_view.SetPatternMode(!m_view.IsPatternMode());
         return true;
+    case Qt::Key_R:
+    case Qt::Key_F:
+    case Qt::Key_0:
+    case Qt::Key_L:
+    case Qt::Key_1:
+    case Qt::Key_2:
+    case Qt::Key_3:
+    case Qt::Key_4:
+    case Qt::Key_5:
+        // The pattern editor's keys for the hit under the pointer and for its lane; with Ctrl or
+        // Alt they are not.
+        if ((modifiers & (Qt::ControlModifier | Qt::AltModifier)) != 0)
+            return false;
+        [[fallthrough]];
     case Qt::Key_Up:
     case Qt::Key_Down:
     case Qt::Key_Return:

@@ -5,6 +5,7 @@
 #include "song/CPatternLine.h"
 #include "song/CSong.h"
 #include "song/CTrack.h"
+#include "support/WheelEvents.h"
 #include "toolkit/CGraphicCheckbox.h"
 #include "toolkit/CGraphicHScroll.h"
 #include "toolkit/CGraphicTextOption.h"
@@ -225,6 +226,150 @@ TEST_F(PatternEditorTest, HitMarksAreCentredOnTheirBeat)
     for (const int32_t x : {28, 40})
         for (int32_t y = 31; y < 46; ++y)
             EXPECT_EQ(normal.GetPixel(x, y), empty.GetPixel(x, y)) << x << "," << y;
+}
+
+TEST_F(PatternEditorTest, HitMarksShowVelocityAndAreDrawnWhereTheHitSounds)
+{
+    CBeat* beat = BeatAt(Line(0), 24);
+    const CGraphicImage empty = Painted();
+    beat->SetHit(1);
+    const CGraphicImage plain = Painted();
+    HitExpression soft;
+    soft.velocity = 20;
+    beat->SetExpression(soft);
+    const CGraphicImage ghost = Painted();
+    // Three rows of eleven are filled at velocity 20: the base of the mark is as before, its top
+    // paler.
+    int64_t paler = 0;
+    for (int32_t x = 30; x < 39; ++x)
+    {
+        EXPECT_EQ(ghost.GetPixel(x, 43), plain.GetPixel(x, 43)) << x;
+        for (int32_t y = 34; y < 40; ++y)
+        {
+            const GraphicColour g = ghost.GetPixel(x, y);
+            const GraphicColour p = plain.GetPixel(x, y);
+            paler += (ColourRed(g) + ColourGreen(g) + ColourBlue(g)) -
+                     (ColourRed(p) + ColourGreen(p) + ColourBlue(p));
+        }
+    }
+    EXPECT_GT(paler, 54 * 60);
+
+    // Half its span late: the beat spans 6 pixels, so the mark moves by 3.
+    HitExpression late;
+    late.offset = 48;
+    beat->SetExpression(late);
+    const CGraphicImage moved = Painted();
+    for (int32_t dx = 1; dx <= 4; ++dx)
+        EXPECT_EQ(moved.GetPixel(37 + dx, 38), plain.GetPixel(34 + dx, 38)) << dx;
+    // A faint mark stays on the grid line: changed from the empty row, paler than the hit.
+    for (int32_t x : {30, 31})
+    {
+        const GraphicColour faint = moved.GetPixel(x, 38);
+        const GraphicColour whole = plain.GetPixel(x, 38);
+        EXPECT_NE(faint, empty.GetPixel(x, 38)) << x;
+        EXPECT_GT(ColourRed(faint) + ColourGreen(faint) + ColourBlue(faint),
+                  ColourRed(whole) + ColourGreen(whole) + ColourBlue(whole) + 60)
+            << x;
+    }
+}
+
+TEST_F(PatternEditorTest, TheWheelOverAHitShapesItANotchAtATimeAndScrollsElsewhere)
+{
+    while (Song().GetSoundCount() < 18)
+        Song().AddSound();
+    Editor().UpdateScrollRanges();
+    CBeat* beat = BeatAt(Line(Song().GetDrumAtDisplayPosition(0)), 24);
+    beat->SetHit(1);
+    const QPoint onMark(kSectionX + 34 + 3, kEditorSectionY + kRow0);
+    struct Step
+    {
+        Qt::KeyboardModifiers held;
+        int notches;
+        HitExpression expected;
+    };
+    HitExpression louder;
+    louder.velocity = 108;
+    HitExpression late = louder;
+    late.offset = -4;
+    HitExpression unsure = late;
+    unsure.chance = 90;
+    HitExpression quiet = unsure;
+    quiet.velocity = 1;
+    const Step steps[] = {
+        {Qt::NoModifier, 2, louder},
+        // Shift turns the wheel sideways: up is back along the bar, so earlier.
+        {Qt::ShiftModifier, 1, late},
+        {Qt::AltModifier, -2, unsure},
+        {Qt::NoModifier, -40, quiet},
+    };
+    for (const Step& step : steps)
+    {
+        m_modifiers = step.held;
+        TurnNotches(*m_view, onMark, step.notches, step.held);
+        EXPECT_EQ(beat->GetExpression(), step.expected) << step.notches;
+    }
+    m_modifiers = Qt::NoModifier;
+    EXPECT_EQ(Editor().GetFirstVisibleRow(), 0);
+    EXPECT_EQ(HScroll().GetPos(), 0);
+    // Six pixels from the mark's centre is off the mark: the wheel scrolls the rows as before.
+    TurnNotches(*m_view, QPoint(kSectionX + 34 + 6, kEditorSectionY + kRow0), -1);
+    EXPECT_EQ(Editor().GetFirstVisibleRow(), 1);
+    EXPECT_EQ(beat->GetExpression(), quiet);
+}
+
+TEST_F(PatternEditorTest, KeysShapeTheHitUnderThePointer)
+{
+    CBeat* beat = BeatAt(Line(0), 24);
+    beat->SetHit(1);
+    const auto key = [this](int k, Qt::KeyboardModifiers held = Qt::NoModifier)
+    { return m_view->PreTranslateKey(k, held, nullptr); };
+    // Over an empty step, or away from the grid, the keys are not the editor's.
+    Move(34 + 24, kRow0);
+    EXPECT_FALSE(key(Qt::Key_R));
+    Move(34, kRow0);
+    EXPECT_TRUE(key(Qt::Key_R));
+    EXPECT_TRUE(key(Qt::Key_R));
+    EXPECT_EQ(beat->GetExpression().ratchet, 3);
+    for (int k = 0; k < 5; ++k)
+        key(Qt::Key_R);
+    EXPECT_EQ(beat->GetExpression().ratchet, 8);
+    key(Qt::Key_R);
+    EXPECT_EQ(beat->GetExpression().ratchet, 1);
+    key(Qt::Key_R);
+    EXPECT_TRUE(key(Qt::Key_F));
+    EXPECT_EQ(beat->GetExpression().flamMs, 20);
+    EXPECT_EQ(beat->GetExpression().ratchet, 2);
+    // Ctrl and Alt leave the keys to others.
+    EXPECT_FALSE(key(Qt::Key_F, Qt::ControlModifier));
+    EXPECT_FALSE(key(Qt::Key_0, Qt::AltModifier));
+    EXPECT_EQ(beat->GetExpression().flamMs, 20);
+    EXPECT_TRUE(key(Qt::Key_0));
+    EXPECT_TRUE(beat->GetExpression().IsDefault());
+    EXPECT_EQ(beat->GetHit(), 1);
+}
+
+TEST_F(PatternEditorTest, AHitsMarkTipsWhatItCarries)
+{
+    CBeat* beat = BeatAt(Line(0), 24);
+    beat->SetHit(1);
+    EXPECT_EQ(Editor().GetTipAt(34, kRow0), "Velocity 100");
+    EXPECT_EQ(Editor().GetTipAt(34 + 6, kRow0), "");
+    HitExpression e;
+    e.velocity = 64;
+    e.offset = 24;
+    e.chance = 50;
+    e.ratchet = 3;
+    e.shape = HitExpression::RatchetShape::Rising;
+    e.flamMs = 20;
+    e.grace = 40;
+    beat->SetExpression(e);
+    ASSERT_EQ(Song().GetStartTempo(), 120);
+    // The step is a sixteenth of a beat: 1378 frames at 120 bpm, a quarter of which is 344.
+    EXPECT_EQ(Editor().GetTipAt(34, kRow0), "Velocity 64\n"
+                                            "25% of the beat late: 7.8 ms at 120 bpm\n"
+                                            "Plays 50% of passes\n"
+                                            "3 strikes, rising\n"
+                                            "Flam 20 ms before, grace 40%");
 }
 
 TEST_F(PatternEditorTest, ClickGoesToTheNearestAllowedBeat)

@@ -369,6 +369,68 @@ TEST_F(UndoScreensTest, EveryEditIsUndoneAndRedoneToTheFileBytes)
              Move(kEditorX, kEditorY, 50, kGridRow0);
              GridClick(Qt::LeftButton, 50);
          }},
+        // The wheel over a hit's mark shapes the hit.
+        {"wheel: velocity",
+         [this]()
+         {
+             AddDrum();
+             GridClick(Qt::LeftButton, 34);
+         },
+         [this]() { TurnNotches(*m_view, QPoint(kEditorX + 34, kEditorY + kGridRow0), 1); }},
+        {"Shift+wheel: offset",
+         [this]()
+         {
+             AddDrum();
+             GridClick(Qt::LeftButton, 34);
+         },
+         [this]()
+         { TurnNotches(*m_view, QPoint(kEditorX + 34, kEditorY + kGridRow0), -1, Qt::ShiftModifier); }},
+        {"Alt+wheel: chance",
+         [this]()
+         {
+             AddDrum();
+             GridClick(Qt::LeftButton, 34);
+         },
+         [this]()
+         {
+             m_modifiers = Qt::AltModifier;
+             TurnNotches(*m_view, QPoint(kEditorX + 34, kEditorY + kGridRow0), -1, Qt::AltModifier);
+             m_modifiers = Qt::NoModifier;
+         }},
+        {"key R: ratchet",
+         [this]()
+         {
+             AddDrum();
+             GridClick(Qt::LeftButton, 34);
+         },
+         [this]()
+         {
+             Move(kEditorX, kEditorY, 34, kGridRow0);
+             m_view->PreTranslateKey(Qt::Key_R, Qt::NoModifier, nullptr);
+         }},
+        {"key F: flam",
+         [this]()
+         {
+             AddDrum();
+             GridClick(Qt::LeftButton, 34);
+         },
+         [this]()
+         {
+             Move(kEditorX, kEditorY, 34, kGridRow0);
+             m_view->PreTranslateKey(Qt::Key_F, Qt::NoModifier, nullptr);
+         }},
+        {"key 0: plain hit",
+         [this]()
+         {
+             AddDrum();
+             GridClick(Qt::LeftButton, 34);
+             TurnNotches(*m_view, QPoint(kEditorX + 34, kEditorY + kGridRow0), -3);
+         },
+         [this]()
+         {
+             Move(kEditorX, kEditorY, 34, kGridRow0);
+             m_view->PreTranslateKey(Qt::Key_0, Qt::NoModifier, nullptr);
+         }},
         {"add beat", none, [this]() { Press(P::kAddBeat); }},
         {"remove beat", none, [this]() { Press(P::kRemoveBeat); }},
         {"new pattern", none, [this]() { Press(P::kNew); }},

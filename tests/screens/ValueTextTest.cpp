@@ -133,3 +133,47 @@ TEST(ValueTextTest, PassTemposListOnlyBarsWhosePassesDifferWithRunsTogether)
     EXPECT_EQ(std::count(longList.begin(), longList.end(), '\n'), 9);
     EXPECT_NE(longList.find("Pass 8: 90 bpm, 4:4\n... and 32 more passes"), std::string::npos) << longList;
 }
+
+TEST(ValueTextTest, HitPropertiesReadInTheirOwnUnits)
+{
+    using Shape = HitExpression::RatchetShape;
+    // A sixteenth at 120 bpm lasts 5512 frames; an eighth of it is 689 frames.
+    const std::pair<std::string, const char*> cases[] = {
+        {CValueText::HitVelocity(1), "Velocity 1"},
+        {CValueText::HitOffset(0, 5512, 120), "On its grid line"},
+        {CValueText::HitOffset(12, 5512, 120), "12.5% of the beat late: 15.6 ms at 120 bpm"},
+        {CValueText::HitOffset(-48, 22050, 120), "50% of the beat early: 250.0 ms at 120 bpm"},
+        {CValueText::HitOffset(1, 5512, 120), "1.04% of the beat late: 1.3 ms at 120 bpm"},
+        // The frames are rounded toward zero, as the renderer moves the hit: 6.65 frames are 6
+        // (0.14 ms), not 7 (0.16 ms).
+        {CValueText::HitOffset(-11, 58, 60), "11.46% of the beat early: 0.1 ms at 60 bpm"},
+        {CValueText::HitChance(100), "Plays every pass"},
+        {CValueText::HitChance(37), "Plays 37% of passes"},
+        {CValueText::HitRatchet(1, Shape::Rising), "1 strike"},
+        {CValueText::HitRatchet(3, Shape::Rising), "3 strikes, rising"},
+        {CValueText::HitRatchet(8, Shape::Falling), "8 strikes, falling"},
+        {CValueText::HitRatchet(2, Shape::Flat), "2 strikes, flat"},
+        {CValueText::HitFlam(0, 50), "No flam"},
+        {CValueText::HitFlam(20, 35), "Flam 20 ms before, grace 35%"},
+    };
+    for (const auto& [shown, expected] : cases)
+        EXPECT_EQ(shown, expected);
+
+    HitExpression e;
+    e.velocity = 64;
+    e.offset = -24;
+    e.chance = 50;
+    e.ratchet = 4;
+    e.shape = Shape::Falling;
+    e.flamMs = 30;
+    e.grace = 80;
+    const std::pair<HitProperty, const char*> lanes[] = {
+        {HitProperty::Velocity, "Velocity 64"},
+        {HitProperty::Offset, "25% of the beat early: 62.5 ms at 120 bpm"},
+        {HitProperty::Chance, "Plays 50% of passes"},
+        {HitProperty::Ratchet, "4 strikes, falling"},
+        {HitProperty::Flam, "Flam 30 ms before, grace 80%"},
+    };
+    for (const auto& [property, expected] : lanes)
+        EXPECT_EQ(CValueText::HitValue(property, e, 11025, 120), expected);
+}

@@ -2,6 +2,7 @@
 // the artwork and the controls can be looked at without the program. The controls are driven
 // through real mouse events, so each picture shows what the user would see in that state.
 
+#include "screens/CHitMarkPainter.h"
 #include "toolkit/CCursorResource.h"
 #include "toolkit/CGraphicAlphaImage.h"
 #include "toolkit/CGraphicButton.h"
@@ -423,6 +424,71 @@ void RenderControls(Gallery& gallery)
 }
 } // namespace
 
+// The pattern grid's hit marks as two rows of the grid show them, plain and accented: velocities
+// from the softest to the loudest, a hit early and one late, then the flam, ratchet and chance
+// badges alone and together.
+void RenderHitMarks(Gallery& gallery)
+{
+    constexpr int32_t kPitch = 36;
+    constexpr int32_t kRowPitch = 17;
+    CGraphicImage background(780, 499);
+    background.Load("SongScreenBackground");
+    // A row's bar is the artwork under the grid with white blended over it, as the editor draws it.
+    const GraphicColour artwork = background.GetPixel(324 + 40, 145 + 40);
+    CGraphicAlphaImage normal(CHitMarkPainter::kSize, CHitMarkPainter::kSize);
+    CGraphicAlphaImage accent(CHitMarkPainter::kSize, CHitMarkPainter::kSize);
+    normal.Fill(0, 0);
+    accent.Fill(0, 0);
+    normal.Load("PatternNormalHit");
+    accent.Load("PatternAccentHit");
+    const CHitMarkPainter painter(normal, accent);
+
+    struct Face
+    {
+        int32_t velocity = HitExpression::kDefaultVelocity;
+        int32_t offset = 0;
+        int32_t ratchet = 1;
+        int32_t flamMs = 0;
+        int32_t chance = HitExpression::kMaxChance;
+    };
+    const Face faces[] = {{1},
+                          {20},
+                          {50},
+                          {80},
+                          {100},
+                          {114},
+                          {127},
+                          {100, -48},
+                          {100, 48},
+                          {100, 0, 1, 20},
+                          {100, 0, 3},
+                          {100, 0, 1, 0, 60},
+                          {60, 0, 4, 20, 60}};
+    const auto count = static_cast<int32_t>(std::size(faces));
+    CGraphicImage canvas(kPitch * count + 12, 2 * kRowPitch + 2);
+    canvas.FillRect(0, 0, canvas.Width(), canvas.Height(), artwork);
+    for (int32_t row = 0; row < 2; ++row)
+    {
+        const int32_t top = 1 + row * kRowPitch;
+        canvas.BlendRect(0, top, canvas.Width(), 15, 0xFFFFFF, 153);
+        for (int32_t k = 0; k < count; ++k)
+        {
+            const int32_t gridX = 18 + k * kPitch;
+            canvas.BlendRect(gridX, top - 1, 1, kRowPitch, 0x000000, 128);
+            HitExpression e;
+            e.velocity = faces[k].velocity;
+            e.offset = faces[k].offset;
+            e.ratchet = faces[k].ratchet;
+            e.flamMs = faces[k].flamMs;
+            e.chance = faces[k].chance;
+            // A beat of 24 pixels, as a quarter beat spans on the grid.
+            const int32_t soundX = CHitMarkPainter::SoundX(gridX, 24, e.offset);
+            painter.Draw(canvas, gridX, soundX, top + 1, row == 1, e);
+        }
+    }
+    gallery.Save(ToQImage(canvas, 4), "hit-marks");
+}
+
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
@@ -436,6 +502,7 @@ int main(int argc, char** argv)
     gallery.SkinImages();
     gallery.Cursors();
     RenderControls(gallery);
+    RenderHitMarks(gallery);
     std::printf("%d pictures written to %s\n", gallery.Written(), qPrintable(folder));
     return gallery.Failed() ? 1 : 0;
 }
