@@ -334,32 +334,6 @@ bool CBrixPulseView::IsPlaying() const
     return m_document.GetSong().GetPlaying() != 0;
 }
 
-void CBrixPulseView::SaveQuietly()
-{
-    if (m_document.GetPathName().empty())
-    {
-        if (m_saveAs)
-            m_saveAs();
-        return;
-    }
-    // The edit not yet made a step is saved too; it keeps its description for an undo.
-    if (m_captureSection == nullptr)
-        CommitEditNow();
-    try
-    {
-        if (!m_document.OnSaveDocument(m_document.GetPathName()))
-            return;
-        m_document.DeleteAutosave();
-        emit DocumentSaved();
-    }
-    catch (const std::exception& error)
-    {
-        const CBrixPulseDoc::Message message = CBrixPulseDoc::MakeSaveErrorMessage(error);
-        QMessageBox::warning(window(), QString::fromStdString(message.title),
-                             QString::fromStdString(message.text));
-    }
-}
-
 void CBrixPulseView::RunAutosave()
 {
     QString problem;
@@ -632,23 +606,9 @@ bool CBrixPulseView::eventFilter(QObject* watched, QEvent* event)
     }
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
         return QWidget::eventFilter(watched, event);
-    auto* target = qobject_cast<QWidget*>(watched);
-    QWidget* focus = QApplication::focusWidget();
-    // Only keys meant for this window, and each only at its first receiver (the focus widget, or
-    // the window when nothing has the focus): a key that a child ignores is offered to its parents
-    // too, and must not be acted on twice.
-    const bool firstReceiver = focus != nullptr ? target == focus : target != nullptr && target->isWindow();
-    if (!firstReceiver || target->window() != window())
-        return QWidget::eventFilter(watched, event);
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Control || key->key() == Qt::Key_Shift)
-    {
-        ModifierKeysChanged();
-        return false;
-    }
-    if (event->type() == QEvent::KeyPress)
-        return PreTranslateKey(key->key(), key->modifiers(), focus);
-    return false;
+    if (const std::optional<bool> taken = CViewKeys(*this).Filter(watched, *static_cast<QKeyEvent*>(event)))
+        return *taken;
+    return QWidget::eventFilter(watched, event);
 }
 
 bool CBrixPulseView::event(QEvent* event)

@@ -120,8 +120,6 @@ public:
 
     // What the view does for the save shortcut when the song has no file name yet.
     void SetSaveAsHandler(std::function<void()> handler) { m_saveAs = std::move(handler); }
-    // Ctrl+S and Ctrl+F4: stores the song where it came from and drops the autosave copy.
-    void SaveQuietly();
     // Runs the autosave when the song has unsaved changes; what the two-minute timer does. A
     // failure is told once through AutosaveProblemChanged, and the next tick tries again.
     void RunAutosave();
@@ -216,6 +214,7 @@ protected:
 private:
     // The undo steps reach the view's ticks, its strip, its commands and its gesture.
     friend class CEditSteps;
+    friend class CViewKeys;
 
     CSectionHandler* SectionOwning(const QWidget* control) const;
     std::string TipFor(const QWidget* control) const;

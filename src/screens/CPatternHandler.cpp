@@ -3,13 +3,15 @@
 #include "platform/CSynchLock.h"
 #include "screens/CBrixPulseView.h"
 #include "screens/CCustomEdit.h"
-#include "screens/CPatternNames.h"
-#include "screens/CPatternPlayCursor.h"
 #include "screens/CHitMarkPainter.h"
 #include "screens/CPatternCommands.h"
+#include "screens/CPatternGridPainter.h"
 #include "screens/CPatternHitShaping.h"
 #include "screens/CPatternLaneStrip.h"
+#include "screens/CPatternNames.h"
+#include "screens/CPatternPlayCursor.h"
 #include "screens/CScreenSelection.h"
+#include "screens/PatternGeometry.h"
 #include "song/CBeat.h"
 #include "song/CPattern.h"
 #include "song/CPatternLine.h"
@@ -26,33 +28,7 @@
 
 namespace
 {
-constexpr int32_t kGridX = 4;
-constexpr int32_t kGridY = 31;
-constexpr int32_t kGridWidth = 427;
-constexpr int32_t kGridHeight = 270;
-constexpr int32_t kRowPitch = 17;
-constexpr int32_t kBarHeight = 15;
-constexpr int32_t kNominalRows = 16;
-constexpr int32_t kPixelsPerBeat = 96;
-// Content position 0 is drawn this far into the section.
-constexpr int32_t kContentX = 10;
-// The listing starts where the grid's origin puts content position 0.
-constexpr int32_t kListStart = CPatternGrid::kListStart;
-static_assert(kListStart == kContentX - kGridX);
-constexpr int32_t kPatternMarkSize = 11;
-// The play cursor's colour, as in the arranger.
-constexpr GraphicColour kPlayColour = 0x1E61FF;
-constexpr int32_t kMarkHalf = 5;
-constexpr int32_t kHScrollLength = 300;
-constexpr int32_t kVScrollLength = 270;
-constexpr int32_t kHintX = 4;
-constexpr int32_t kHintY = 323;
-constexpr int32_t kHintWidth = 370;
-constexpr int32_t kHintHeight = 18;
-// The button sheets sit at (8, 7) of the song screen; this section starts at (324, 145) of it.
-constexpr int32_t kPatternSheetX = 8 - 324;
-constexpr int32_t kPatternSheetY = 7 - 145;
-constexpr int32_t kLineOpacity[] = {0, 256, 128, 50};
+using namespace patterngeometry;
 
 std::unique_ptr<CGraphicImage> CutPatternHints(const CGraphicImage& sheet)
 {
@@ -209,69 +185,7 @@ void CPatternHandler::FillPatternSelector()
 void CPatternHandler::Paint(CGraphicImage& canvas)
 {
     PaintBackground(canvas, *m_background);
-    const int32_t ew = GetExtraWidth();
-    const int32_t eh = GetExtraHeight();
-    const CGraphicImage& hints = m_hintStrip == HintStrip::Editing ? *m_editingHints : *m_tripletHints;
-    hints.Blit(canvas, kHintX, kHintY + eh, 0, 0, kHintWidth, kHintHeight);
-
-    CPattern* pattern = SelectedPattern();
-    if (pattern == nullptr)
-        return;
-    CSong& song = GetSong();
-    const int32_t s = m_hScroll->GetPos();
-    const int32_t first = GetFirstVisibleRow();
-    const bool fine = IsFine();
-    // The playback thread renders these trees; they must not change halfway through a row.
-    CSynchLock lock(song.GetLock());
-    pattern->EnsureLines();
-    const int32_t length = BarPixels();
-    const int32_t drums = song.GetSoundCount();
-    const int32_t rows = VisibleRows();
-    RefreshLane();
-    m_lane->Paint(canvas);
-
-    CGraphicImage::ScopedClip gridClip(canvas, kGridX, kGridY, kGridWidth + ew,
-                                       kGridHeight + eh - m_lane->RowsTaken() * kRowPitch);
-    for (int32_t r = 0; r < rows && first + r < drums; ++r)
-    {
-        const int32_t y = kGridY + kRowPitch * r;
-        canvas.BlendRect(kContentX, y, length - s, kBarHeight, 0xFFFFFF, 153);
-        const int32_t drum = song.GetDrumAtDisplayPosition(first + r);
-        CPatternLine* line = drum >= 0 && drum < pattern->GetLineCount() ? pattern->GetLine(drum) : nullptr;
-        if (line == nullptr)
-            continue;
-        CGraphicImage::ScopedOrigin origin(canvas, kGridX, y);
-        CGraphicImage::ScopedClip rowClip(canvas, 0, 0, length - s + 7, kRowPitch);
-        const CPatternGrid::BeatList list = Grid().ListBeats(*line, kListStart - s);
-        for (size_t k = 0; k < list.beats.size(); ++k)
-        {
-            const int32_t level = CPatternGrid::Level(list.levels[k]);
-            if (level == 3 && !fine)
-                continue;
-            canvas.BlendRect(list.starts[k], 0, 1, kRowPitch, 0x000000, kLineOpacity[level]);
-        }
-        if (m_playOffset >= 0 && song.GetPlaying() != 0)
-            canvas.FillRect(kListStart - s + m_playOffset, 0, 1, kRowPitch, kPlayColour);
-        for (size_t k = 0; k < list.beats.size(); ++k)
-        {
-            const CBeat* beat = list.beats[k];
-            const int32_t markX = list.starts[k] - kMarkHalf;
-            if (beat->GetHit() != 0)
-            {
-                // A moved hit is drawn where it sounds: its beat's span sets how far.
-                const int32_t end = k + 1 < list.starts.size() ? list.starts[k + 1] : kListStart - s + length;
-                const HitExpression& expression = beat->GetExpression();
-                const int32_t soundX =
-                    CHitMarkPainter::SoundX(list.starts[k], end - list.starts[k], expression.offset);
-                m_marks->Draw(canvas, list.starts[k], soundX, 2, beat->GetAccent() != 0, expression);
-            }
-            const bool marked = m_tripletMode ? std::find(m_highlighted.begin(), m_highlighted.end(), beat) !=
-                                                    m_highlighted.end()
-                                              : beat == m_hoveredBeat;
-            if (marked)
-                m_mouseOver->Draw(canvas, markX, 2, 0, 0, kPatternMarkSize, kPatternMarkSize);
-        }
-    }
+    CPatternGridPainter::Paint(*this, canvas);
 }
 
 CPatternGrid CPatternHandler::Grid() const

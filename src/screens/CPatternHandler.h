@@ -124,6 +124,7 @@ public:
 
 private:
     friend class CPatternCommands;
+    friend class CPatternGridPainter;
     friend class CPatternHitShaping;
     using TripletAction = CPatternGrid::TripletAction;
     using TripletTarget = CPatternGrid::TripletTarget;

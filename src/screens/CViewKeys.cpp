@@ -4,6 +4,11 @@
 #include "screens/CCustomEdit.h"
 #include "screens/CSectionHandler.h"
 #include "screens/CSoundsHandler.h"
+#include "song/CBrixPulseDoc.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
 
 namespace
 {
@@ -34,7 +39,7 @@ bool CViewKeys::Translate(int key, Qt::KeyboardModifiers modifiers, QWidget* foc
     case Qt::Key_F4:
         if (!ctrl)
             return false;
-        m_view.SaveQuietly();
+        SaveQuietly();
         return true;
     case Qt::Key_Z:
     case Qt::Key_Y:
@@ -104,5 +109,51 @@ bool CViewKeys::Translate(int key, Qt::KeyboardModifiers modifiers, QWidget* foc
         return false;
     default:
         return false;
+    }
+}
+
+std::optional<bool> CViewKeys::Filter(QObject* watched, const QKeyEvent& key) const
+{
+    auto* target = qobject_cast<QWidget*>(watched);
+    QWidget* focus = QApplication::focusWidget();
+    // Only keys meant for this window, and each only at its first receiver (the focus widget, or
+    // the window when nothing has the focus): a key that a child ignores is offered to its parents
+    // too, and must not be acted on twice.
+    const bool firstReceiver = focus != nullptr ? target == focus : target != nullptr && target->isWindow();
+    if (!firstReceiver || target->window() != m_view.window())
+        return std::nullopt;
+    if (key.key() == Qt::Key_Control || key.key() == Qt::Key_Shift)
+    {
+        m_view.ModifierKeysChanged();
+        return false;
+    }
+    if (key.type() == QEvent::KeyPress)
+        return m_view.PreTranslateKey(key.key(), key.modifiers(), focus);
+    return false;
+}
+
+void CViewKeys::SaveQuietly() const
+{
+    if (m_view.m_document.GetPathName().empty())
+    {
+        if (m_view.m_saveAs)
+            m_view.m_saveAs();
+        return;
+    }
+    // The edit not yet made a step is saved too; it keeps its description for an undo.
+    if (m_view.m_captureSection == nullptr)
+        m_view.CommitEditNow();
+    try
+    {
+        if (!m_view.m_document.OnSaveDocument(m_view.m_document.GetPathName()))
+            return;
+        m_view.m_document.DeleteAutosave();
+        emit m_view.DocumentSaved();
+    }
+    catch (const std::exception& error)
+    {
+        const CBrixPulseDoc::Message message = CBrixPulseDoc::MakeSaveErrorMessage(error);
+        QMessageBox::warning(m_view.window(), QString::fromStdString(message.title),
+                             QString::fromStdString(message.text));
     }
 }
