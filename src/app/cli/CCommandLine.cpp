@@ -263,6 +263,17 @@ bool TakeLibrary(CArgumentReader& reader, const std::string& option, std::vector
     return true;
 }
 
+// Returns false when the option is not -o or --output, the file a verb writes.
+bool TakeOutput(CArgumentReader& reader, const std::string& option, std::string& output)
+{
+    if (option != "-o" && option != "--output")
+        return false;
+    output = reader.Value(option);
+    if (output.empty())
+        throw CCliError(CCliError::kUsage, "the output name is empty");
+    return true;
+}
+
 // Returns false when the option is not the MIDI note map. The map is read here, so that a bad
 // line is a usage error found before any song is opened.
 bool TakeMidiMap(CArgumentReader& reader, const std::string& option, CMidiNoteMap& notes)
@@ -350,13 +361,9 @@ CRenderCommand::Options ParseRender(const std::vector<std::string>& arguments)
     while (!reader.AtEnd())
     {
         const std::string argument = reader.Next();
-        if (argument == "-o" || argument == "--output")
-        {
-            options.output = reader.Value(argument);
-            if (options.output.empty())
-                throw CCliError(CCliError::kUsage, "the output name is empty");
-        }
-        else if (argument == "--split")
+        if (TakeOutput(reader, argument, options.output))
+            continue;
+        if (argument == "--split")
         {
             const std::string value = reader.Value(argument);
             if (value == "none")
@@ -607,13 +614,9 @@ CGrooveCommand::Options ParseGroove(const std::vector<std::string>& arguments)
     while (!reader.AtEnd())
     {
         const std::string argument = reader.Next();
-        if (argument == "-o" || argument == "--output")
-        {
-            options.output = reader.Value(argument);
-            if (options.output.empty())
-                throw CCliError(CCliError::kUsage, "the output name is empty");
-        }
-        else if (argument == "--grid")
+        if (TakeOutput(reader, argument, options.output))
+            continue;
+        if (argument == "--grid")
         {
             const std::string value = reader.Value(argument);
             if (value == "16")
@@ -648,13 +651,9 @@ CImportCommand::Options ParseImport(const std::vector<std::string>& arguments)
     while (!reader.AtEnd())
     {
         const std::string argument = reader.Next();
-        if (argument == "-o" || argument == "--output")
-        {
-            options.output = reader.Value(argument);
-            if (options.output.empty())
-                throw CCliError(CCliError::kUsage, "the output name is empty");
-        }
-        else if (argument == "--kit")
+        if (TakeOutput(reader, argument, options.output))
+            continue;
+        if (argument == "--kit")
         {
             options.kit = reader.Value(argument);
             if (options.kit.empty())
