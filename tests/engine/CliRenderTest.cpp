@@ -510,7 +510,8 @@ TEST_F(CliRenderTest, SwingMovesTheSongsGrooveForOneRenderAndLeavesTheSongAlone)
     const std::string before = cli::ReadFile(song);
     const auto clicks = [&](const std::string& name, std::vector<std::string> options)
     {
-        std::vector<std::string> arguments = {"render", song.string(), "-o", Scratch(name).string(), "--quiet"};
+        std::vector<std::string> arguments = {"render", song.string(), "-o", Scratch(name).string(),
+                                              "--quiet"};
         arguments.insert(arguments.end(), options.begin(), options.end());
         const cli::RunResult result = Run(arguments);
         EXPECT_EQ(result.status, 0) << result.err;
@@ -545,9 +546,11 @@ TEST_F(CliRenderTest, SwingMovesTheSongsGrooveForOneRenderAndLeavesTheSongAlone)
     for (const char* bad : {"49.9", "75.1", "66.67", "60/4", "60/", "x", "", "-60", "6o"})
     {
         SCOPED_TRACE(bad);
-        const cli::RunResult wrong = Run({"render", song.string(), "-o", Scratch("bad.wav").string(), "--swing", bad});
+        const cli::RunResult wrong =
+            Run({"render", song.string(), "-o", Scratch("bad.wav").string(), "--swing", bad});
         EXPECT_EQ(wrong.status, 2);
-        EXPECT_NE(wrong.err.find("invalid --swing '" + std::string(bad) + "'"), std::string::npos) << wrong.err;
+        EXPECT_NE(wrong.err.find("invalid --swing '" + std::string(bad) + "'"), std::string::npos)
+            << wrong.err;
         EXPECT_FALSE(std::filesystem::exists(Scratch("bad.wav")));
     }
 }
@@ -599,6 +602,9 @@ TEST_F(CliRenderTest, PatternNamesAreCheckedAndClashesRefusedBeforeWriting)
         {{"play", song, "--pattern", "Fil"}, "did you mean 'Fill'?"},
         {{"play", song, "--pattern", "Fill", "--loop", "on"}, "a pattern always loops"},
         {{"play", song, "--pattern", "Fill", "--bars", "1-2"}, "give one of them"},
+        {{"play", song, "--driver", "jack", "--pattern", "Fill", "--midi-clock"}, "not with --pattern"},
+        {{"play", song, "--driver", "jack", "--pattern", "Fill", "--transport", "follow"},
+         "not with --pattern"},
     };
     for (const Case& c : cases)
     {

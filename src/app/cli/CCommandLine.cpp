@@ -599,6 +599,11 @@ CPlayCommand::Options ParsePlay(const std::vector<std::string>& arguments)
         throw CCliError(CCliError::kUsage, "--pattern and --bars choose what to play; give one of them");
     if (options.pattern && options.loop)
         throw CCliError(CCliError::kUsage, "--loop is for the selected bars; a pattern always loops");
+    // The clock and the transport count the song's bars in play order, which a loop does not walk.
+    if (options.pattern && options.midiClock)
+        throw CCliError(CCliError::kUsage, "--midi-clock follows the song's bars; not with --pattern");
+    if (options.pattern && options.followTransport)
+        throw CCliError(CCliError::kUsage, "--transport follow places the song's bars; not with --pattern");
     return options;
 }
 
