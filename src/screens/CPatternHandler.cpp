@@ -375,6 +375,12 @@ bool CPatternHandler::IsLaneShown() const
 
 void CPatternHandler::RefreshLane()
 {
+    // A hidden lane is refreshed on every paint too: it lets go of its row without listing it.
+    if (!m_lane->IsShown())
+    {
+        m_lane->Refresh(nullptr, -1, {}, BarPixels(), 0);
+        return;
+    }
     CPattern* pattern = SelectedPattern();
     const CSound* drum = GetView() != nullptr ? Selection().GetDrum() : nullptr;
     int32_t index = -1;
